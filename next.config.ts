@@ -1,0 +1,12 @@
+import type { NextConfig } from "next";
+
+// The UI is a fully static export: the desktop shell embeds `out/` and the
+// backend server serves the same folder as the hosted web app.
+const nextConfig: NextConfig = {
+  output: "export",
+  trailingSlash: true,
+  images: { unoptimized: true },
+  reactStrictMode: true,
+};
+
+export default nextConfig;
