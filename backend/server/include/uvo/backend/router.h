@@ -1,0 +1,69 @@
+#pragma once
+// The HTTP router: modules register handlers for a method and a path prefix.
+// Handlers run on a worker pool (they may block on the database or on outgoing HTTP calls).
+#include <boost/json.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uvo/backend/caller.h"
+#include "uvo/backend/status.h"
+
+namespace uvo::backend {
+
+// One HTTP request as a handler sees it.
+struct HttpRequest {
+  std::string method;                          // "GET", "POST", ...
+  std::string path;                            // decoded target without the query, e.g. "/v1/functions/x"
+  std::string query;                           // raw query string without '?', may be empty
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;
+  std::string remote_address;
+  // A header value ("" when absent); `name` must be lower-case.
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  // The value of a query parameter (percent-decoded), if present.
+  std::optional<std::string> query_param(const std::string& name) const;
+};
+
+// The answer to a request.
+struct HttpResponse {
+  int status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // extra headers
+};
+
+// A JSON answer with the given status.
+HttpResponse json_response(int status, const boost::json::value& body);
+// The error answer {"error":{"status":"INVALID_ARGUMENT","message":...}} with the code's HTTP status.
+HttpResponse error_response(const Status& status);
+
+// A request handler: the request and its authenticated caller in, the answer out.
+using HttpHandler = std::function<HttpResponse(const HttpRequest&, const Caller&)>;
+
+// Maps method + path prefix to handlers; the longest matching prefix wins.
+class Router {
+ public:
+  // Registers `handler` for `method` ("GET", "POST", ..., or "*" for any) and every path starting
+  // with `prefix` (e.g. "/v1/auth/"). A later registration of the same pair replaces the earlier.
+  void add(std::string method, std::string prefix, HttpHandler handler);
+  // The handler for a request, or nullptr when no route matches.
+  const HttpHandler* find(const std::string& method, const std::string& path) const;
+  // True when some route (any method) matches the path; used to tell 404 from 405.
+  bool has_path(const std::string& path) const;
+
+ private:
+  struct Route {
+    std::string method, prefix;
+    HttpHandler handler;
+  };
+  std::vector<Route> routes_;
+};
+
+}  // namespace uvo::backend
