@@ -1,0 +1,6 @@
+// The process service: restart the program (does not come back).
+import { invoke } from "./core";
+
+export function relaunch(): Promise<void> {
+  return invoke<void>("plugin:process|restart");
+}
