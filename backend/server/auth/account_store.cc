@@ -1,0 +1,269 @@
+#include "uvo/auth/account_store.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace uvo::auth {
+namespace {
+
+// A prepared statement that finalises itself.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt& bind(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind_nullable(int i, const std::string& v) {
+    if (v.empty()) sqlite3_bind_null(s_, i);
+    else bind(i, v);
+    return *this;
+  }
+  Stmt& bind(int i, int64_t v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  std::string text(int c) {
+    auto* p = sqlite3_column_text(s_, c);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s_, c)) : std::string();
+  }
+  int64_t integer(int c) { return sqlite3_column_int64(s_, c); }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+constexpr const char* kAccountColumns =
+    "uid, email, email_verified, password_hash, display_name, photo_url, disabled, created_at, last_sign_in_at, "
+    "valid_after";
+
+Account read_account(Stmt& s) {
+  Account a;
+  a.uid = s.text(0);
+  a.email = s.text(1);
+  a.email_verified = s.integer(2) != 0;
+  a.password_hash = s.text(3);
+  a.display_name = s.text(4);
+  a.photo_url = s.text(5);
+  a.disabled = s.integer(6) != 0;
+  a.created_at = s.integer(7);
+  a.last_sign_in_at = s.integer(8);
+  a.valid_after = s.integer(9);
+  return a;
+}
+
+Error db_error(sqlite3* db) { return Error{"internal", std::string("account store: ") + sqlite3_errmsg(db), 500}; }
+
+}  // namespace
+
+Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    Error e{"internal", "cannot open account store " + file.string(), 500};
+    sqlite3_close(db);
+    return e;
+  }
+  std::unique_ptr<AccountStore> store(new AccountStore(db));
+  sqlite3_busy_timeout(db, 5000);
+  auto r = store->exec(R"sql(
+    PRAGMA journal_mode=WAL;
+    PRAGMA synchronous=FULL;
+    PRAGMA foreign_keys=ON;
+    CREATE TABLE IF NOT EXISTS accounts(
+      uid TEXT PRIMARY KEY,
+      email TEXT UNIQUE,
+      email_verified INTEGER NOT NULL DEFAULT 0,
+      password_hash TEXT,
+      display_name TEXT,
+      photo_url TEXT,
+      disabled INTEGER NOT NULL DEFAULT 0,
+      created_at INTEGER NOT NULL,
+      last_sign_in_at INTEGER NOT NULL DEFAULT 0,
+      valid_after INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE IF NOT EXISTS identities(
+      provider TEXT NOT NULL, subject TEXT NOT NULL,
+      uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+      PRIMARY KEY(provider, subject));
+    CREATE INDEX IF NOT EXISTS identities_uid ON identities(uid);
+    CREATE TABLE IF NOT EXISTS refresh_tokens(
+      digest TEXT PRIMARY KEY,
+      uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+      provider TEXT NOT NULL, auth_time INTEGER NOT NULL, expires_at INTEGER NOT NULL);
+    CREATE INDEX IF NOT EXISTS refresh_tokens_uid ON refresh_tokens(uid);
+    CREATE TABLE IF NOT EXISTS reset_codes(
+      digest TEXT PRIMARY KEY,
+      uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
+      expires_at INTEGER NOT NULL);
+  )sql");
+  if (!r) return r.error();
+  return store;
+}
+
+AccountStore::~AccountStore() { sqlite3_close(db_); }
+
+Result<Ok> AccountStore::exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    Error e{"internal", std::string("account store: ") + (err ? err : "?"), 500};
+    sqlite3_free(err);
+    return e;
+  }
+  return Ok{};
+}
+
+Result<Ok> AccountStore::create(const Account& a) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_,
+         "INSERT INTO accounts(uid, email, email_verified, password_hash, display_name, photo_url, disabled, "
+         "created_at, last_sign_in_at, valid_after) VALUES(?,?,?,?,?,?,?,?,?,?)");
+  s.bind(1, a.uid).bind_nullable(2, a.email).bind(3, int64_t{a.email_verified}).bind_nullable(4, a.password_hash);
+  s.bind_nullable(5, a.display_name).bind_nullable(6, a.photo_url).bind(7, int64_t{a.disabled});
+  s.bind(8, a.created_at).bind(9, a.last_sign_in_at).bind(10, a.valid_after);
+  int rc = s.step();
+  if (rc == SQLITE_CONSTRAINT) {
+    return Error{"auth/email-already-in-use", "The email address is already in use by another account.", 400};
+  }
+  if (rc != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+Result<Ok> AccountStore::update(const Account& a) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_,
+         "UPDATE accounts SET email=?, email_verified=?, password_hash=?, display_name=?, photo_url=?, disabled=?, "
+         "last_sign_in_at=?, valid_after=? WHERE uid=?");
+  s.bind_nullable(1, a.email).bind(2, int64_t{a.email_verified}).bind_nullable(3, a.password_hash);
+  s.bind_nullable(4, a.display_name).bind_nullable(5, a.photo_url).bind(6, int64_t{a.disabled});
+  s.bind(7, a.last_sign_in_at).bind(8, a.valid_after).bind(9, a.uid);
+  int rc = s.step();
+  if (rc == SQLITE_CONSTRAINT) {
+    return Error{"auth/email-already-in-use", "The email address is already in use by another account.", 400};
+  }
+  if (rc != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+Result<Ok> AccountStore::remove(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM accounts WHERE uid=?");
+  s.bind(1, uid);
+  if (s.step() != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+std::optional<Account> AccountStore::by_uid(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE uid=?").c_str());
+  s.bind(1, uid);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return read_account(s);
+}
+
+std::optional<Account> AccountStore::by_email(const std::string& email) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email=?").c_str());
+  s.bind(1, email);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return read_account(s);
+}
+
+std::optional<Account> AccountStore::by_identity(const std::string& provider, const std::string& subject) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kAccountColumns +
+               " FROM accounts WHERE uid=(SELECT uid FROM identities WHERE provider=? AND subject=?)")
+                  .c_str());
+  s.bind(1, provider).bind(2, subject);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return read_account(s);
+}
+
+std::vector<Account> AccountStore::list() {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY created_at, uid").c_str());
+  std::vector<Account> out;
+  while (s.step() == SQLITE_ROW) out.push_back(read_account(s));
+  return out;
+}
+
+Result<Ok> AccountStore::link_identity(const std::string& provider, const std::string& subject,
+                                       const std::string& uid) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "INSERT OR REPLACE INTO identities(provider, subject, uid) VALUES(?,?,?)");
+  s.bind(1, provider).bind(2, subject).bind(3, uid);
+  if (s.step() != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+std::vector<std::string> AccountStore::identities_of(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT DISTINCT provider FROM identities WHERE uid=? ORDER BY provider");
+  s.bind(1, uid);
+  std::vector<std::string> out;
+  while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
+  return out;
+}
+
+Result<Ok> AccountStore::put_refresh(const std::string& digest, const RefreshRecord& r) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "INSERT INTO refresh_tokens(digest, uid, provider, auth_time, expires_at) VALUES(?,?,?,?,?)");
+  s.bind(1, digest).bind(2, r.uid).bind(3, r.provider).bind(4, r.auth_time).bind(5, r.expires_at);
+  if (s.step() != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+std::optional<RefreshRecord> AccountStore::get_refresh(const std::string& digest) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT uid, provider, auth_time, expires_at FROM refresh_tokens WHERE digest=?");
+  s.bind(1, digest);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return RefreshRecord{s.text(0), s.text(1), s.integer(2), s.integer(3)};
+}
+
+void AccountStore::drop_refresh(const std::string& digest) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM refresh_tokens WHERE digest=?");
+  s.bind(1, digest);
+  s.step();
+}
+
+void AccountStore::drop_refresh_for(const std::string& uid) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM refresh_tokens WHERE uid=?");
+  s.bind(1, uid);
+  s.step();
+}
+
+std::optional<ResetRecord> AccountStore::peek_reset(const std::string& digest) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT uid, expires_at FROM reset_codes WHERE digest=?");
+  s.bind(1, digest);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return ResetRecord{s.text(0), s.integer(1)};
+}
+
+Result<Ok> AccountStore::put_reset(const std::string& digest, const ResetRecord& r) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "INSERT INTO reset_codes(digest, uid, expires_at) VALUES(?,?,?)");
+  s.bind(1, digest).bind(2, r.uid).bind(3, r.expires_at);
+  if (s.step() != SQLITE_DONE) return db_error(db_);
+  return Ok{};
+}
+
+std::optional<ResetRecord> AccountStore::take_reset(const std::string& digest) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "DELETE FROM reset_codes WHERE digest=? RETURNING uid, expires_at");
+  s.bind(1, digest);
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  ResetRecord r{s.text(0), s.integer(1)};
+  while (s.step() == SQLITE_ROW) {
+  }
+  return r;
+}
+
+}  // namespace uvo::auth

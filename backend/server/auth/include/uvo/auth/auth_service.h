@@ -1,0 +1,110 @@
+#pragma once
+// Every account operation of the authentication service: sign-up, password and provider sign-in,
+// token refresh, profile changes, password reset, deletion, and the operator's commands.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uvo/auth/account_store.h"
+#include "uvo/auth/mailer.h"
+#include "uvo/auth/oidc_verifier.h"
+#include "uvo/auth/result.h"
+#include "uvo/auth/throttle.h"
+#include "uvo/auth/token_service.h"
+
+namespace uvo::auth {
+
+struct AuthSettings {
+  // Where the server's pages are reached from a browser (reset links), e.g. "http://127.0.0.1:8790".
+  std::function<std::string()> public_origin;
+  // When true, sign-in and password reset say whether an address has an account ("auth/user-not-found",
+  // "auth/wrong-password"); when false both failures answer "auth/invalid-credential" and a reset of an
+  // unknown address answers success without sending mail, so addresses cannot be probed.
+  bool reveal_unknown_accounts = false;
+  int64_t refresh_ttl_s = 60LL * 24 * 3600;
+  int64_t reset_ttl_s = 3600;
+  int64_t recent_login_s = 300;
+  int min_password_length = 6;
+};
+
+// A signed-in session as the client receives it.
+struct Session {
+  Account account;
+  std::string provider;
+  std::string id_token;
+  std::string refresh_token;  // empty when only the ID token was renewed
+  int64_t expires_in = 0;
+  bool is_new_user = false;
+  std::vector<std::string> providers;  // every provider linked to the account, "password" included
+};
+
+// The current time in seconds since the epoch.
+using Clock = std::function<int64_t()>;
+
+class AuthService {
+ public:
+  AuthService(AccountStore& store, TokenService& tokens, OidcVerifier& oidc, Mailer& mailer, AuthSettings settings,
+              Clock clock, LogFn log);
+
+  // Creates a password account and signs it in.
+  Result<Session> sign_up(const std::string& email, const std::string& password, const std::string& display_name,
+                          const std::string& address);
+  // Signs in with e-mail and password; failures are counted per account and per client address.
+  Result<Session> sign_in_with_password(const std::string& email, const std::string& password,
+                                        const std::string& address);
+  // Signs in (creating the account on first sight) with an identity provider's ID token.
+  Result<Session> sign_in_with_id_token(const std::string& provider_id, const std::string& id_token,
+                                        const std::string& address);
+  // A fresh ID token for a refresh token; refused for a disabled, deleted or revoked account.
+  Result<Session> refresh(const std::string& refresh_token);
+  // Forgets a refresh token (sign-out).
+  void revoke(const std::string& refresh_token);
+
+  // Checks an ID token and that its account still exists, is enabled and was not revoked since.
+  Result<TokenClaims> verify_id_token(const std::string& id_token);
+  // The account behind a verified ID token.
+  Result<Session> lookup(const TokenClaims& caller);
+  // Sets display name and/or photo address (an empty optional leaves it, an empty string clears it).
+  Result<Session> update_profile(const TokenClaims& caller, const std::optional<std::string>& display_name,
+                                 const std::optional<std::string>& photo_url);
+  // Deletes the caller's account; "auth/requires-recent-login" when it signed in more than 5 minutes ago.
+  Result<Ok> delete_account(const TokenClaims& caller);
+
+  // Mails a single-use, expiring reset link to the account of `email`.
+  Result<Ok> send_password_reset(const std::string& email, const std::string& address);
+  // The e-mail address a reset code belongs to, without using the code.
+  Result<std::string> check_reset_code(const std::string& code);
+  // Sets a new password with a reset code; the code is used up, and every earlier session ends.
+  Result<Ok> confirm_password_reset(const std::string& code, const std::string& new_password);
+
+  // Operator commands.
+  std::vector<Account> list_accounts();
+  Result<Ok> set_disabled(const std::string& email, bool disabled);
+  Result<Ok> set_password(const std::string& email, const std::string& password);
+
+  // Called with the uid after an account has been deleted, to remove its data.
+  void on_account_deleted(std::function<void(const std::string& uid)> hook) { deleted_hooks_.push_back(std::move(hook)); }
+
+  // Normalises an e-mail address (trimmed, lower-cased); empty when it is not a plausible address.
+  static std::string normalize_email(const std::string& email);
+
+ private:
+  Result<Session> start_session(Account account, const std::string& provider, bool is_new);
+  Result<Ok> check_password_strength(const std::string& password) const;
+  std::optional<std::string> pending_reset_digest(const std::string& code);
+  AccountStore& store_;
+  TokenService& tokens_;
+  OidcVerifier& oidc_;
+  Mailer& mailer_;
+  AuthSettings settings_;
+  Clock clock_;
+  LogFn log_;
+  Throttle account_throttle_{5, 900, 900};
+  Throttle address_throttle_{20, 900, 900};
+  std::vector<std::function<void(const std::string&)>> deleted_hooks_;
+};
+
+}  // namespace uvo::auth

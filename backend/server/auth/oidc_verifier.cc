@@ -1,0 +1,148 @@
+#include "uvo/auth/oidc_verifier.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace uvo::auth {
+namespace {
+
+Error invalid(const std::string& why) { return Error{"auth/invalid-credential", why, 400}; }
+
+std::string s(const boost::json::object& o, const char* k) {
+  const auto* v = o.if_contains(k);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+int64_t num(const boost::json::object& o, const char* k) {
+  const auto* v = o.if_contains(k);
+  if (!v) return 0;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return static_cast<int64_t>(v->as_uint64());
+  if (v->is_double()) return static_cast<int64_t>(v->as_double());
+  return 0;
+}
+
+bool truthy(const boost::json::object& o, const char* k) {
+  const auto* v = o.if_contains(k);
+  if (!v) return false;
+  if (v->is_bool()) return v->as_bool();
+  if (v->is_string()) return v->as_string() == "true";  // Apple sends "true"
+  return false;
+}
+
+bool audience_ok(const boost::json::object& p, const std::vector<std::string>& allowed) {
+  const auto* aud = p.if_contains("aud");
+  if (!aud) return false;
+  auto ok = [&](const boost::json::value& v) {
+    return v.is_string() && std::find(allowed.begin(), allowed.end(), std::string(v.as_string())) != allowed.end();
+  };
+  if (aud->is_array()) return std::any_of(aud->as_array().begin(), aud->as_array().end(), ok);
+  return ok(*aud);
+}
+
+size_t write_cb(char* data, size_t size, size_t n, void* user) {
+  auto* out = static_cast<std::string*>(user);
+  if (out->size() + size * n > (1u << 20)) return 0;
+  out->append(data, size * n);
+  return size * n;
+}
+
+constexpr int64_t kCacheSeconds = 3600;
+constexpr int64_t kRefetchSeconds = 60;
+constexpr int64_t kClockSkew = 300;
+
+}  // namespace
+
+Result<std::string> https_get(const std::string& url) {
+  static const bool init = (curl_global_init(CURL_GLOBAL_DEFAULT), true);
+  (void)init;
+  CURL* curl = curl_easy_init();
+  if (!curl) return Error{"internal", "cannot start the HTTP client", 500};
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (rc != CURLE_OK) return Error{"internal", std::string("fetching keys failed: ") + curl_easy_strerror(rc), 503};
+  return body;
+}
+
+OidcVerifier::OidcVerifier(HttpGet get) : get_(get ? std::move(get) : HttpGet(https_get)) {}
+
+void OidcVerifier::add_provider(IdpConfig config) {
+  std::lock_guard lock(mu_);
+  cache_.erase(config.provider_id);
+  providers_[config.provider_id] = std::move(config);
+}
+
+bool OidcVerifier::has_provider(const std::string& provider_id) {
+  std::lock_guard lock(mu_);
+  return providers_.count(provider_id) != 0;
+}
+
+Result<std::vector<Jwk>> OidcVerifier::keys_for(const IdpConfig& cfg, const std::string& kid, int64_t now) {
+  if (cfg.local_keys) return cfg.local_keys();
+  {
+    std::lock_guard lock(mu_);
+    auto it = cache_.find(cfg.provider_id);
+    if (it != cache_.end()) {
+      bool fresh = now - it->second.fetched_at < kCacheSeconds;
+      bool has_kid = std::any_of(it->second.keys.begin(), it->second.keys.end(),
+                                 [&](const Jwk& k) { return k.kid == kid; });
+      // An unknown key id may mean the issuer rotated its keys: fetch again, at most once a minute.
+      if (fresh && (has_kid || now - it->second.fetched_at < kRefetchSeconds)) return it->second.keys;
+    }
+  }
+  auto body = get_(cfg.jwks_url);
+  if (!body) return body.error();
+  auto keys = parse_jwks(*body);
+  if (!keys) return keys.error();
+  std::lock_guard lock(mu_);
+  cache_[cfg.provider_id] = Cache{*keys, now};
+  return keys;
+}
+
+Result<IdpClaims> OidcVerifier::verify(const std::string& provider_id, std::string_view id_token, int64_t now) {
+  IdpConfig cfg;
+  {
+    std::lock_guard lock(mu_);
+    auto it = providers_.find(provider_id);
+    if (it == providers_.end())
+      return Error{"auth/operation-not-allowed", "Sign-in with " + provider_id + " is not enabled.", 400};
+    cfg = it->second;
+  }
+  auto jwt = parse_jwt(id_token);
+  if (!jwt) return invalid("The credential is malformed.");
+  const std::string alg = s(jwt->header, "alg");
+  if (alg != "RS256" && alg != "EdDSA") return invalid("The credential uses an unsupported algorithm.");
+  const std::string kid = s(jwt->header, "kid");
+  auto keys = keys_for(cfg, kid, now);
+  if (!keys) return keys.error();
+  auto key = std::find_if(keys->begin(), keys->end(), [&](const Jwk& k) { return k.kid == kid; });
+  if (key == keys->end()) return invalid("The credential was signed by an unknown key.");
+  if (!verify_jwt_signature(*jwt, *key)) return invalid("The credential's signature is invalid.");
+  const auto& p = jwt->payload;
+  if (std::find(cfg.issuers.begin(), cfg.issuers.end(), s(p, "iss")) == cfg.issuers.end())
+    return invalid("The credential has the wrong issuer.");
+  if (!audience_ok(p, cfg.audiences)) return invalid("The credential has the wrong audience.");
+  if (num(p, "exp") <= now) return invalid("The credential has expired.");
+  if (num(p, "iat") > now + kClockSkew) return invalid("The credential is from the future.");
+  IdpClaims c;
+  c.provider_id = provider_id;
+  c.subject = s(p, "sub");
+  if (c.subject.empty()) return invalid("The credential has no subject.");
+  c.email = s(p, "email");
+  std::transform(c.email.begin(), c.email.end(), c.email.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  c.email_verified = truthy(p, "email_verified");
+  c.name = s(p, "name");
+  c.picture = s(p, "picture");
+  return c;
+}
+
+}  // namespace uvo::auth
