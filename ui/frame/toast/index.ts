@@ -1,0 +1,2 @@
+export { toast, useToast, dismissToast, type ToastHandle } from "./store";
+export type { ToastProps, ToastVariant } from "./reducer";
