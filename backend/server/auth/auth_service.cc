@@ -253,7 +253,8 @@ Result<Ok> AuthService::delete_account(const TokenClaims& caller) {
   return Ok{};
 }
 
-Result<Ok> AuthService::send_password_reset(const std::string& email_in, const std::string& address) {
+Result<Ok> AuthService::send_password_reset(const std::string& email_in, const std::string& address,
+                                            const std::string& link_origin) {
   std::string email = normalize_email(email_in);
   if (email.empty()) return invalid_email();
   const int64_t now = clock_();
@@ -270,7 +271,8 @@ Result<Ok> AuthService::send_password_reset(const std::string& email_in, const s
   std::string code = random_id(40);
   if (auto r = store_.put_reset(secret_digest(code), ResetRecord{account->uid, now + settings_.reset_ttl_s}); !r)
     return r.error();
-  std::string origin = settings_.public_origin ? settings_.public_origin() : std::string();
+  std::string origin = link_origin;
+  if (origin.empty() && settings_.public_origin) origin = settings_.public_origin();
   Mail mail;
   mail.to = email;
   mail.subject = "Reset your password for Uvo Studio";

@@ -73,8 +73,10 @@ class AuthService {
   // Deletes the caller's account; "auth/requires-recent-login" when it signed in more than 5 minutes ago.
   Result<Ok> delete_account(const TokenClaims& caller);
 
-  // Mails a single-use, expiring reset link to the account of `email`.
-  Result<Ok> send_password_reset(const std::string& email, const std::string& address);
+  // Mails a single-use, expiring reset link to the account of `email`; the link starts with
+  // `link_origin`, or with the configured public origin when that is empty.
+  Result<Ok> send_password_reset(const std::string& email, const std::string& address,
+                                 const std::string& link_origin = "");
   // The e-mail address a reset code belongs to, without using the code.
   Result<std::string> check_reset_code(const std::string& code);
   // Sets a new password with a reset code; the code is used up, and every earlier session ends.

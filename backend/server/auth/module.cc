@@ -1,0 +1,79 @@
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "uvo/auth/module.h"
+
+namespace uvo::auth {
+namespace {
+
+std::string env(const char* name, const std::string& fallback = "") {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+}  // namespace
+
+ModuleSettings settings_from_env() {
+  ModuleSettings s;
+  s.project_id = env("UVO_PROJECT_ID", s.project_id);
+  s.public_url = env("UVO_PUBLIC_URL");
+  while (!s.public_url.empty() && s.public_url.back() == '/') s.public_url.pop_back();
+  s.google_client_id = env("UVO_GOOGLE_CLIENT_ID");
+  s.apple_client_id = env("UVO_APPLE_CLIENT_ID");
+  s.dev_idp = env("UVO_DEV_IDP", "auto");
+  std::string reveal = env("UVO_REVEAL_UNKNOWN_ACCOUNTS");
+  s.reveal_unknown_accounts = reveal == "1" || reveal == "true";
+  s.smtp.url = env("UVO_SMTP_URL");
+  s.smtp.username = env("UVO_SMTP_USERNAME");
+  s.smtp.password = env("UVO_SMTP_PASSWORD");
+  s.smtp.from = env("UVO_SMTP_FROM", "no-reply@uvo.local");
+  return s;
+}
+
+Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir, ModuleSettings settings, LogFn log,
+                                                     std::function<std::string()> public_origin) {
+  namespace fs = std::filesystem;
+  auto m = std::make_unique<AuthModule>();
+  m->settings = std::move(settings);
+  m->data_dir = data_dir;
+  auto store = AccountStore::open(fs::path(data_dir) / "accounts.db");
+  if (!store) return store.error();
+  m->store = std::move(*store);
+  auto key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "id-token-key.json");
+  if (!key) return key.error();
+  m->tokens = std::make_unique<TokenService>(*key, m->settings.project_id);
+  auto dev_key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "dev-idp-key.json");
+  if (!dev_key) return dev_key.error();
+  m->dev_idp_key = *dev_key;
+  m->oidc = std::make_unique<OidcVerifier>();
+  auto dev_keys = [k = m->dev_idp_key] { return std::vector<Jwk>{public_jwk(k)}; };
+  m->dev_idp_enabled = m->settings.dev_idp != "off";
+  if (!m->settings.google_client_id.empty()) {
+    m->oidc->add_provider({"google.com", {"https://accounts.google.com", "accounts.google.com"},
+                           {m->settings.google_client_id}, "https://www.googleapis.com/oauth2/v3/certs", {}});
+  } else if (m->dev_idp_enabled) {
+    m->oidc->add_provider({"google.com", {kDevIdpIssuer}, {m->settings.project_id}, "", dev_keys});
+  }
+  if (!m->settings.apple_client_id.empty()) {
+    m->oidc->add_provider({"apple.com", {"https://appleid.apple.com"}, {m->settings.apple_client_id},
+                           "https://appleid.apple.com/auth/keys", {}});
+  } else if (m->dev_idp_enabled) {
+    m->oidc->add_provider({"apple.com", {kDevIdpIssuer}, {m->settings.project_id}, "", dev_keys});
+  }
+  if (!m->settings.smtp.url.empty()) {
+    m->mailer = make_smtp_mailer(m->settings.smtp, log);
+  } else {
+    m->mailer = make_outbox_mailer(fs::path(data_dir) / "outbox", log);
+  }
+  AuthSettings as;
+  as.public_origin = std::move(public_origin);
+  as.reveal_unknown_accounts = m->settings.reveal_unknown_accounts;
+  m->service = std::make_unique<AuthService>(
+      *m->store, *m->tokens, *m->oidc, *m->mailer, as,
+      [] { return static_cast<int64_t>(std::time(nullptr)); }, log);
+  return m;
+}
+
+}  // namespace uvo::auth
