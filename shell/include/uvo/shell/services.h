@@ -1,0 +1,43 @@
+#pragma once
+// The five native services, in the order the program registers them.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uvo/shell/shell.h"
+
+namespace uvo::shell {
+
+// "single-instance": keeps the program to one running copy.
+std::unique_ptr<Service> make_single_instance_service();
+// "updater": update check, download and install from the configured endpoint.
+std::unique_ptr<Service> make_updater_service();
+// "process": exit and restart.
+std::unique_ptr<Service> make_process_service();
+// "opener": opens addresses with the system's default handler; with `intercept_links` on, clicks on
+// outward links in trusted pages are sent to it instead of the web view.
+std::unique_ptr<Service> make_opener_service(bool intercept_links);
+// "deep-link": addresses of the program's own schemes handed over by the system.
+std::unique_ptr<Service> make_deep_link_service();
+
+// True when "plugin:opener|open_url" may open `url`: it matches "mailto:*", "tel:*", "http://*" or
+// "https://*" (the opener's default scope).
+bool opener_scope_allows(std::string_view url);
+
+// The current deep link: the addresses of the latest request to open addresses, guarded by a lock.
+class DeepLinkState {
+ public:
+  // Replaces the current list.
+  void set(std::vector<std::string> urls);
+  // The current list, or nothing before the first request.
+  std::optional<std::vector<std::string>> get() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<std::vector<std::string>> urls_;
+};
+
+}  // namespace uvo::shell

@@ -1,0 +1,5 @@
+namespace app_lib {
+[[noreturn]] void run();
+}
+
+int main() { app_lib::run(); }
