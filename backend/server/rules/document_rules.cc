@@ -1,0 +1,509 @@
+// Document rules. Each path pattern has one rule set; anything not matched is refused.
+//
+// Who may do what (a "linked teacher" of student S is the teacherUid of studentTeacherLinks/S):
+//   users/{uid}                    owner; linked teacher (not delete); administrator reads. `role` is set
+//                                  at creation only; coin mirrors and insights are the server's.
+//   users/{uid}/songs|noteLabels   owner and linked teacher.
+//   users/{uid}/notes              owner and linked teacher; a private note only for its author.
+//   teachers/{uid}                 signed-in users read one; the owner writes (Teacher ID set once).
+//   studentTeacherLinks/{sid}      the student and the named teacher read and delete; only the server writes.
+//   uvoCoinBalances/{uid}          owner reads, creates the empty one and deletes; only the server changes it.
+//   activityLog/{id}               actor, target student and target teacher read (administrator: all);
+//                                  signed-in users add entries as themselves; never changed or deleted.
+//   resources/{id}                 shared approved ones for all; private ones for the submitter; teachers
+//                                  review, edit, archive and delete shared ones.
+//   feedbackItems/{id}(/comments)  signed-in users read, add, vote and comment; the administrator sets statuses.
+//   newsItems/{id}                 the teacher writes own items; the teacher's linked students read them.
+//   teacherAvailability/{t}/slots  the teacher writes; linked students read and claim or release bookings.
+//   lessonPackages/{id}            the teacher writes own; the teacher's linked students read.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "uvo/rules/access_rules.h"
+
+namespace uvo::rules {
+namespace {
+
+using backend::Caller;
+using backend::Document;
+using backend::Map;
+using backend::Operation;
+using backend::Value;
+
+std::vector<std::string_view> split(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    out.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return out;
+}
+
+const Value* field(const Document* d, const char* name) {
+  if (!d) return nullptr;
+  auto it = d->fields.find(name);
+  return it == d->fields.end() ? nullptr : &it->second;
+}
+
+std::string str(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  const auto* s = v ? std::get_if<std::string>(&v->v) : nullptr;
+  return s ? *s : std::string();
+}
+
+bool is_true(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  const auto* b = v ? std::get_if<bool>(&v->v) : nullptr;
+  return b && *b;
+}
+
+bool is_null_or_missing(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  return !v || v->is_null();
+}
+
+double number(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  if (!v) return 0;
+  if (const auto* i = std::get_if<int64_t>(&v->v)) return static_cast<double>(*i);
+  if (const auto* f = std::get_if<double>(&v->v)) return *f;
+  return 0;
+}
+
+bool empty_container(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  if (!v) return true;
+  if (const auto* a = v->array()) return a->empty();
+  if (const auto* m = v->map()) return m->empty();
+  return false;
+}
+
+// Top-level fields whose value differs between the stored document and the incoming one.
+std::set<std::string> changed_fields(const Document* before, const Document* after) {
+  std::set<std::string> out;
+  static const Map kEmpty;
+  const Map& a = before ? before->fields : kEmpty;
+  const Map& b = after ? after->fields : kEmpty;
+  for (const auto& [k, v] : a) {
+    auto it = b.find(k);
+    if (it == b.end() || backend::compare(v, it->second) != 0 || v.v.index() != it->second.v.index()) out.insert(k);
+  }
+  for (const auto& [k, v] : b)
+    if (!a.count(k)) out.insert(k);
+  return out;
+}
+
+bool only_changes(const Document* before, const Document* after, std::initializer_list<const char*> allowed) {
+  for (const auto& k : changed_fields(before, after)) {
+    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; })) return false;
+  }
+  return true;
+}
+
+bool unchanged(const Document* before, const Document* after, const char* name) {
+  const Value* a = field(before, name);
+  const Value* b = field(after, name);
+  if (!a || !b) return !a && !b;
+  return backend::compare(*a, *b) == 0 && a->v.index() == b->v.index();
+}
+
+bool is_read(Operation op) { return op == Operation::kGet || op == Operation::kList; }
+
+// Everything one check needs.
+struct Ctx {
+  const Caller& caller;
+  Operation op;
+  const Document* existing;
+  const Document* incoming;
+  const Lookup& lookup;
+  bool signed_in() const { return caller.signed_in && !caller.uid.empty(); }
+  bool is(const std::string& uid) const { return signed_in() && caller.uid == uid; }
+  bool admin() const { return signed_in() && caller.is_admin; }
+  bool is_teacher() const { return signed_in() && lookup.role_of(caller.uid) == "teacher"; }
+  // The caller is the teacher named by the student's link.
+  bool teaches(const std::string& student_uid) const {
+    if (!signed_in() || student_uid.empty() || student_uid == caller.uid) return false;
+    return lookup.teacher_of(student_uid) == caller.uid;
+  }
+  // The caller is a student linked to `teacher_uid`.
+  bool learns_from(const std::string& teacher_uid) const {
+    return signed_in() && !teacher_uid.empty() && lookup.teacher_of(caller.uid) == teacher_uid;
+  }
+  // The document as it is (reads, deletes) or as it will be (creates, updates) .
+  const Document* doc() const { return incoming ? incoming : existing; }
+};
+
+// users/{uid}
+bool user_profile(const Ctx& c, const std::string& uid) {
+  static const char* kServerOnly[] = {"uvoCoins", "uvoCoinBreakdown", "insightsHistory"};
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return c.is(uid) || c.admin() || c.teaches(uid);
+    case Operation::kCreate: {
+      if (!c.is(uid)) return false;
+      std::string role = str(c.incoming, "role");
+      if (role != "student" && role != "teacher") return false;
+      for (const char* f : kServerOnly)
+        if (field(c.incoming, f) && !empty_container(c.incoming, f)) return false;
+      return true;
+    }
+    case Operation::kUpdate: {
+      if (!c.is(uid) && !c.teaches(uid)) return false;
+      if (!unchanged(c.existing, c.incoming, "role")) return false;
+      for (const char* f : kServerOnly)
+        if (!unchanged(c.existing, c.incoming, f)) return false;
+      // A student may spend lesson credits but not grant them; the teacher adds them.
+      if (c.is(uid) && number(c.incoming, "lessonsRemaining") > number(c.existing, "lessonsRemaining")) return false;
+      return true;
+    }
+    case Operation::kDelete:
+      return c.is(uid);
+  }
+  return false;
+}
+
+// users/{uid}/songs|noteLabels/{id}
+bool student_item(const Ctx& c, const std::string& uid) { return c.is(uid) || c.teaches(uid); }
+
+// users/{uid}/notes/{id}
+bool student_note(const Ctx& c, const std::string& uid) {
+  if (!student_item(c, uid)) return false;
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return !c.existing || !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
+    case Operation::kCreate:
+      return str(c.incoming, "authorUid") == c.caller.uid;
+    case Operation::kUpdate:
+      // Someone else's private note is invisible, so it cannot be changed either; a note keeps its author.
+      if (is_true(c.existing, "isPrivate") && str(c.existing, "authorUid") != c.caller.uid) return false;
+      if (is_true(c.incoming, "isPrivate") && str(c.incoming, "authorUid") != c.caller.uid) return false;
+      return unchanged(c.existing, c.incoming, "authorUid");
+    case Operation::kDelete:
+      return !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
+  }
+  return false;
+}
+
+// teachers/{uid}
+bool teacher_entry(const Ctx& c, const std::string& uid) {
+  switch (c.op) {
+    case Operation::kGet:
+      return c.signed_in();
+    case Operation::kList:
+      return c.admin();
+    case Operation::kCreate:
+      return c.is(uid);
+    case Operation::kUpdate: {
+      if (!c.is(uid)) return false;
+      // The Teacher ID never changes once made.
+      return str(c.existing, "teacherId").empty() || unchanged(c.existing, c.incoming, "teacherId");
+    }
+    case Operation::kDelete:
+      return false;
+  }
+  return false;
+}
+
+// studentTeacherLinks/{studentUid}
+bool link(const Ctx& c, const std::string& student_uid) {
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return c.is(student_uid) || (c.existing && c.is(str(c.existing, "teacherUid"))) || c.admin();
+    case Operation::kDelete:
+      return c.is(student_uid) || c.is(str(c.existing, "teacherUid"));
+    default:
+      return false;  // created only by the server function
+  }
+}
+
+// uvoCoinBalances/{uid}
+bool coin_balance(const Ctx& c, const std::string& uid) {
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return c.is(uid) || c.admin();
+    case Operation::kCreate:
+      return c.is(uid) && number(c.incoming, "balance") == 0 && empty_container(c.incoming, "breakdown") &&
+             empty_container(c.incoming, "unlockedRewards") && empty_container(c.incoming, "coinHistory");
+    case Operation::kUpdate:
+      return false;  // the coin functions only
+    case Operation::kDelete:
+      return c.is(uid);
+  }
+  return false;
+}
+
+// activityLog/{id}
+bool activity_entry(const Ctx& c) {
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      if (!c.existing) return c.admin();
+      return c.admin() || c.is(str(c.existing, "actorUid")) || c.is(str(c.existing, "targetStudentUid")) ||
+             c.is(str(c.existing, "targetTeacherUid"));
+    case Operation::kCreate:
+      return c.is(str(c.incoming, "actorUid"));
+    default:
+      return false;  // entries are never changed or deleted
+  }
+}
+
+// resources/{id}
+bool resource(const Ctx& c) {
+  if (!c.signed_in()) return false;
+  const Document* d = c.existing;
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      if (!d) return false;
+      if (c.is(str(d, "submittedByUid"))) return true;
+      if (is_true(d, "isPrivate")) return false;
+      return str(d, "status") == "approved" || c.is_teacher() || c.admin();
+    case Operation::kCreate: {
+      const Document* n = c.incoming;
+      if (!c.is(str(n, "submittedByUid"))) return false;
+      std::string role = c.lookup.role_of(c.caller.uid);
+      if (role == "teacher") return str(n, "submitterRole") == "teacher";
+      // A student's resource is private (approved at once) or a suggestion awaiting a teacher; only a
+      // linked student may share.
+      if (str(n, "submitterRole") != "student" || !is_null_or_missing(n, "approvedByUid")) return false;
+      if (is_true(n, "isPrivate")) return str(n, "status") == "approved";
+      return str(n, "status") == "pending" && !c.lookup.teacher_of(c.caller.uid).empty();
+    }
+    case Operation::kUpdate: {
+      const Document* n = c.incoming;
+      if (!unchanged(d, n, "submittedByUid") || !unchanged(d, n, "submitterRole")) return false;
+      if (c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")))) return true;
+      if (!c.is(str(d, "submittedByUid"))) return false;
+      // The submitting student: edit and archive; the status and approval stay as they are (no
+      // self-approval), and only a linked student shares.
+      if (!unchanged(d, n, "status") || !unchanged(d, n, "approvedByUid") || !unchanged(d, n, "approvedAt"))
+        return false;
+      return is_true(n, "isPrivate") || !is_true(d, "isPrivate") || !c.lookup.teacher_of(c.caller.uid).empty();
+    }
+    case Operation::kDelete:
+      return c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")));
+  }
+  return false;
+}
+
+// feedbackItems/{id}
+bool feedback_item(const Ctx& c) {
+  if (!c.signed_in()) return false;
+  const Document* d = c.existing;
+  const Document* n = c.incoming;
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return true;
+    case Operation::kCreate:
+      return c.is(str(n, "submitterUid")) && str(n, "status") == "New" && empty_container(n, "upvotes") &&
+             number(n, "upvoteCount") == 0 && number(n, "commentCount") == 0;
+    case Operation::kUpdate: {
+      if (c.admin()) return true;
+      if (!unchanged(d, n, "submitterUid")) return false;
+      // Votes: only the caller's own uid may enter or leave the list, and the count follows the list.
+      if (only_changes(d, n, {"upvotes", "upvoteCount", "updatedAt"})) {
+        const Value* after = field(n, "upvotes");
+        const Value* before = field(d, "upvotes");
+        size_t nb = before && before->array() ? before->array()->size() : 0;
+        size_t na = after && after->array() ? after->array()->size() : 0;
+        std::set<std::string> b, a;
+        if (before && before->array())
+          for (const auto& v : *before->array())
+            if (const auto* s = std::get_if<std::string>(&v.v)) b.insert(*s);
+        if (after && after->array())
+          for (const auto& v : *after->array())
+            if (const auto* s = std::get_if<std::string>(&v.v)) a.insert(*s);
+        std::set<std::string> diff;
+        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(diff, diff.end()));
+        bool own_vote = diff.empty() || (diff.size() == 1 && *diff.begin() == c.caller.uid);
+        bool count_ok = number(n, "upvoteCount") >= 0 &&
+                        number(n, "upvoteCount") == static_cast<double>(na) && na <= nb + 1 && nb <= na + 1;
+        return own_vote && count_ok;
+      }
+      // A comment raises the count by one.
+      if (only_changes(d, n, {"commentCount", "updatedAt"}))
+        return number(n, "commentCount") == number(d, "commentCount") + 1;
+      // The submitter attaches the uploaded files.
+      if (c.is(str(d, "submitterUid"))) return only_changes(d, n, {"attachments", "updatedAt"});
+      return false;
+    }
+    case Operation::kDelete:
+      return c.admin() || c.is(str(d, "submitterUid"));
+  }
+  return false;
+}
+
+// feedbackItems/{id}/comments/{cid}
+bool feedback_comment(const Ctx& c) {
+  if (!c.signed_in()) return false;
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return true;
+    case Operation::kCreate:
+      return c.is(str(c.incoming, "commenterUid")) && (!is_true(c.incoming, "isAdminComment") || c.admin());
+    default:
+      return false;
+  }
+}
+
+// newsItems/{id}
+bool news_item(const Ctx& c) {
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList: {
+      std::string author = str(c.existing, "authorUid");
+      return c.existing && (c.is(author) || c.learns_from(author) || c.admin());
+    }
+    case Operation::kCreate:
+      return c.is(str(c.incoming, "authorUid")) && c.is_teacher();
+    case Operation::kUpdate:
+      return c.is(str(c.existing, "authorUid")) && unchanged(c.existing, c.incoming, "authorUid");
+    case Operation::kDelete:
+      return c.is(str(c.existing, "authorUid"));
+  }
+  return false;
+}
+
+// teacherAvailability/{teacherUid}/slots/{slotId}
+bool slot(const Ctx& c, const std::string& teacher_uid) {
+  const Document* d = c.existing;
+  const Document* n = c.incoming;
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList:
+      return c.is(teacher_uid) || c.learns_from(teacher_uid) || c.admin();
+    case Operation::kCreate:
+      return c.is(teacher_uid) && str(n, "teacherUid") == teacher_uid;
+    case Operation::kDelete:
+      return c.is(teacher_uid);
+    case Operation::kUpdate: {
+      if (c.is(teacher_uid)) return unchanged(d, n, "teacherUid");
+      if (!c.learns_from(teacher_uid)) return false;
+      // A linked student claims a free slot, or changes or gives up the own booking.
+      if (!only_changes(d, n, {"isBooked", "bookingStatus", "bookedByStudentUid", "studentBookingNotes",
+                               "cancellationRequestByStudentNote", "studentRequestedCancellationAt", "updatedAt"}))
+        return false;
+      bool holds = str(d, "bookedByStudentUid") == c.caller.uid;
+      bool free = !is_true(d, "isBooked");
+      std::string next = str(n, "bookedByStudentUid");
+      return (holds || free) && (next == c.caller.uid || is_null_or_missing(n, "bookedByStudentUid"));
+    }
+  }
+  return false;
+}
+
+// lessonPackages/{id}
+bool lesson_package(const Ctx& c) {
+  switch (c.op) {
+    case Operation::kGet:
+    case Operation::kList: {
+      std::string owner = str(c.existing, "teacherId");
+      return c.existing && (c.is(owner) || c.learns_from(owner) || c.admin());
+    }
+    case Operation::kCreate:
+      return c.is(str(c.incoming, "teacherId")) && c.is_teacher();
+    case Operation::kUpdate:
+      return c.is(str(c.existing, "teacherId")) && unchanged(c.existing, c.incoming, "teacherId");
+    case Operation::kDelete:
+      return c.is(str(c.existing, "teacherId"));
+  }
+  return false;
+}
+
+// May the caller run a query on this collection at all? (Each result is then checked as a read.)
+bool may_query(const Ctx& c, const std::vector<std::string_view>& s) {
+  if (!c.signed_in()) return false;
+  if (s.size() == 1) {
+    static const std::set<std::string_view> kOpen = {"users",        "studentTeacherLinks", "uvoCoinBalances",
+                                                     "activityLog",  "resources",           "feedbackItems",
+                                                     "newsItems",    "lessonPackages"};
+    if (s[0] == "teachers") return c.admin();
+    return kOpen.count(s[0]) != 0;
+  }
+  if (s.size() == 3 && s[0] == "users" && (s[2] == "songs" || s[2] == "notes" || s[2] == "noteLabels"))
+    return c.is(std::string(s[1])) || c.teaches(std::string(s[1]));
+  if (s.size() == 3 && s[0] == "feedbackItems" && s[2] == "comments") return true;
+  if (s.size() == 3 && s[0] == "teacherAvailability" && s[2] == "slots") {
+    std::string t(s[1]);
+    return c.is(t) || c.learns_from(t) || c.admin();
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AccessRules::allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
+                        const Document* incoming) const {
+  auto s = split(path);
+  for (auto seg : s)
+    if (seg.empty()) return false;
+  Ctx c{caller, op, existing, incoming, lookup_};
+  if (op == Operation::kList && s.size() % 2 == 1) return may_query(c, s);
+  if (s.size() % 2 == 1) return false;
+  const std::string id(s[1]);
+  if (s.size() == 2) {
+    if (s[0] == "users") return user_profile(c, id);
+    if (s[0] == "teachers") return teacher_entry(c, id);
+    if (s[0] == "studentTeacherLinks") return link(c, id);
+    if (s[0] == "uvoCoinBalances") return coin_balance(c, id);
+    if (s[0] == "activityLog") return activity_entry(c);
+    if (s[0] == "resources") return resource(c);
+    if (s[0] == "feedbackItems") return feedback_item(c);
+    if (s[0] == "newsItems") return news_item(c);
+    if (s[0] == "lessonPackages") return lesson_package(c);
+    return false;
+  }
+  if (s.size() == 4) {
+    if (s[0] == "users" && (s[2] == "songs" || s[2] == "noteLabels")) return student_item(c, id);
+    if (s[0] == "users" && s[2] == "notes") return student_note(c, id);
+    if (s[0] == "feedbackItems" && s[2] == "comments") return feedback_comment(c);
+    if (s[0] == "teacherAvailability" && s[2] == "slots") return slot(c, id);
+  }
+  return false;
+}
+
+bool AccessRules::redact(const Caller& caller, std::string_view path, Map& fields) const {
+  if (caller.is_admin && caller.signed_in) return false;
+  auto s = split(path);
+  static const std::vector<const char*> kItemFields = {"actualSubmitterName", "actualSubmitterEmail"};
+  static const std::vector<const char*> kCommentFields = {"actualCommenterName", "actualCommenterEmail"};
+  static const std::vector<const char*> kNone;
+  const auto& hidden = (s.size() == 2 && s[0] == "feedbackItems")                               ? kItemFields
+                       : (s.size() == 4 && s[0] == "feedbackItems" && s[2] == "comments") ? kCommentFields
+                                                                                            : kNone;
+  bool removed = false;
+  for (const char* f : hidden) removed |= fields.erase(f) > 0;
+  return removed;
+}
+
+std::string DatabaseLookup::field_of(const std::string& path, const char* name) const {
+  if (!db_) return {};
+  auto doc = db_->get(path);
+  if (!doc.ok() || !doc.value()) return {};
+  auto it = doc.value()->fields.find(name);
+  if (it == doc.value()->fields.end()) return {};
+  const auto* s = std::get_if<std::string>(&it->second.v);
+  return s ? *s : std::string();
+}
+
+std::string DatabaseLookup::role_of(const std::string& uid) const {
+  if (uid.empty() || uid.find('/') != std::string::npos) return {};
+  return field_of("users/" + uid, "role");
+}
+
+std::string DatabaseLookup::teacher_of(const std::string& student_uid) const {
+  if (student_uid.empty() || student_uid.find('/') != std::string::npos) return {};
+  return field_of("studentTeacherLinks/" + student_uid, "teacherUid");
+}
+
+}  // namespace uvo::rules
