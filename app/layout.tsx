@@ -1,15 +1,30 @@
-import type { Metadata } from "next";
+import "@fontsource/inter/300.css";
+import "@fontsource/inter/400.css";
+import "@fontsource/inter/500.css";
+import "@fontsource/inter/600.css";
+import "@fontsource/inter/700.css";
 import "./globals.css";
+import { themeScript } from "@/ui/frame/appearance/theme_script";
+import { AnalyticsTags, ErrorReporting, ProductAnalytics } from "@/ui/frame/root/analytics";
+import { rootMetadata, rootViewport, structuredData } from "@/ui/frame/root/metadata";
+import { RootProviders } from "@/ui/frame/root/root_providers";
 
-export const metadata: Metadata = {
-  title: "Uvo Studio",
-  description: "Songs, notes, lessons and rewards for music students and their teachers.",
-};
+export const metadata = rootMetadata;
+export const viewport = rootViewport;
 
 export default function RootLayout({ children }: Readonly<{ children: React.ReactNode }>) {
   return (
-    <html lang="en">
-      <body className="antialiased">{children}</body>
+    <html lang="en" suppressHydrationWarning>
+      <head>
+        <script dangerouslySetInnerHTML={{ __html: themeScript }} />
+        <script type="application/ld+json" dangerouslySetInnerHTML={{ __html: structuredData }} />
+      </head>
+      <body className="antialiased">
+        <ErrorReporting />
+        <ProductAnalytics />
+        <AnalyticsTags />
+        <RootProviders>{children}</RootProviders>
+      </body>
     </html>
   );
 }

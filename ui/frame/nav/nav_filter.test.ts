@@ -15,7 +15,7 @@ const linked = { role: "student", isAdmin: false, isLinked: true, navLayout: def
 const unlinked = { role: "student", isAdmin: false, isLinked: false, navLayout: defaultNavLayout("student") };
 
 describe("what each kind of user sees", () => {
-  it.each([
+  it.each<{ name: string; viewer: NavViewer; main: string[]; more: string[] }>([
     { name: "teacher", viewer: teacher,
       main: ["Dashboard", "Students", "Planner", "Resources", "Booking", "Manage News"],
       more: ["Activity Log", "AI Lyric Tool", "My Profile", "Packages", "Top Charts", "Settings", "Website", "Provide Feedback"] },

@@ -1,0 +1,5 @@
+import { ComingSoonScreen } from "@/ui/frame/pages/coming_soon";
+
+export default function ComingSoonPage() {
+  return <ComingSoonScreen />;
+}

@@ -1,0 +1,5 @@
+import { SignedInFrame } from "@/ui/frame/shell/signed_in_frame";
+
+export default function FrameLayout({ children }: Readonly<{ children: React.ReactNode }>) {
+  return <SignedInFrame>{children}</SignedInFrame>;
+}
