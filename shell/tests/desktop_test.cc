@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -61,11 +62,431 @@ class DesktopProgram : public ::testing::Test {
   static inline std::unique_ptr<WebDriverSession> session_;
 };
 
-TEST_F(DesktopProgram, OpensTheEmbeddedRootPage) {
+
+// The X window of the program, found by its exact title.
+std::string program_window(const std::string& display) {
+  std::string out = run_capture("DISPLAY=" + display + " xdotool search --name '^Uvo Studio$' 2>/dev/null");
+  return out.substr(0, out.find('\n'));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
+  std::string window = program_window(display_->name());
+  ASSERT_FALSE(window.empty());
+  std::string geometry = run_capture("DISPLAY=" + display_->name() + " xdotool getwindowgeometry " + window);
+  // 1200 x 820 centred on the 1920 x 1080 screen.
+  EXPECT_NE(geometry.find("Geometry: 1200x820"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Position: 360,130"), std::string::npos) << geometry;
+  std::string hints = run_capture("DISPLAY=" + display_->name() + " xprop -id " + window + " WM_NORMAL_HINTS WM_NAME");
+  EXPECT_NE(hints.find("minimum size: 900 by 640"), std::string::npos) << hints;
+  EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("\"Uvo Studio\""), std::string::npos) << hints;
+
+  // Asking for a smaller window than the minimum gives the minimum.
+  session_->command("POST", "/session/" + session_->session_id() + "/window/rect",
+                    json::object{{"width", 500}, {"height", 400}});
+  ASSERT_TRUE(eventually([&] {
+    auto r = session_->invoke("plugin:window|inner_size");
+    return r["ok"].as_bool() && r["value"].at("width") == json::value(900) && r["value"].at("height") == json::value(640);
+  })) << json::serialize(session_->invoke("plugin:window|inner_size"));
+  session_->command("POST", "/session/" + session_->session_id() + "/window/rect",
+                    json::object{{"width", 1200}, {"height", 820}});
+  ASSERT_TRUE(eventually([&] {
+    auto r = session_->invoke("plugin:window|inner_size");
+    return r["value"].at("width") == json::value(1200) && r["value"].at("height") == json::value(820);
+  }));
+}
+
+TEST_F(DesktopProgram, ServesTheStaticExportFromTheEmbeddedTable) {
+  ASSERT_EQ(session_->url(), "uvo://localhost/index.html");
+  std::string first_js;
+  std::string first_css;
+  for (const auto& entry : fs::recursive_directory_iterator(kWebOut)) {
+    if (!entry.is_regular_file()) continue;
+    std::string rel = "/" + fs::relative(entry.path(), kWebOut).generic_string();
+    if (first_js.empty() && entry.path().extension() == ".js") first_js = rel;
+    if (first_css.empty() && entry.path().extension() == ".css") first_css = rel;
+  }
+  ASSERT_FALSE(first_js.empty());
+  struct Case {
+    std::string request;
+    std::string file;  // inside the export
+    std::string content_type;
+  };
+  const std::vector<Case> cases = {
+      {"/index.html", "/index.html", "text/html"},
+      {"/", "/index.html", "text/html"},
+      {"/index.txt", "/index.txt", "text/x-component"},
+      {"/coming-soon/index.txt?_rsc=1x2y3", "/coming-soon/index.txt", "text/x-component"},
+      {"/coming-soon", "/coming-soon/index.html", "text/html"},
+      {"/coming-soon/", "/coming-soon/index.html", "text/html"},
+      {"/404", "/404.html", "text/html"},
+      {"/no/such/route/", "/index.html", "text/html"},
+      {first_js + "?v=2", first_js, "text/javascript"},
+      {first_css.empty() ? first_js : first_css, first_css.empty() ? first_js : first_css,
+       first_css.empty() ? "text/javascript" : "text/css"},
+  };
+  for (const auto& c : cases) {
+    auto r = session_->execute_async(
+        "const [path, done] = arguments;"
+        "fetch(path).then(async (res) => done({status: res.status, type: res.headers.get('content-type'),"
+        " body: await res.text()}), (e) => done({error: String(e)}));",
+        json::array{json::value(c.request)});
+    auto& o = r.as_object();
+    ASSERT_FALSE(o.contains("error")) << c.request << ": " << json::serialize(o);
+    EXPECT_EQ(o["status"], json::value(200)) << c.request;
+    EXPECT_EQ(std::string(o["type"].as_string()).rfind(c.content_type, 0), 0u) << c.request << " " << o["type"];
+    EXPECT_TRUE(o["body"].as_string() == read_text(kWebOut + c.file)) << c.request << " is not " << c.file;
+  }
+}
+
+TEST_F(DesktopProgram, ClientSideNavigationKeepsThePageAlive) {
+  ASSERT_EQ(session_->url(), "uvo://localhost/index.html");
+  session_->execute("window.__navigationMarker = 'still-here';");
+  ASSERT_TRUE(eventually([] {
+    return session_->execute("return !!(window.next && window.next.router) || !!document.querySelector('a[href=\"/coming-soon/\"]')")
+        .as_bool();
+  }));
+  session_->execute(
+      "if (window.next && window.next.router) { window.next.router.push('/coming-soon/'); }"
+      "else { document.querySelector('a[href=\"/coming-soon/\"]').click(); }");
+  ASSERT_TRUE(eventually([] { return session_->url() == "uvo://localhost/coming-soon/"; })) << session_->url();
+  auto state = session_->execute(
+      "return {marker: window.__navigationMarker, loads: performance.getEntriesByType('navigation').length,"
+      " bridge: typeof window.__UVO_INTERNALS__.invoke};");
+  EXPECT_EQ(state.at("marker"), json::value("still-here"));
+  EXPECT_EQ(state.at("loads"), json::value(1));
+  EXPECT_EQ(state.at("bridge"), json::value("function"));
+  session_->execute("window.history.back();");
+  ASSERT_TRUE(eventually([] { return session_->url() == "uvo://localhost/index.html"; })) << session_->url();
+  EXPECT_EQ(session_->execute("return window.__navigationMarker").as_string(), "still-here");
+}
+
+TEST_F(DesktopProgram, PermittedCommandsAnswerTruthfully) {
+  struct Case {
+    std::string command;
+    std::string args;      // JSON
+    std::string expected;  // JSON
+  };
+  const std::string app_data = json::serialize(json::value((root_ / "data" / UVO_BUNDLE_IDENTIFIER).string()));
+  const std::vector<Case> cases = {
+      {"plugin:app|version", "{}", R"("0.2.1")"},
+      {"plugin:app|name", "{}", R"("Uvo Studio")"},
+      {"plugin:app|identifier", "{}", json::serialize(json::value(UVO_BUNDLE_IDENTIFIER))},
+      {"plugin:app|supports_multiple_windows", "{}", "false"},
+      {"plugin:app|bundle_type", "{}", "null"},
+      {"plugin:window|title", "{}", R"("Uvo Studio")"},
+      {"plugin:window|inner_size", "{}", R"({"width":1200,"height":820})"},
+      {"plugin:window|inner_position", R"({"label":"main"})", R"({"x":360,"y":130})"},
+      {"plugin:window|is_visible", "{}", "true"},
+      {"plugin:window|is_resizable", "{}", "true"},
+      {"plugin:window|is_decorated", "{}", "true"},
+      {"plugin:window|is_closable", "{}", "true"},
+      {"plugin:window|is_maximized", "{}", "false"},
+      {"plugin:window|is_fullscreen", "{}", "false"},
+      {"plugin:window|scale_factor", "{}", "1.0"},
+      {"plugin:window|get_all_windows", "{}", R"(["main"])"},
+      {"plugin:webview|get_all_webviews", "{}", R"([{"windowLabel":"main","label":"main"}])"},
+      {"plugin:webview|webview_size", "{}", R"({"width":1200,"height":820})"},
+      {"plugin:path|join", R"({"paths":["/music","songs","../notes","a.txt"]})", R"("/music/notes/a.txt")"},
+      {"plugin:path|basename", R"({"path":"/music/scale.mp3","ext":".mp3"})", R"("scale")"},
+      {"plugin:path|extname", R"({"path":"/music/scale.mp3"})", R"("mp3")"},
+      {"plugin:path|is_absolute", R"({"path":"music/scale.mp3"})", "false"},
+      {"plugin:path|resolve_directory", R"({"directory":14})", app_data},
+      {"plugin:deep-link|get_current", "{}", "null"},
+  };
+  for (const auto& c : cases) {
+    auto r = session_->invoke(c.command, json::parse(c.args));
+    ASSERT_TRUE(r["ok"].as_bool()) << c.command << ": " << json::serialize(r);
+    json::value expected = json::parse(c.expected);
+    if (expected.is_double()) {
+      EXPECT_EQ(r["value"].to_number<double>(), expected.as_double()) << c.command;
+    } else {
+      EXPECT_EQ(r["value"], expected) << c.command << " answered " << json::serialize(r["value"]);
+    }
+  }
+  auto monitor = session_->invoke("plugin:window|primary_monitor");
+  ASSERT_TRUE(monitor["ok"].as_bool());
+  EXPECT_EQ(monitor["value"].at("size"), (json::object{{"width", 1920}, {"height", 1080}}));
+  // Permitted, but this platform has no native menus, trays or images.
+  for (const char* command : {"plugin:menu|new", "plugin:tray|new", "plugin:image|new"}) {
+    auto r = session_->invoke(command);
+    EXPECT_FALSE(r["ok"].as_bool()) << command;
+    EXPECT_EQ(r["error"], json::value("not supported on this platform")) << command;
+  }
+}
+
+TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"plugin:window|set_size", R"({"value":{"Logical":{"width":300,"height":200}}})"},
+      {"plugin:window|close", "{}"},
+      {"plugin:window|destroy", "{}"},
+      {"plugin:window|set_title", R"({"value":"Hijacked"})"},
+      {"plugin:window|minimize", "{}"},
+      {"plugin:webview|create_webview_window", "{}"},
+      {"plugin:deep-link|register", R"({"scheme":"redovivid"})"},
+      {"plugin:deep-link|unregister", R"({"scheme":"redovivid"})"},
+      {"plugin:deep-link|is_registered", R"({"scheme":"redovivid"})"},
+      {"plugin:shell|execute", R"({"program":"sh"})"},
+      {"plugin:fs|read_text_file", R"({"path":"/etc/passwd"})"},
+      {"plugin:app|version ", "{}"},
+      {"plugin:App|version", "{}"},
+      {"app|version", "{}"},
+  };
+  for (const auto& [command, args] : refused) {
+    auto r = session_->invoke(command, json::parse(args));
+    ASSERT_FALSE(r["ok"].as_bool()) << command;
+    EXPECT_NE(std::string(r["error"].as_string()).find("not allowed"), std::string::npos) << command << ": " << r["error"];
+  }
+  std::string window = program_window(display_->name());
+  ASSERT_FALSE(window.empty()) << "the window is gone";
+  std::string geometry = run_capture("DISPLAY=" + display_->name() + " xdotool getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("Geometry: 1200x820"), std::string::npos) << geometry;
+  EXPECT_EQ(session_->invoke("plugin:window|title")["value"], json::value("Uvo Studio"));
+  EXPECT_EQ(session_->invoke("plugin:window|is_minimized")["value"], json::value(false));
   EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
-  auto r = session_->invoke("plugin:app|version");
-  EXPECT_TRUE(r["ok"].as_bool()) << json::serialize(r);
-  EXPECT_EQ(r["value"], json::value("0.2.1"));
+}
+
+TEST_F(DesktopProgram, OpenerOpensOnlyWebMailAndPhoneAddresses) {
+  std::error_code ec;
+  fs::remove(opened_, ec);
+  struct Case {
+    std::string url;
+    json::value with;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"https://uvostudio.com/support?from=app", nullptr, true},
+      {"http://127.0.0.1:8790/auth/desktop/?provider=google", nullptr, true},
+      {"mailto:support@uvostudio.com", nullptr, true},
+      {"tel:+441234567890", nullptr, true},
+      {"file:///etc/passwd", nullptr, false},
+      {"redovivid://auth-callback#state=x", nullptr, false},
+      {"javascript:alert(1)", nullptr, false},
+      {"uvo://localhost/index.html", nullptr, false},
+      {"https://uvostudio.com/with-program", "xterm", false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    json::object args{{"url", c.url}};
+    if (!c.with.is_null()) args["with"] = c.with;
+    auto r = session_->invoke("plugin:opener|open_url", args);
+    EXPECT_EQ(r["ok"].as_bool(), c.allowed) << c.url << ": " << json::serialize(r);
+    if (c.allowed) expected.push_back(c.url);
+  }
+  ASSERT_TRUE(eventually([&] { return lines_of(read_text(opened_)).size() >= expected.size(); }));
+  auto opened = lines_of(read_text(opened_));
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+}
+
+TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
+  std::error_code ec;
+  fs::remove(opened_, ec);
+  // A real pointer click on a link that opens in a new window.
+  session_->execute(
+      "const a = document.createElement('a'); a.id = 'uvo-test-outward'; a.target = '_blank';"
+      "a.href = 'https://uvostudio.com/clicked'; a.textContent = 'outward link';"
+      "a.style = 'position:fixed;left:10px;top:10px;z-index:99999;font-size:24px;background:#fff';"
+      "document.body.appendChild(a);");
+  session_->click("#uvo-test-outward");
+  ASSERT_TRUE(eventually([&] { return !read_text(opened_).empty(); }));
+  EXPECT_EQ(lines_of(read_text(opened_)), std::vector<std::string>{"https://uvostudio.com/clicked"});
+  EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
+
+  // Which clicks are taken: new-window target or Control/Shift, primary button, no Meta/Alt, outward scheme.
+  struct Case {
+    std::string name;
+    std::string target;
+    std::string href;
+    std::string init;  // MouseEvent options
+    bool cancelled_by_page;
+    bool intercepted;
+  };
+  const std::vector<Case> cases = {
+      {"blank", "_blank", "https://uvostudio.com/1", "{}", false, true},
+      {"control", "", "https://uvostudio.com/2", "{ctrlKey: true}", false, true},
+      {"shift", "", "http://uvostudio.com/3", "{shiftKey: true}", false, true},
+      {"mail", "_blank", "mailto:hello@uvostudio.com", "{}", false, true},
+      {"phone", "_blank", "tel:+15550100", "{}", false, true},
+      {"meta", "_blank", "https://uvostudio.com/4", "{metaKey: true}", false, false},
+      {"alt", "_blank", "https://uvostudio.com/5", "{altKey: true}", false, false},
+      {"middle button", "_blank", "https://uvostudio.com/6", "{button: 1}", false, false},
+      {"own scheme", "_blank", "uvo://localhost/coming-soon/", "{}", false, false},
+      {"ftp", "_blank", "ftp://uvostudio.com/7", "{}", false, false},
+      {"cancelled by the page", "_blank", "https://uvostudio.com/8", "{}", true, false},
+  };
+  fs::remove(opened_, ec);
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    auto prevented = session_->execute(
+        "const [target, href, init, cancel] = arguments;"
+        "const a = document.createElement('a'); a.href = href; if (target) a.target = target;"
+        "const span = document.createElement('span'); a.appendChild(span); document.body.appendChild(a);"
+        "if (cancel) a.addEventListener('click', (e) => e.preventDefault());"
+        "const options = Object.assign({bubbles: true, cancelable: true, button: 0}, (0, eval)('(' + init + ')'));"
+        "const event = new MouseEvent('click', options);"
+        "let prevented = null;"
+        // Runs after the shell's listener (registered before any page script): notes its decision and
+        // keeps the test page from navigating.
+        "window.addEventListener('click', (e) => { prevented = e.defaultPrevented; e.preventDefault(); }, {once: true});"
+        "span.dispatchEvent(event); a.remove();"
+        "return {prevented};",
+        json::array{json::value(c.target), json::value(c.href), json::value(c.init), json::value(c.cancelled_by_page)});
+    EXPECT_EQ(prevented.at("prevented").as_bool(), c.intercepted || c.cancelled_by_page) << c.name;
+    if (c.intercepted) expected.push_back(c.href);
+  }
+  ASSERT_TRUE(eventually([&] { return lines_of(read_text(opened_)).size() >= expected.size(); }));
+  // Let any wrongly intercepted click land before comparing: open one more address and wait for it.
+  session_->invoke("plugin:opener|open_url", json::object{{"url", "https://uvostudio.com/last"}});
+  expected.push_back("https://uvostudio.com/last");
+  ASSERT_TRUE(eventually([&] { return lines_of(read_text(opened_)).size() >= expected.size(); }));
+  auto opened = lines_of(read_text(opened_));
+  std::sort(opened.begin(), opened.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+  EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
+}
+
+TEST_F(DesktopProgram, MalformedAndOversizedMessagesGetAnErrorReply) {
+  struct Case {
+    std::string name;
+    std::string script;  // expression producing the posted value
+    std::string error_part;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "'not json'", "malformed bridge message"},
+      {"no command", "'{}'", "`cmd`"},
+      {"command not a string", "JSON.stringify({cmd: 5})", "`cmd`"},
+      {"array", "'[1,2,3]'", "not an object"},
+      {"payload not a record", "JSON.stringify({cmd: 'plugin:app|version', payload: [1]})", "`payload`"},
+      {"deeply nested", "'['.repeat(100000) + ']'.repeat(100000)", "malformed bridge message"},
+      {"oversized", "JSON.stringify({cmd: 'plugin:app|version', payload: {pad: 'x'.repeat(5 * 1024 * 1024)}})",
+       "too large"},
+      {"object instead of text", "({cmd: 'plugin:app|version'})", "expected JSON text"},
+      {"without the page token", "JSON.stringify({cmd: 'plugin:app|version', payload: {}})", "untrusted"},
+  };
+  for (const auto& c : cases) {
+    auto r = session_->execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "window.webkit.messageHandlers.uvo.postMessage(" + c.script + ").then("
+        "(raw) => done(JSON.parse(raw)), (e) => done({ok: false, error: 'rejected: ' + e}));");
+    ASSERT_FALSE(r.at("ok").as_bool()) << c.name;
+    EXPECT_NE(std::string(r.at("error").as_string()).find(c.error_part), std::string::npos)
+        << c.name << ": " << r.at("error");
+  }
+  // A bad argument record for a real command is an error too.
+  auto bad = session_->invoke("plugin:path|join", json::object{{"paths", "not-a-list"}});
+  EXPECT_FALSE(bad["ok"].as_bool());
+  // The program keeps running and answering.
+  EXPECT_EQ(session_->invoke("plugin:app|version")["value"], json::value("0.2.1"));
+}
+
+TEST_F(DesktopProgram, EventsReachListenersUntilTheyUnlisten) {
+  auto r = session_->execute_async(R"JS(
+    const done = arguments[arguments.length - 1];
+    const ipc = window.__UVO_INTERNALS__;
+    const first = [], second = [];
+    const until = (cond) => new Promise((resolve) => { const t = setInterval(() => { if (cond()) { clearInterval(t); resolve(); } }, 10); });
+    (async () => {
+      const h1 = ipc.transformCallback((e) => first.push(e));
+      const id1 = await ipc.invoke('plugin:event|listen', {event: 'uvo-test/ping', target: {kind: 'Any'}, handler: h1});
+      await ipc.invoke('plugin:event|emit', {event: 'uvo-test/ping', payload: {n: 1}});
+      await ipc.invoke('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'main'}, event: 'uvo-test/ping', payload: {n: 2}});
+      await ipc.invoke('plugin:event|emit_to', {target: {kind: 'AnyLabel', label: 'elsewhere'}, event: 'uvo-test/ping', payload: {n: 3}});
+      await ipc.invoke('plugin:event|emit', {event: 'uvo-test/other', payload: {n: 4}});
+      await until(() => first.length >= 2);
+      window.__UVO_EVENT_INTERNALS__.unregisterListener('uvo-test/ping', id1);
+      await ipc.invoke('plugin:event|unlisten', {event: 'uvo-test/ping', eventId: id1});
+      await ipc.invoke('plugin:event|emit', {event: 'uvo-test/ping', payload: {n: 5}});
+      const h2 = ipc.transformCallback((e) => second.push(e));
+      await ipc.invoke('plugin:event|listen', {event: 'uvo-test/ping', target: {kind: 'Any'}, handler: h2});
+      await ipc.invoke('plugin:event|emit', {event: 'uvo-test/ping', payload: {n: 6}});
+      await until(() => second.length >= 1);
+      let badName = null;
+      try { await ipc.invoke('plugin:event|listen', {event: 'bad name!', target: {kind: 'Any'}, handler: h2}); }
+      catch (e) { badName = String(e); }
+      done({first, second, id1, badName});
+    })().catch((e) => done({error: String(e)}));
+  )JS");
+  const auto& o = r.as_object();
+  ASSERT_FALSE(o.contains("error")) << json::serialize(o);
+  const auto& first = o.at("first").as_array();
+  ASSERT_EQ(first.size(), 2u) << json::serialize(first);
+  EXPECT_EQ(first[0].at("payload").at("n"), json::value(1));
+  EXPECT_EQ(first[1].at("payload").at("n"), json::value(2));
+  EXPECT_EQ(first[0].at("event"), json::value("uvo-test/ping"));
+  EXPECT_EQ(first[0].at("id"), o.at("id1"));
+  const auto& second = o.at("second").as_array();
+  ASSERT_EQ(second.size(), 1u) << json::serialize(second);
+  EXPECT_EQ(second[0].at("payload").at("n"), json::value(6));
+  EXPECT_NE(std::string(o.at("badName").as_string()).find("invalid event name"), std::string::npos);
+}
+
+TEST_F(DesktopProgram, ClosingAnUnknownResourceIsAnError) {
+  auto r = session_->invoke("plugin:resources|close", json::object{{"rid", 424242}});
+  EXPECT_FALSE(r["ok"].as_bool());
+  EXPECT_NE(std::string(r["error"].as_string()).find("424242"), std::string::npos);
+  auto missing = session_->invoke("plugin:resources|close", json::object());
+  EXPECT_FALSE(missing["ok"].as_bool());
+  EXPECT_NE(std::string(missing["error"].as_string()).find("`rid`"), std::string::npos);
+}
+
+TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
+  const std::vector<std::string> pages = {
+      "data:text/html,<title>remote</title><p>remote page</p>",
+      "uvo://localhost.evil/index.html",
+      "uvo://localhost:8080/index.html",
+  };
+  for (const auto& page : pages) {
+    session_->navigate(page);
+    ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+    auto r = session_->execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "const bridge = typeof window.__UVO_INTERNALS__ + '/' + typeof window.__UVO__;"
+        "const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.uvo;"
+        "if (!handler) { done({bridge, reply: null}); return; }"
+        "handler.postMessage(JSON.stringify({cmd: 'plugin:app|version', token: 'guess'}))"
+        ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: String(e)}}));");
+    EXPECT_EQ(r.at("bridge"), json::value("undefined/undefined")) << page;
+    if (!r.at("reply").is_null()) {
+      EXPECT_FALSE(r.at("reply").at("ok").as_bool()) << page;
+      EXPECT_NE(std::string(r.at("reply").at("error").as_string()).find("untrusted"), std::string::npos) << page;
+    }
+  }
+  session_->navigate("uvo://localhost/index.html");
+  ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+  EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
+}
+
+TEST(DesktopStartup, FailingContextEndsWithStatus101AndOneLine) {
+  fs::path err = fs::temp_directory_path() / ("uvo-failing-context-" + std::to_string(getpid()) + ".err");
+  // No display at all: the program must stop before it would ever need one.
+  Child child = Child::spawn({UVO_FAILING_CONTEXT_BINARY}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "/dev/null",
+                             err.string());
+  auto status = child.wait_for(std::chrono::seconds(30));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 101);
+  auto lines = lines_of(read_text(err.string()));
+  ASSERT_EQ(lines.size(), 1u) << read_text(err.string());
+  EXPECT_NE(lines[0].find("generated context panicked during creation"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("the compiled-in configuration is invalid"), std::string::npos) << lines[0];
+  fs::remove(err);
 }
 
 }  // namespace
