@@ -8,11 +8,13 @@ import { X } from "lucide-react";
 import { cn } from "../lib/cn";
 import { TOAST_DEFAULT_DURATION } from "./reducer";
 import { useToast } from "./store";
+import { ToastAutomationHook } from "./automation_hook";
 
 export function Toaster() {
   const { toasts, dismiss } = useToast();
   return (
     <Toast.Provider duration={TOAST_DEFAULT_DURATION} swipeDirection="right" swipeThreshold={50}>
+      <ToastAutomationHook />
       {toasts.map(({ id, title, description, action, variant, open, duration }) => (
         <Toast.Root
           key={id}

@@ -1,0 +1,83 @@
+// The frame in Chromium against the real server serving the static export.
+import { expect, test } from "./fixtures";
+
+test.describe("route guard", () => {
+  for (const route of ["/dashboard/", "/teacher/students/", "/coming-soon/", "/admin/activity/"]) {
+    test(`signed out, ${route} goes to /auth/login`, async ({ page }) => {
+      await page.goto(route);
+      await expect(page).toHaveURL(/\/auth\/login\/?$/);
+    });
+  }
+
+  test("signed out, the root page shows the landing card", async ({ page }) => {
+    await page.goto("/");
+    await expect(page.getByRole("heading", { name: "Uvo Studio", level: 1 })).toBeVisible();
+    await expect(page.getByText("Your personal space for music mastery.")).toBeVisible();
+    await expect(page.getByText("Welcome Back!")).toBeVisible();
+    await page.getByRole("tab", { name: "Sign Up" }).click();
+    await expect(page.getByText("Create Your Account")).toBeVisible();
+    await expect(page.getByText("Join Uvo Studio to start learning.")).toBeVisible();
+    await expect(page).toHaveTitle("Uvo Studio - Master Your Music");
+  });
+});
+
+test.describe("appearance before the first paint", () => {
+  // Records the page root's classes and the body's background at the first animation frame, which runs
+  // before the first paint; the UI's own scripts are blocked so only the inline head script can act.
+  async function firstFrame(page: import("@playwright/test").Page, stored: string | null, systemDark: boolean) {
+    await page.emulateMedia({ colorScheme: systemDark ? "dark" : "light" });
+    await page.addInitScript((value) => {
+      if (value === null) localStorage.removeItem("theme");
+      else localStorage.setItem("theme", value);
+      requestAnimationFrame(() => {
+        const w = window as unknown as { __firstFrame: unknown };
+        w.__firstFrame = {
+          classes: document.documentElement.className,
+          scheme: document.documentElement.style.colorScheme,
+          background: document.body ? getComputedStyle(document.body).backgroundColor : null,
+        };
+      });
+    }, stored);
+    await page.route("**/_next/static/**/*.js", (route) => route.abort());
+    await page.goto("/auth/login/");
+    await page.waitForFunction(() => "__firstFrame" in window);
+    return page.evaluate(() => (window as unknown as { __firstFrame: { classes: string; scheme: string; background: string | null } }).__firstFrame);
+  }
+
+  const cases = [
+    { name: "stored dark", stored: "dark", systemDark: false, cls: "dark", dark: true },
+    { name: "nothing stored with a dark system", stored: null, systemDark: true, cls: "light", dark: false },
+    { name: "system with a dark system", stored: "system", systemDark: true, cls: "dark", dark: true },
+    { name: "system with a light system", stored: "system", systemDark: false, cls: "light", dark: false },
+  ];
+  for (const c of cases) {
+    test(c.name, async ({ page }) => {
+      const frame = await firstFrame(page, c.stored, c.systemDark);
+      expect(frame.classes.split(/\s+/)).toContain(c.cls);
+      expect(frame.scheme).toBe(c.cls);
+      const [r, g, b] = (frame.background ?? "").match(/\d+/g)!.map(Number);
+      if (c.dark) expect(Math.max(r, g, b)).toBeLessThan(40);
+      else expect(Math.min(r, g, b)).toBeGreaterThan(240);
+    });
+  }
+});
+
+test("two toasts in quick succession leave only the second", async ({ page }) => {
+  await page.goto("/");
+  await page.waitForFunction(() => typeof window.uvoToast === "function");
+  await page.evaluate(() => {
+    window.uvoToast!({ title: "Song Added", description: "Yesterday" });
+    window.uvoToast!({ title: "Uvo Coins Earned!", description: "+5" });
+  });
+  const viewport = page.getByRole("region", { name: "Notifications (F8)" });
+  await expect(viewport.getByText("Uvo Coins Earned!")).toBeVisible();
+  await expect(viewport.getByRole("listitem")).toHaveCount(1);
+  await expect(viewport.getByText("Song Added")).toHaveCount(0);
+});
+
+test("the not-found page", async ({ page }) => {
+  const response = await page.goto("/404.html");
+  expect(response?.status()).toBe(200);
+  await expect(page.getByText("This page could not be found.")).toBeVisible();
+  await expect(page).toHaveTitle("404: This page could not be found.");
+});
