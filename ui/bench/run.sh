@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Web UI benchmarks over the static export in out/ (built by `make ui`):
+#   bench ui.first_load_js.max_kb <n> KiB   the largest first-load JavaScript of any page, gzip
+#   bench ui.export.files <n> files         files in the export
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [[ ! -f out/index.html ]]; then
+  echo "out/ holds no export: run npm run build first" >&2
+  exit 1
+fi
+node ui/bench/first_load.mjs out
