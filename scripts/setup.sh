@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool chromium minisign curl ca-certificates
+  xvfb xauth xdotool x11-utils chromium minisign curl ca-certificates
 )
 # shellcheck disable=SC2206
 packages+=(${UVO_EXTRA_PACKAGES:-})
