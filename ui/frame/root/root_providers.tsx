@@ -6,7 +6,7 @@
 
 import type { ReactNode } from "react";
 import { AppearanceProvider } from "../appearance/appearance";
-import { SignedOutSessionProvider } from "../session/session_context";
+import { SignedOutSessionProvider } from "../session/signed_out_provider";
 import { Toaster } from "../toast/toaster";
 
 /** The engagement kit's root goes here; until then it passes the page through. */
