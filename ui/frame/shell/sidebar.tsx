@@ -104,15 +104,17 @@ export function Sidebar() {
 
   const collapsed = !open;
   return (
-    <aside
-      data-state={collapsed ? "collapsed" : "expanded"}
-      data-collapsible={collapsed ? "icon" : ""}
-      className={cn(
-        "sticky top-0 hidden h-screen shrink-0 border-r border-sidebar-border bg-sidebar text-sidebar-foreground transition-[width] duration-200 md:block",
-        collapsed ? "w-[3rem]" : "w-[16rem]",
-      )}
-    >
-      <SidebarBody collapsed={collapsed} onNavigate={closeMobile} />
-    </aside>
+    <Tooltip.Provider delayDuration={0}>
+      <aside
+        data-state={collapsed ? "collapsed" : "expanded"}
+        data-collapsible={collapsed ? "icon" : ""}
+        className={cn(
+          "sticky top-0 hidden h-screen shrink-0 border-r border-sidebar-border bg-sidebar text-sidebar-foreground transition-[width] duration-200 md:block",
+          collapsed ? "w-[3rem]" : "w-[16rem]",
+        )}
+      >
+        <SidebarBody collapsed={collapsed} onNavigate={closeMobile} />
+      </aside>
+    </Tooltip.Provider>
   );
 }

@@ -48,3 +48,25 @@ describe("signed-in frame", () => {
     expect(screen.getByRole("link", { name: "report them here" })).toHaveAttribute("href", "/feedback");
   });
 });
+
+describe("sidebar in the frame", () => {
+  it("collapses to icons with Control+B and shows the two foot links", async () => {
+    const { fireEvent, act } = await import("@testing-library/react");
+    render(
+      <SessionContext.Provider value={{ ...base, user, userProfileData: { role: "student" } }}>
+        <SignedInFrame>
+          <p>page body</p>
+        </SignedInFrame>
+      </SessionContext.Provider>,
+    );
+    expect(screen.getByText("Uvo Studio")).toBeInTheDocument();
+    act(() => {
+      fireEvent.keyDown(window, { key: "b", ctrlKey: true });
+    });
+    expect(document.querySelector("aside")).toHaveAttribute("data-state", "collapsed");
+    expect(screen.queryByText("Uvo Studio")).toBeNull();
+    expect(screen.getByRole("link", { name: "Report Feedback (Beta)" })).toHaveAttribute("href", "/feedback");
+    expect(screen.getByRole("link", { name: "Support the developer" })).toHaveAttribute("target", "_blank");
+    expect(screen.queryByText("report them here")).toBeNull();
+  });
+});
