@@ -70,3 +70,32 @@ describe("sidebar in the frame", () => {
     expect(screen.queryByText("report them here")).toBeNull();
   });
 });
+
+describe("sidebar on a narrow window", () => {
+  it("opens as a sheet from the header's menu button and closes when an entry is clicked", async () => {
+    const { fireEvent, act } = await import("@testing-library/react");
+    vi.stubGlobal("matchMedia", (q: string) => ({ matches: q.includes("max-width: 767px"), media: q, addEventListener() {}, removeEventListener() {} }));
+    try {
+      render(
+        <SessionContext.Provider value={{ ...base, user, userProfileData: { role: "student" } }}>
+          <SignedInFrame>
+            <p>page body</p>
+          </SignedInFrame>
+        </SessionContext.Provider>,
+      );
+      expect(document.querySelector("aside")).toBeNull();
+      expect(screen.queryByRole("dialog")).toBeNull();
+      act(() => {
+        fireEvent.click(screen.getByRole("button", { name: "Toggle sidebar" }));
+      });
+      const sheet = screen.getByRole("dialog");
+      expect(sheet).toHaveAttribute("data-sidebar", "sheet");
+      act(() => {
+        fireEvent.click(screen.getByRole("link", { name: "My Songs" }));
+      });
+      expect(screen.queryByRole("dialog")).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
