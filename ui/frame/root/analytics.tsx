@@ -9,26 +9,32 @@ import { settings } from "../config";
 
 let posthogStarted = false;
 
-/** PostHog: started once for every page, with the property app = "redovivid" on every event. */
-export function ProductAnalytics() {
-  useEffect(() => {
-    if (!settings.posthogKey || posthogStarted) return;
-    posthogStarted = true;
-    import("posthog-js")
-      .then(({ default: posthog }) => {
-        posthog.init(settings.posthogKey, {
-          api_host: settings.posthogHost,
-          person_profiles: "identified_only",
-          capture_pageview: "history_change",
-          capture_pageleave: true,
-          autocapture: true,
-        });
-        posthog.register({ app: "redovivid" });
-      })
-      .catch(() => {
-        // Analytics never stops the UI.
+/** PostHog: started once per page, with the property app = "redovivid" on every event. A failure is ignored. */
+function startProductAnalytics(): void {
+  if (typeof window === "undefined" || !settings.posthogKey || posthogStarted) return;
+  posthogStarted = true;
+  import("posthog-js")
+    .then(({ default: posthog }) => {
+      posthog.init(settings.posthogKey, {
+        api_host: settings.posthogHost,
+        person_profiles: "identified_only",
+        capture_pageview: "history_change",
+        capture_pageleave: true,
+        autocapture: true,
       });
-  }, []);
+      posthog.register({ app: "redovivid" });
+    })
+    .catch(() => {
+      // Analytics never stops the UI.
+    });
+}
+
+// Started when this module loads in the browser, before the first render.
+startProductAnalytics();
+
+/** Keeps product analytics part of the root layout; the start itself happens at module load. */
+export function ProductAnalytics() {
+  useEffect(startProductAnalytics, []);
   return null;
 }
 
