@@ -62,7 +62,7 @@ export function LandingCard({ signInForm, signUpForm, googleButton, appleButton 
           <CardContent>
             <Tabs.Content value="signin">{signInForm ?? <Placeholder what="Signing in" />}</Tabs.Content>
             <Tabs.Content value="signup">{signUpForm ?? <Placeholder what="Signing up" />}</Tabs.Content>
-            <div className="my-4 flex items-center gap-3 text-xs uppercase text-muted-foreground">
+            <div className="my-4 flex items-center gap-3 text-xs text-muted-foreground">
               <span className="h-px flex-1 bg-border" />
               Or
               <span className="h-px flex-1 bg-border" />
