@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -168,6 +170,21 @@ std::string run_capture(const std::string& command) {
   return out;
 }
 
+void request_close(const std::string& display, unsigned long window_id) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) throw std::runtime_error("cannot open display " + display);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = window_id;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window_id, False, NoEventMask, &ev);
+  XFlush(d);
+  XCloseDisplay(d);
+}
+
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
@@ -208,15 +225,34 @@ std::pair<long, std::string> http(const std::string& method, const std::string& 
 WebDriverSession::WebDriverSession(const std::string& binary, const std::map<std::string, std::string>& env) {
   port_ = free_port();
   driver_ = Child::spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env, "/dev/null", "/dev/null");
+  open_session(json::object{
+      {"webkitgtk:browserOptions", json::object{{"binary", binary}, {"args", json::array()}}}});
+}
+
+WebDriverSession::WebDriverSession(int inspector_port) {
+  port_ = free_port();
+  driver_ = Child::spawn({"WebKitWebDriver", "--port=" + std::to_string(port_),
+                          "--target=127.0.0.1:" + std::to_string(inspector_port)},
+                         {}, "/dev/null", "/dev/null");
+  open_session(json::object());
+}
+
+void WebDriverSession::open_session(const json::value& capabilities) {
   std::string base = "http://127.0.0.1:" + std::to_string(port_);
   if (!eventually([&] { return http("GET", base + "/status", "").first == 200; })) {
     throw std::runtime_error("WebKitWebDriver did not start");
   }
-  json::object caps{{"capabilities",
-                     json::object{{"alwaysMatch",
-                                   json::object{{"webkitgtk:browserOptions",
-                                                 json::object{{"binary", binary}, {"args", json::array()}}}}}}}};
-  auto value = command("POST", "/session", caps);
+  json::value value;
+  // An attached program may still be starting its inspector server: retry until it answers.
+  bool opened = eventually([&] {
+    try {
+      value = command("POST", "/session", json::object{{"capabilities", json::object{{"alwaysMatch", capabilities}}}});
+      return true;
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  });
+  if (!opened) throw std::runtime_error("no WebDriver session");
   session_ = std::string(value.at("sessionId").as_string());
 }
 

@@ -59,6 +59,10 @@ int free_port();
 // Runs a command with /bin/sh and returns its standard output.
 std::string run_capture(const std::string& command);
 
+// Asks the X window `window_id` on `display` to close, as a window manager's close button does
+// (WM_DELETE_WINDOW).
+void request_close(const std::string& display, unsigned long window_id);
+
 // Reads a whole file ("" when missing).
 std::string read_text(const std::string& path);
 
@@ -67,6 +71,9 @@ class WebDriverSession {
  public:
   // Starts WebKitWebDriver with `env` and opens a session that launches `binary`.
   WebDriverSession(const std::string& binary, const std::map<std::string, std::string>& env);
+  // Starts WebKitWebDriver attached to a program already running with WEBKIT_INSPECTOR_SERVER set to
+  // 127.0.0.1:`inspector_port`, and opens a session on it.
+  explicit WebDriverSession(int inspector_port);
   ~WebDriverSession();
 
   // The raw W3C answer's "value" of a command; throws std::runtime_error on a WebDriver error.
@@ -86,6 +93,7 @@ class WebDriverSession {
   std::string session_id() const { return session_; }
 
  private:
+  void open_session(const json::value& capabilities);
   Child driver_;
   int port_ = 0;
   std::string session_;

@@ -2,6 +2,8 @@
 // shell's URI scheme serving the embedded UI, the bridge's message handler, displays, the system's
 // default handlers and the process.
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -262,6 +264,9 @@ class GtkBackend : public PlatformRuntime {
     }
   }
   Status restart() override {
+    // The web engine's helper processes end with their connection; reap them first so the program
+    // that starts in this process does not inherit them as zombies.
+    end_child_processes();
     std::vector<char*> argv;
     for (auto& a : args_) argv.push_back(a.data());
     if (argv.empty()) argv.push_back(exe_path_.data());
@@ -304,6 +309,30 @@ class GtkBackend : public PlatformRuntime {
   }
 
  private:
+  static void end_child_processes() {
+    std::vector<pid_t> children;
+    GDir* dir = g_dir_open("/proc", 0, nullptr);
+    const char* name;
+    while (dir != nullptr && (name = g_dir_read_name(dir)) != nullptr) {
+      if (!g_ascii_isdigit(name[0])) continue;
+      std::ifstream stat(std::string("/proc/") + name + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      auto close = text.rfind(')');
+      if (close == std::string::npos || close + 4 >= text.size()) continue;
+      if (std::atoi(text.c_str() + close + 4) == getpid()) children.push_back(std::atoi(name));
+    }
+    if (dir != nullptr) g_dir_close(dir);
+    for (pid_t child : children) kill(child, SIGTERM);
+    for (pid_t child : children) {
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i) g_usleep(20000);
+      if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+      }
+    }
+  }
+
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr);
 
