@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Benchmarks of the desktop shell against a bare WebKitGTK window showing the same page, side by side
+# in the same run under a private Xvfb display:
+#   bench shell.start_to_first_paint.ratio_vs_bare <r> x   median start-to-first-paint, shell / bare
+#   bench shell.rss.ratio_vs_bare <r> x                    median RSS of UI + web + network processes
+#   bench shell.binary_size <n> bytes                      stripped executable without the embedded UI
+# Environment: BUILD_DIR (default build), UVO_BENCH_RUNS (default 5), UVO_WEB_OUT (default out).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR=${BUILD_DIR:-build}
+RUNS=${UVO_BENCH_RUNS:-5}
+WEB_OUT=$(realpath "${UVO_WEB_OUT:-out}")
+SHELL_BIN=$(realpath "$BUILD_DIR/bin/uvo-studio")
+WORK=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The baseline program and the probe, built here.
+gcc -O2 -o "$WORK/bare_webview" shell/bench/bare_webview.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+g++ -O2 -std=c++20 -o "$WORK/paint_probe" shell/bench/paint_probe.cc -lX11
+
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -u "$fd" display_number
+export DISPLAY=":$display_number"
+export XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config"
+unset WAYLAND_DISPLAY WEBKIT_INSPECTOR_SERVER
+
+measure() {  # measure <name> <program…>: appends "<ms> <kib>" lines to $WORK/<name>
+  "$WORK/paint_probe" 1500 "${@:2}" >> "$WORK/$1"
+}
+
+# One warm-up of each (file cache, fontconfig cache), then alternating runs.
+"$WORK/paint_probe" 200 "$SHELL_BIN" >/dev/null
+"$WORK/paint_probe" 200 "$WORK/bare_webview" "$WEB_OUT" >/dev/null
+for ((i = 0; i < RUNS; i++)); do
+  measure shell "$SHELL_BIN"
+  measure bare "$WORK/bare_webview" "$WEB_OUT"
+done
+
+median() {  # median <file> <column>
+  cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
+}
+shell_ms=$(median "$WORK/shell" 1); bare_ms=$(median "$WORK/bare" 1)
+shell_kib=$(median "$WORK/shell" 2); bare_kib=$(median "$WORK/bare" 2)
+echo "# first paint (median of $RUNS): shell ${shell_ms} ms, bare ${bare_ms} ms; RSS: shell ${shell_kib} KiB, bare ${bare_kib} KiB" >&2
+awk -v a="$shell_ms" -v b="$bare_ms" 'BEGIN {printf "bench shell.start_to_first_paint.ratio_vs_bare %.3f x\n", a / b}'
+awk -v a="$shell_kib" -v b="$bare_kib" 'BEGIN {printf "bench shell.rss.ratio_vs_bare %.3f x\n", a / b}'
+
+objcopy --strip-all --remove-section=.uvo_assets "$SHELL_BIN" "$WORK/uvo-studio-bare-size"
+echo "bench shell.binary_size $(stat -c %s "$WORK/uvo-studio-bare-size") bytes"
