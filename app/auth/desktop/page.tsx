@@ -1,9 +1,5 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import { DesktopSignInPage } from "@/ui/frame/desktop_signin/desktop_sign_in_page";
 
-export default function DesktopSignInPage() {
-  return (
-    <main className="flex min-h-screen items-center justify-center p-4">
-      <NotYetAvailable title="Desktop sign-in" />
-    </main>
-  );
+export default function DesktopSignInRoute() {
+  return <DesktopSignInPage />;
 }

@@ -3,13 +3,13 @@
 // The session layer: follows the authentication state, holds the profile in memory and the linked state,
 // puts the theme on the page and runs every account operation. It also supplies the frame's session context.
 
-import { useRouter } from "next/navigation";
+import { usePathname, useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
   createUserWithEmailAndPassword, onAuthStateChanged, sendPasswordResetEmail, signInWithEmailAndPassword,
   signOut as sdkSignOut, updateProfile, type User,
 } from "@/backend/sdk/auth";
-import { doc, getDoc, onSnapshot } from "@/backend/sdk/firestore";
+import { doc, getDoc, onSnapshot, type DocumentSnapshot } from "@/backend/sdk/firestore";
 import { paths } from "@/data/defaults";
 import type { Role } from "@/data/types";
 import { auth } from "@/ui/frame/backend/auth";
@@ -28,8 +28,18 @@ function themeOf(profile: SessionProfile | null): string | undefined {
   return (profile?.preferences as { theme?: string } | undefined)?.theme;
 }
 
+/** The desktop hand-off page signs in only to pass the tokens on and signs out at once: no profile is made there. */
+function isHandOffPage(pathname: string | null): boolean {
+  return (pathname ?? "").startsWith("/auth/desktop");
+}
+
 export function AuthProvider({ children }: { children: ReactNode }) {
   const router = useRouter();
+  const pathname = usePathname();
+  const onHandOffPage = useRef(isHandOffPage(pathname));
+  useEffect(() => {
+    onHandOffPage.current = isHandOffPage(pathname);
+  }, [pathname]);
   const [user, setUser] = useState<User | null>(null);
   const [loading, setLoading] = useState(true);
   const [userProfileData, setUserProfileData] = useState<SessionProfile | null>(null);
@@ -67,7 +77,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         const work = (async () => {
           try {
             if (!next) setUserProfileData(null);
-            else if (!pendingGoogleUser && completing.current === 0) {
+            else if (!pendingGoogleUser && completing.current === 0 && !onHandOffPage.current) {
               const profile = await loadProfile(db, next);
               if (mine === run.current) setProfile(profile);
             }
@@ -96,8 +106,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const uid = user.uid;
     return onSnapshot(
       doc(db, paths.link(uid)),
-      (snap) => setLink({ uid, linked: snap.exists() && !!snap.data()?.teacherUid }),
-      (error) => {
+      (snap: DocumentSnapshot) => setLink({ uid, linked: snap.exists() && !!snap.data()?.teacherUid }),
+      (error: Error) => {
         console.error("Error listening to the teacher link:", error);
         setLink({ uid, linked: false });
       },
