@@ -27,7 +27,8 @@ struct Config {
   std::string admin_email;
   std::string log_level = "info";
   bool insecure_allow_all = false;           // tests only: every client operation is allowed
-  std::string console_url;                   // base of "Visit <link>" in missing-index errors
+  std::string console_url;                   // base of "Visit <link>" in missing-index errors ("" = own)
+  std::string indexes_file;                  // composite index declarations (indexes.json)
 };
 
 struct Services {

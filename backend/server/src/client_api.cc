@@ -1,0 +1,170 @@
+#include "client_api.h"
+
+#include <map>
+
+#include "paths.h"
+
+namespace json = boost::json;
+
+namespace uvo::backend {
+namespace {
+
+Status denied() { return error(Code::kPermissionDenied, "Missing or insufficient permissions."); }
+
+json::value visible_document(const Rules& rules, const Caller& caller, Document doc) {
+  rules.redact(caller, doc.path, doc.fields);
+  return document_to_json(doc);
+}
+
+}  // namespace
+
+std::string random_document_id() {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string id(20, 'A');
+  for (auto& c : id) c = alphabet[pick(rng)];
+  return id;
+}
+
+RulesHolder::RulesHolder(bool allow_all)
+    : allow_all_(allow_all),
+      rules_(allow_all ? std::shared_ptr<const Rules>(std::make_shared<AllowAllRules>())
+                       : std::shared_ptr<const Rules>(std::make_shared<DenyAllRules>())) {}
+
+void RulesHolder::set(std::shared_ptr<const Rules> rules) {
+  if (allow_all_ || !rules) return;
+  std::lock_guard lock(mu_);
+  rules_ = std::move(rules);
+}
+
+std::shared_ptr<const Rules> RulesHolder::get() const {
+  std::lock_guard lock(mu_);
+  return rules_;
+}
+
+bool ClientApi::readable(const Rules& rules, const Caller& caller, const Document& doc, Operation op) {
+  return rules.allow(caller, op, doc.path, &doc, nullptr);
+}
+
+void ClientApi::handle(const Request& request, const Caller& caller, Answer answer) {
+  auto rules = rules_.get();
+  switch (request.kind) {
+    case Request::Kind::kGet: {
+      auto doc = store_.reader().get(request.path);
+      if (!doc.ok()) return answer(doc.status());
+      const Document* existing = doc.value() ? &*doc.value() : nullptr;
+      if (!rules->allow(caller, Operation::kGet, request.path, existing, nullptr)) return answer(denied());
+      json::object out;
+      out["document"] = existing ? visible_document(*rules, caller, *doc.value()) : json::value(nullptr);
+      return answer(json::value(std::move(out)));
+    }
+    case Request::Kind::kQuery:
+    case Request::Kind::kCount: {
+      const Query& q = *request.query;
+      if (!rules->allow(caller, Operation::kList, q.collection, nullptr, nullptr)) return answer(denied());
+      Readable readable = [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); };
+      if (request.kind == Request::Kind::kCount) {
+        auto n = engine_.count(q, readable);
+        if (!n.ok()) return answer(n.status());
+        return answer(json::value(json::object{{"count", n.value()}}));
+      }
+      auto docs = engine_.run(q, readable);
+      if (!docs.ok()) return answer(docs.status());
+      json::array list;
+      list.reserve(docs->size());
+      for (auto& d : docs.value()) list.push_back(visible_document(*rules, caller, std::move(d)));
+      return answer(json::value(json::object{{"documents", std::move(list)}}));
+    }
+    case Request::Kind::kCommit: {
+      Caller who = caller;
+      WriteCheck check = [rules, who](const Write& w, const Document* before, const Document* after) -> Status {
+        if (w.kind == Write::Kind::kVerify) return Status::Ok();
+        Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
+        if (!before && !after) op = Operation::kDelete;
+        if (!rules->allow(who, op, w.path, before, after)) return denied();
+        return Status::Ok();
+      };
+      store_.commit_async(request.writes, std::move(check), [answer](Result<CommitResult> r) {
+        if (!r.ok()) return answer(r.status());
+        json::array times;
+        for (auto t : r->update_times_us) times.push_back(t);
+        answer(json::value(json::object{{"commitTime", r->commit_time_us}, {"updateTimes", std::move(times)}}));
+      });
+      return;
+    }
+    default:
+      return answer(error(Code::kInvalidArgument, "Not a one-shot operation."));
+  }
+}
+
+// ---- server-side database ----
+
+Result<std::optional<Document>> ServerDatabase::get(const std::string& path) {
+  if (auto s = check_document_path(path); !s.ok()) return s;
+  return store_.reader().get(path);
+}
+
+Result<std::vector<Document>> ServerDatabase::run_query(const Query& query) { return engine_.run(query); }
+
+Result<int64_t> ServerDatabase::count(const Query& query) { return engine_.count(query); }
+
+Result<CommitResult> ServerDatabase::commit(std::vector<Write> writes) {
+  for (auto& w : writes) {
+    if (auto s = check_document_path(w.path); !s.ok()) return s;
+  }
+  return store_.commit(std::move(writes));
+}
+
+namespace {
+class RecordingReader : public TransactionReader {
+ public:
+  explicit RecordingReader(Store& store) : store_(store) {}
+  Result<std::optional<Document>> get(const std::string& path) override {
+    if (auto s = check_document_path(path); !s.ok()) return s;
+    auto doc = store_.reader().get(path);
+    if (doc.ok()) versions[path] = doc.value() ? doc.value()->update_time_us : 0;
+    return doc;
+  }
+  std::map<std::string, int64_t> versions;
+
+ private:
+  Store& store_;
+};
+}  // namespace
+
+Result<CommitResult> ServerDatabase::run_transaction(
+    const std::function<Result<std::vector<Write>>(TransactionReader&)>& body, int max_attempts) {
+  Status last = error(Code::kAborted, "Transaction failed.");
+  for (int attempt = 0; attempt < std::max(1, max_attempts); ++attempt) {
+    RecordingReader reader(store_);
+    auto writes = body(reader);
+    if (!writes.ok()) return writes.status();
+    std::vector<Write> all = std::move(writes.value());
+    for (auto& [path, version] : reader.versions) {
+      bool written = false;
+      for (auto& w : all) {
+        if (w.path == path && !w.update_time_us) {
+          w.update_time_us = version;
+          written = true;
+          break;
+        }
+      }
+      if (!written) {
+        Write verify;
+        verify.kind = Write::Kind::kVerify;
+        verify.path = path;
+        verify.update_time_us = version;
+        all.push_back(std::move(verify));
+      }
+    }
+    auto r = store_.commit(std::move(all));
+    if (r.ok() || r.status().code != Code::kAborted) return r;
+    last = r.status();
+  }
+  return last;
+}
+
+std::string ServerDatabase::auto_id() { return random_document_id(); }
+
+}  // namespace uvo::backend

@@ -1,0 +1,361 @@
+#include "http_server.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/url/parse.hpp>
+#include <algorithm>
+#include <deque>
+#include <iostream>
+#include <mutex>
+
+#include "static_files.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace uvo::backend {
+namespace {
+
+constexpr auto kHeaderTimeout = std::chrono::seconds(30);
+constexpr auto kBodyTimeout = std::chrono::seconds(60);
+constexpr auto kIdleKeepAlive = std::chrono::seconds(75);
+
+bool origin_allowed(const Config& config, const std::string& origin) {
+  return std::find(config.allowed_origins.begin(), config.allowed_origins.end(), origin) !=
+         config.allowed_origins.end();
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One WebSocket connection: a read loop and a queue of outgoing frames on the connection's strand.
+class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket&& socket, const HttpServerOptions& options)
+      : ws_(std::move(socket)), options_(options) {}
+
+  void run(http::request<http::string_body> request, const Caller& caller) {
+    // Lost connections: a ping after 15 s of silence, closed when no answer comes within 30 s.
+    websocket::stream_base::timeout t{};
+    t.handshake_timeout = std::chrono::seconds(30);
+    t.idle_timeout = std::chrono::seconds(30);
+    t.keep_alive_pings = true;
+    ws_.set_option(t);
+    ws_.read_message_max(options_.max_ws_message_bytes);
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& res) { res.set(http::field::server, "uvo-backend"); }));
+    caller_ = caller;
+    auto self = shared_from_this();
+    ws_.async_accept(request, asio::bind_executor(ws_.get_executor(), [self](beast::error_code ec) {
+      if (ec) return;
+      self->handler_ = self->options_.make_ws_handler(self, self->caller_);
+      self->read();
+    }));
+  }
+
+  void send(std::string text) override {
+    auto self = shared_from_this();
+    asio::post(ws_.get_executor(), [self, text = std::move(text)]() mutable {
+      if (self->closed_) return;
+      self->queued_bytes_ += text.size();
+      if (self->queued_bytes_ > self->options_.max_ws_queue_bytes) {
+        self->fail_close("client too slow");
+        return;
+      }
+      self->queue_.push_back(std::move(text));
+      if (self->queue_.size() == 1) self->write_next();
+    });
+  }
+
+  void close(std::string reason) override {
+    auto self = shared_from_this();
+    asio::post(ws_.get_executor(), [self, reason = std::move(reason)] { self->fail_close(reason); });
+  }
+
+ private:
+  void read() {
+    auto self = shared_from_this();
+    ws_.async_read(buffer_, [self](beast::error_code ec, size_t) {
+      if (ec) {
+        if (ec == websocket::error::message_too_big) {
+          self->fail_close("message too big");
+        }
+        self->finish();
+        return;
+      }
+      if (!self->ws_.got_text()) {
+        self->fail_close("binary frames are not supported");
+        self->finish();
+        return;
+      }
+      std::string message = beast::buffers_to_string(self->buffer_.data());
+      self->buffer_.consume(self->buffer_.size());
+      if (self->handler_) self->handler_->on_message(std::move(message));
+      self->read();
+    });
+  }
+
+  void write_next() {
+    auto self = shared_from_this();
+    ws_.text(true);
+    ws_.async_write(asio::buffer(queue_.front()), [self](beast::error_code ec, size_t) {
+      self->queued_bytes_ -= self->queue_.front().size();
+      self->queue_.pop_front();
+      if (ec) {
+        self->closed_ = true;
+        self->queue_.clear();
+        self->queued_bytes_ = 0;
+        return;
+      }
+      if (!self->queue_.empty() && !self->closed_) self->write_next();
+    });
+  }
+
+  void fail_close(const std::string& reason) {
+    if (closed_) return;
+    closed_ = true;
+    queue_.clear();
+    queued_bytes_ = 0;
+    auto self = shared_from_this();
+    websocket::close_reason cr(websocket::close_code::policy_error, reason);
+    ws_.async_close(cr, [self](beast::error_code) {});
+  }
+
+  void finish() {
+    closed_ = true;
+    if (handler_) {
+      handler_->on_close();
+      handler_.reset();
+    }
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  const HttpServerOptions& options_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> queue_;
+  size_t queued_bytes_ = 0;
+  bool closed_ = false;
+  Caller caller_;
+  std::shared_ptr<WsConnectionHandler> handler_;
+};
+
+// One HTTP connection: reads requests, answers them in order (keep-alive), upgrades to WebSocket.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket&& socket, const HttpServerOptions& options)
+      : stream_(std::move(socket)), options_(options) {}
+
+  void run() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
+  }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(options_.max_body_bytes);
+    parser_->header_limit(64 * 1024);
+    stream_.expires_after(kHeaderTimeout);
+    auto self = shared_from_this();
+    http::async_read_header(stream_, buffer_, *parser_, [self](beast::error_code ec, size_t) {
+      if (ec) return self->close();
+      self->stream_.expires_after(kBodyTimeout);
+      http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, size_t) {
+        if (ec2 == http::error::body_limit) {
+          return self->send_simple(413, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large."}})", false);
+        }
+        if (ec2) return self->close();
+        self->handle(self->parser_->release());
+      });
+    });
+  }
+
+  void add_cors(http::response_header<>& h, const std::string& origin) {
+    if (!origin.empty() && origin_allowed(*options_.config, origin)) {
+      h.set(http::field::access_control_allow_origin, origin);
+      h.set(http::field::vary, "Origin");
+    }
+  }
+
+  void handle(http::request<http::string_body> req) {
+    stream_.expires_never();
+    std::string origin(req[http::field::origin]);
+    auto parsed = boost::urls::parse_origin_form(req.target());
+    if (!parsed) return send_simple(400, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Bad request target."}})", false);
+    std::string path = parsed->path();  // percent-decoded
+    std::string query(parsed->encoded_query());
+    keep_alive_ = req.keep_alive();
+
+    if (websocket::is_upgrade(req)) {
+      if (path != "/v1/ws") return send_simple(404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"No WebSocket endpoint here."}})", false);
+      std::string host(req[http::field::host]);
+      if (!origin.empty() && !origin_allowed(*options_.config, origin) && origin != "http://" + host) {
+        return send_simple(403, R"({"error":{"status":"PERMISSION_DENIED","code":"permission-denied","message":"Origin not allowed."}})", false);
+      }
+      auto ws = std::make_shared<WsSession>(stream_.release_socket(), options_);
+      ws->run(std::move(req), Caller::anonymous());
+      return;
+    }
+
+    if (req.method() == http::verb::options) {
+      http::response<http::string_body> res{http::status::no_content, req.version()};
+      res.set(http::field::server, "uvo-backend");
+      add_cors(res, origin);
+      if (!origin.empty() && origin_allowed(*options_.config, origin)) {
+        res.set(http::field::access_control_allow_methods, "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+        std::string requested(req[http::field::access_control_request_headers]);
+        res.set(http::field::access_control_allow_headers,
+                requested.empty() ? std::string("Authorization, Content-Type") : requested);
+        res.set(http::field::access_control_max_age, "600");
+      }
+      return write(std::move(res));
+    }
+
+    if (path == "/healthz" && (req.method() == http::verb::get || req.method() == http::verb::head)) {
+      return send_simple(200, R"({"status":"ok"})", keep_alive_, origin);
+    }
+
+    std::string method(req.method_string());
+    if (const HttpHandler* handler = options_.router->find(method, path)) {
+      HttpRequest request;
+      request.method = method;
+      request.path = path;
+      request.query = query;
+      for (auto& field : req) request.headers[lower(std::string(field.name_string()))] = std::string(field.value());
+      request.body = std::move(req.body());
+      beast::error_code ec;
+      auto ep = stream_.socket().remote_endpoint(ec);
+      if (!ec) request.remote_address = ep.address().to_string();
+      auto self = shared_from_this();
+      asio::post(*options_.workers, [self, handler, request = std::move(request), origin]() {
+        HttpResponse response;
+        auto caller = self->options_.resolve_caller(request.header("authorization"));
+        if (!caller.ok()) {
+          response = error_response(caller.status());
+        } else {
+          try {
+            response = (*handler)(request, caller.value());
+          } catch (const std::exception& e) {
+            std::cerr << "uvo-backend: handler for " << request.path << " failed: " << e.what() << "\n";
+            response = error_response(error(Code::kInternal, "Internal error."));
+          }
+        }
+        asio::post(self->stream_.get_executor(), [self, response = std::move(response), origin]() mutable {
+          self->send_response(std::move(response), origin);
+        });
+      });
+      return;
+    }
+    if (options_.router->has_path(path)) {
+      return send_simple(405, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Method not allowed."}})", keep_alive_, origin);
+    }
+
+    if ((req.method() == http::verb::get || req.method() == http::verb::head) && !options_.config->web_root.empty()) {
+      if (auto file = resolve_static_file(options_.config->web_root, path)) {
+        http::response<http::file_body> res{http::status::ok, req.version()};
+        beast::error_code ec;
+        res.body().open(file->c_str(), beast::file_mode::scan, ec);
+        if (!ec) {
+          res.set(http::field::server, "uvo-backend");
+          res.set(http::field::content_type, content_type_for(*file));
+          add_cors(res, origin);
+          res.keep_alive(keep_alive_);
+          res.prepare_payload();
+          if (req.method() == http::verb::head) {
+            http::response<http::empty_body> head{http::status::ok, req.version()};
+            head.base() = res.base();
+            return write(std::move(head));
+          }
+          return write(std::move(res));
+        }
+      }
+    }
+    send_simple(404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"Not found."}})", keep_alive_, origin);
+  }
+
+  void send_response(HttpResponse response, const std::string& origin) {
+    http::response<http::string_body> res{static_cast<http::status>(response.status), 11};
+    res.set(http::field::server, "uvo-backend");
+    res.set(http::field::content_type, response.content_type);
+    for (auto& [k, v] : response.headers) res.set(k, v);
+    add_cors(res, origin);
+    res.body() = std::move(response.body);
+    res.keep_alive(keep_alive_);
+    res.prepare_payload();
+    write(std::move(res));
+  }
+
+  void send_simple(int status, const char* body, bool keep_alive, const std::string& origin = "") {
+    http::response<http::string_body> res{static_cast<http::status>(status), 11};
+    res.set(http::field::server, "uvo-backend");
+    res.set(http::field::content_type, "application/json");
+    add_cors(res, origin);
+    res.body() = body;
+    res.keep_alive(keep_alive);
+    res.prepare_payload();
+    keep_alive_ = keep_alive;
+    write(std::move(res));
+  }
+
+  template <typename Body>
+  void write(http::response<Body> res) {
+    auto sp = std::make_shared<http::response<Body>>(std::move(res));
+    bool keep = sp->keep_alive();
+    stream_.expires_after(kBodyTimeout);
+    auto self = shared_from_this();
+    http::async_write(stream_, *sp, [self, sp, keep](beast::error_code ec, size_t) {
+      if (ec || !keep) return self->close();
+      self->stream_.expires_after(kIdleKeepAlive);
+      self->read();
+    });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  }
+
+  beast::tcp_stream stream_;
+  const HttpServerOptions& options_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  bool keep_alive_ = true;
+};
+
+}  // namespace
+
+HttpServer::HttpServer(asio::io_context& io, HttpServerOptions options)
+    : io_(io), options_(std::move(options)), acceptor_(asio::make_strand(io)) {}
+
+Result<unsigned short> HttpServer::start() {
+  beast::error_code ec;
+  auto address = asio::ip::make_address(options_.config->host == "localhost" ? "127.0.0.1" : options_.config->host, ec);
+  if (ec) return error(Code::kInvalidArgument, "Bad listen address \"" + options_.config->host + "\": " + ec.message());
+  tcp::endpoint ep(address, options_.config->port);
+  acceptor_.open(ep.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(ep, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return error(Code::kUnavailable, "Cannot listen on " + options_.config->host + ":" +
+                                               std::to_string(options_.config->port) + ": " + ec.message());
+  unsigned short port = acceptor_.local_endpoint().port();
+  accept();
+  return port;
+}
+
+void HttpServer::accept() {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<HttpSession>(std::move(socket), options_)->run();
+    }
+    if (acceptor_.is_open()) accept();
+  });
+}
+
+}  // namespace uvo::backend

@@ -1,0 +1,210 @@
+#include "server.h"
+
+#include <future>
+#include <iostream>
+#include <thread>
+
+namespace json = boost::json;
+
+namespace uvo::backend {
+namespace {
+
+json::object error_json(const Status& s) {
+  return json::object{{"code", code_name(s.code)}, {"message", s.message}};
+}
+
+// One WebSocket client: requests, listeners and the caller it authenticated as.
+class DbSocket : public WsConnectionHandler, public std::enable_shared_from_this<DbSocket> {
+ public:
+  DbSocket(uint64_t id, std::shared_ptr<WsOutput> out, Caller caller, ClientApi& api, LiveQueries& live,
+           boost::asio::thread_pool& workers, std::function<Result<Caller>(const std::string&)> verify)
+      : id_(id), out_(std::move(out)), caller_(std::move(caller)), api_(api), live_(live), workers_(workers),
+        verify_(std::move(verify)) {}
+
+  void on_message(std::string message) override {
+    auto request = decode_request_text(message);
+    if (!request.ok()) {
+      // Answer with the request id when it can still be read.
+      json::object answer{{"type", "error"}, {"error", error_json(request.status())}};
+      if (auto j = parse_json(message); j.ok() && j->is_object()) {
+        if (auto* id = j->as_object().if_contains("id"); id && id->is_int64()) {
+          answer["type"] = "result";
+          answer["id"] = id->get_int64();
+        }
+        if (auto* t = j->as_object().if_contains("target"); t && t->is_int64()) {
+          answer["type"] = "error";
+          answer["target"] = t->get_int64();
+        }
+      }
+      out_->send(json::serialize(answer));
+      return;
+    }
+    Request& r = request.value();
+    switch (r.kind) {
+      case Request::Kind::kPing:
+        out_->send(r.id ? "{\"type\":\"pong\",\"id\":" + std::to_string(*r.id) + "}" : std::string("{\"type\":\"pong\"}"));
+        return;
+      case Request::Kind::kAuth: {
+        auto who = r.token.empty() ? Result<Caller>(Caller::anonymous()) : verify_(r.token);
+        json::object answer{{"type", "auth"}};
+        if (r.id) answer["id"] = *r.id;
+        if (!who.ok()) {
+          answer["error"] = error_json(who.status());
+        } else {
+          // A new identity starts from no listeners: the client listens again.
+          live_.drop_session(id_);
+          caller_ = who.value();
+          answer["uid"] = caller_.signed_in ? json::value(caller_.uid) : json::value(nullptr);
+        }
+        out_->send(json::serialize(answer));
+        return;
+      }
+      case Request::Kind::kListen:
+        live_.listen(id_, out_, caller_, std::move(r));
+        return;
+      case Request::Kind::kUnlisten:
+        live_.unlisten(id_, *r.target);
+        return;
+      case Request::Kind::kCommit:
+        answer_with(std::move(r));
+        return;
+      default: {
+        auto self = shared_from_this();
+        boost::asio::post(workers_, [self, r = std::move(r)]() mutable { self->answer_with(std::move(r)); });
+        return;
+      }
+    }
+  }
+
+  void on_close() override { live_.drop_session(id_); }
+
+ private:
+  void answer_with(Request r) {
+    auto out = out_;
+    std::optional<int64_t> id = r.id;
+    api_.handle(r, caller_, [out, id](Result<json::value> result) {
+      json::object answer{{"type", "result"}};
+      if (id) answer["id"] = *id;
+      if (result.ok()) answer["result"] = std::move(result.value());
+      else answer["error"] = error_json(result.status());
+      out->send(json::serialize(answer));
+    });
+  }
+
+  uint64_t id_;
+  std::shared_ptr<WsOutput> out_;
+  Caller caller_;
+  ClientApi& api_;
+  LiveQueries& live_;
+  boost::asio::thread_pool& workers_;
+  std::function<Result<Caller>(const std::string&)> verify_;
+};
+
+}  // namespace
+
+Server::Server(Config config) : config_(std::move(config)), rules_(config_.insecure_allow_all) {}
+
+Server::~Server() {
+  stop();
+  workers_.join();
+  live_.reset();
+  store_.reset();
+}
+
+Result<Caller> Server::verify_token(const std::string& token) {
+  TokenVerifier verifier;
+  {
+    std::lock_guard lock(verifier_mu_);
+    verifier = verifier_;
+  }
+  if (!verifier) return Caller::anonymous();  // no accounts module: everyone is signed out
+  auto who = verifier(token);
+  if (!who.ok()) return who;
+  who->is_server = false;
+  who->is_admin = who->signed_in && !config_.admin_email.empty() && who->email == config_.admin_email;
+  return who;
+}
+
+Result<Caller> Server::resolve_caller(const std::string& authorization) {
+  if (authorization.empty()) return Caller::anonymous();
+  constexpr std::string_view kBearer = "Bearer ";
+  if (authorization.size() <= kBearer.size() || authorization.compare(0, kBearer.size(), kBearer) != 0) {
+    return error(Code::kUnauthenticated, "The Authorization header must be \"Bearer <ID token>\".");
+  }
+  return verify_token(authorization.substr(kBearer.size()));
+}
+
+Result<unsigned short> Server::start(const std::function<void(Services&)>& register_modules) {
+  std::vector<CompositeIndex> composites;
+  if (!config_.indexes_file.empty()) {
+    auto loaded = load_index_config(config_.indexes_file);
+    if (!loaded.ok()) return loaded.status();
+    composites = std::move(loaded.value());
+  }
+  auto store = Store::open(config_.data_dir, std::move(composites));
+  if (!store.ok()) return store.status();
+  store_ = std::move(store.value());
+  engine_ = std::make_unique<QueryEngine>(*store_, config_.console_url);
+  api_ = std::make_unique<ClientApi>(*store_, *engine_, rules_);
+  database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
+  live_ = std::make_unique<LiveQueries>(*store_, *engine_, rules_);
+  store_->set_change_listener([live = live_.get()](ChangeBatch batch) { live->on_changes(std::move(batch)); });
+
+  // One-shot database requests over HTTP: POST /v1/db/{get,query,count,commit}.
+  router_.add("POST", "/v1/db/", [this](const HttpRequest& req, const Caller& caller) {
+    std::string op = req.path.substr(std::string("/v1/db/").size());
+    if (op != "get" && op != "query" && op != "count" && op != "commit") {
+      return error_response(error(Code::kNotFound, "Unknown database operation \"" + op + "\"."));
+    }
+    auto request = decode_request_text(req.body, op);
+    if (!request.ok()) return error_response(request.status());
+    std::promise<Result<json::value>> promise;
+    auto future = promise.get_future();
+    api_->handle(request.value(), caller, [&promise](Result<json::value> r) { promise.set_value(std::move(r)); });
+    auto result = future.get();
+    if (!result.ok()) return error_response(result.status());
+    return json_response(200, result.value());
+  });
+
+  services_.config = &config_;
+  services_.router = &router_;
+  services_.database = database_.get();
+  services_.set_token_verifier = [this](TokenVerifier v) {
+    std::lock_guard lock(verifier_mu_);
+    verifier_ = std::move(v);
+  };
+  services_.set_rules = [this](std::shared_ptr<const Rules> r) { rules_.set(std::move(r)); };
+  services_.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
+  register_modules(services_);
+
+  HttpServerOptions options;
+  options.config = &config_;
+  options.router = &router_;
+  options.workers = &workers_;
+  options.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
+  options.make_ws_handler = [this](std::shared_ptr<WsOutput> out, const Caller& caller) {
+    return std::make_shared<DbSocket>(next_session_++, std::move(out), caller, *api_, *live_, workers_,
+                                      [this](const std::string& token) { return verify_token(token); });
+  };
+  http_ = std::make_unique<HttpServer>(io_, std::move(options));
+  auto port = http_->start();
+  if (!port.ok()) return port.status();
+  if (config_.console_url.empty()) {
+    config_.console_url = "http://" + config_.host + ":" + std::to_string(port.value()) + "/console/indexes";
+  }
+  engine_->set_console_url(config_.console_url);
+  config_.port = port.value();
+  return port;
+}
+
+void Server::run() {
+  boost::asio::signal_set signals(io_, SIGINT, SIGTERM);
+  signals.async_wait([this](const boost::system::error_code&, int) { io_.stop(); });
+  std::thread second([this] { io_.run(); });
+  io_.run();
+  second.join();
+}
+
+void Server::stop() { io_.stop(); }
+
+}  // namespace uvo::backend

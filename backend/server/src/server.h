@@ -1,0 +1,48 @@
+#pragma once
+// Assembles uvo-backend: store, query engine, live queries, HTTP/WebSocket front and the modules.
+#include <boost/asio.hpp>
+#include <memory>
+
+#include "client_api.h"
+#include "http_server.h"
+#include "live_queries.h"
+#include "query_engine.h"
+#include "store.h"
+#include "uvo/backend/services.h"
+
+namespace uvo::backend {
+
+class Server {
+ public:
+  explicit Server(Config config);
+  ~Server();
+  // Opens the store, registers the core routes, lets `register_modules` add theirs, and starts
+  // listening. Returns the bound port.
+  Result<unsigned short> start(const std::function<void(Services&)>& register_modules);
+  // Serves until SIGINT/SIGTERM or stop().
+  void run();
+  void stop();
+  const Config& config() const { return config_; }
+
+ private:
+  Result<Caller> resolve_caller(const std::string& authorization);
+  Result<Caller> verify_token(const std::string& token);
+
+  Config config_;
+  boost::asio::io_context io_;
+  boost::asio::thread_pool workers_{4};
+  Router router_;
+  RulesHolder rules_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<QueryEngine> engine_;
+  std::unique_ptr<ClientApi> api_;
+  std::unique_ptr<ServerDatabase> database_;
+  std::unique_ptr<LiveQueries> live_;
+  std::unique_ptr<HttpServer> http_;
+  Services services_;
+  std::mutex verifier_mu_;
+  TokenVerifier verifier_;
+  std::atomic<uint64_t> next_session_{1};
+};
+
+}  // namespace uvo::backend

@@ -1,0 +1,538 @@
+#include "store.h"
+
+// GCC 12 reports a false maybe-uninitialized inside std::variant moves of Result<CommitResult>.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <unordered_map>
+
+#include "index_keys.h"
+#include "paths.h"
+#include "value_json.h"
+
+namespace json = boost::json;
+
+namespace uvo::backend {
+namespace {
+
+constexpr size_t kMaxIndexEntries = 40000;
+constexpr size_t kMaxGroup = 4096;
+
+Status sql_error(sqlite3* db, const std::string& what) {
+  return error(Code::kInternal, what + ": " + sqlite3_errmsg(db));
+}
+
+Status exec(sqlite3* db, const char* sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string m = msg ? msg : "unknown";
+    sqlite3_free(msg);
+    return error(Code::kInternal, std::string("SQLite: ") + m);
+  }
+  return Status::Ok();
+}
+
+void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
+  sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+void bind_blob(sqlite3_stmt* s, int i, const std::string& v) {
+  sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+std::string column_string(sqlite3_stmt* s, int i) {
+  const void* p = sqlite3_column_blob(s, i);
+  int n = sqlite3_column_bytes(s, i);
+  return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+int depth_of(const Value& v) {
+  int d = 0;
+  if (const Array* a = v.array()) {
+    for (auto& e : *a) d = std::max(d, depth_of(e));
+    return d + 1;
+  }
+  if (const Map* m = v.map()) {
+    for (auto& [k, e] : *m) d = std::max(d, depth_of(e));
+    return d + 1;
+  }
+  return 0;
+}
+
+void set_path(Map& fields, const FieldPath& path, Value value) {
+  Map* at = &fields;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    Value& next = (*at)[path[i]];
+    if (!next.is_map()) next = Value(Map{});
+    at = next.map();
+  }
+  (*at)[path.back()] = std::move(value);
+}
+
+void delete_path(Map& fields, const FieldPath& path) {
+  Map* at = &fields;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    auto it = at->find(path[i]);
+    if (it == at->end() || !it->second.is_map()) return;
+    at = it->second.map();
+  }
+  at->erase(path.back());
+}
+
+void leaf_paths(const Map& fields, FieldPath& at, std::vector<FieldPath>& out) {
+  for (auto& [k, v] : fields) {
+    at.push_back(k);
+    const Map* m = v.map();
+    if (m && !m->empty()) leaf_paths(*m, at, out);
+    else out.push_back(at);
+    at.pop_back();
+  }
+}
+
+Value apply_transform(const FieldTransform& t, const Value* current, const Timestamp& now) {
+  switch (t.kind) {
+    case TransformKind::kServerTimestamp: return Value(now);
+    case TransformKind::kIncrement: {
+      if (!current || !current->is_number()) return t.value;
+      const int64_t* a = std::get_if<int64_t>(&current->v);
+      const int64_t* b = std::get_if<int64_t>(&t.value.v);
+      if (a && b) {
+        int64_t r;
+        if (__builtin_add_overflow(*a, *b, &r)) {
+          r = *b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+        }
+        return Value(r);
+      }
+      double x = a ? static_cast<double>(*a) : std::get<double>(current->v);
+      double y = b ? static_cast<double>(*b) : std::get<double>(t.value.v);
+      return Value(x + y);
+    }
+    case TransformKind::kArrayUnion: {
+      Array out;
+      if (current && current->is_array()) out = *current->array();
+      for (auto& e : *t.value.array()) {
+        bool found = false;
+        for (auto& x : out) found = found || x == e;
+        if (!found) out.push_back(e);
+      }
+      return Value(std::move(out));
+    }
+    case TransformKind::kArrayRemove: {
+      Array out;
+      if (current && current->is_array()) {
+        for (auto& x : *current->array()) {
+          bool drop = false;
+          for (auto& e : *t.value.array()) drop = drop || x == e;
+          if (!drop) out.push_back(x);
+        }
+      }
+      return Value(std::move(out));
+    }
+  }
+  return Value();
+}
+
+std::atomic<uint64_t> g_store_ids{1};
+
+}  // namespace
+
+Result<Document> decode_document(const std::string& path, std::string_view data, int64_t ctime, int64_t utime) {
+  boost::system::error_code ec;
+  json::parse_options opts;
+  opts.max_depth = 64;
+  json::value j = json::parse(data, ec, {}, opts);
+  if (ec) return error(Code::kInternal, "Stored document " + path + " is damaged.");
+  auto fields = map_from_json(j);
+  if (!fields.ok()) return error(Code::kInternal, "Stored document " + path + " is damaged.");
+  return Document{path, std::move(fields.value()), ctime, utime};
+}
+
+// ---- reader ----
+
+StoreReader::~StoreReader() {
+  sqlite3_finalize(get_);
+  sqlite3_finalize(next_);
+  sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* StoreReader::prepare(const char* sql) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+  return s;
+}
+
+void StoreReader::begin() { exec(db_, "BEGIN"); }
+void StoreReader::end() { exec(db_, "COMMIT"); }
+
+Result<std::optional<Document>> StoreReader::get(const std::string& path) {
+  if (!get_) get_ = prepare("SELECT data, ctime, utime FROM docs WHERE path = ?1");
+  if (!get_) return sql_error(db_, "prepare");
+  sqlite3_reset(get_);
+  bind_text(get_, 1, path);
+  int rc = sqlite3_step(get_);
+  if (rc == SQLITE_DONE) return std::optional<Document>();
+  if (rc != SQLITE_ROW) return sql_error(db_, "read");
+  auto doc = decode_document(path, column_string(get_, 0), sqlite3_column_int64(get_, 1), sqlite3_column_int64(get_, 2));
+  sqlite3_reset(get_);
+  if (!doc.ok()) return doc.status();
+  return std::optional<Document>(std::move(doc.value()));
+}
+
+Status StoreReader::scan_index(const std::string& lower, const std::string& upper, bool reverse,
+                               const std::function<bool(const std::string&, const std::string&)>& visit) {
+  sqlite3_stmt* s = prepare(reverse ? "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k DESC"
+                                    : "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k");
+  if (!s) return sql_error(db_, "prepare");
+  bind_blob(s, 1, lower);
+  bind_blob(s, 2, upper);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (!visit(column_string(s, 0), column_string(s, 1))) break;
+  }
+  Status st = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? Status::Ok() : sql_error(db_, "scan");
+  sqlite3_finalize(s);
+  return st;
+}
+
+Result<std::optional<std::pair<std::string, std::string>>> StoreReader::next_index(const std::string& after,
+                                                                                   const std::string& upper) {
+  if (!next_) next_ = prepare("SELECT k, path FROM idx WHERE k > ?1 AND k < ?2 ORDER BY k LIMIT 1");
+  if (!next_) return sql_error(db_, "prepare");
+  sqlite3_reset(next_);
+  bind_blob(next_, 1, after);
+  bind_blob(next_, 2, upper);
+  int rc = sqlite3_step(next_);
+  std::optional<std::pair<std::string, std::string>> out;
+  if (rc == SQLITE_ROW) out.emplace(column_string(next_, 0), column_string(next_, 1));
+  else if (rc != SQLITE_DONE) return sql_error(db_, "seek");
+  sqlite3_reset(next_);
+  return out;
+}
+
+Status StoreReader::scan_collection(const std::string& collection, bool reverse,
+                                    const std::function<bool(const std::string&)>& visit) {
+  sqlite3_stmt* s = prepare(reverse ? "SELECT path FROM docs WHERE coll = ?1 ORDER BY path DESC"
+                                    : "SELECT path FROM docs WHERE coll = ?1 ORDER BY path");
+  if (!s) return sql_error(db_, "prepare");
+  bind_text(s, 1, collection);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (!visit(column_string(s, 0))) break;
+  }
+  Status st = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? Status::Ok() : sql_error(db_, "scan");
+  sqlite3_finalize(s);
+  return st;
+}
+
+// ---- store ----
+
+Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vector<CompositeIndex> composites) {
+  std::error_code fec;
+  std::filesystem::create_directories(data_dir, fec);
+  if (fec) return error(Code::kUnavailable, "Cannot create the data folder " + data_dir + ": " + fec.message());
+  std::unique_ptr<Store> store(new Store());
+  store->file_ = data_dir + "/documents.sqlite";
+  store->composites_ = std::move(composites);
+  if (sqlite3_open_v2(store->file_.c_str(), &store->writer_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return error(Code::kUnavailable, "Cannot open " + store->file_ + ".");
+  }
+  sqlite3* db = store->writer_;
+  sqlite3_busy_timeout(db, 10000);
+  for (const char* sql : {
+           "PRAGMA journal_mode=WAL",
+           // FULL: the WAL is synced at every commit, so an acknowledged write survives power loss too.
+           "PRAGMA synchronous=FULL",
+           "PRAGMA cache_size=-65536",
+           "CREATE TABLE IF NOT EXISTS docs(path TEXT PRIMARY KEY, coll TEXT NOT NULL, grp TEXT NOT NULL,"
+           " data TEXT NOT NULL, ctime INTEGER NOT NULL, utime INTEGER NOT NULL) WITHOUT ROWID",
+           "CREATE INDEX IF NOT EXISTS docs_coll ON docs(coll, path)",
+           "CREATE INDEX IF NOT EXISTS docs_grp ON docs(grp)",
+           "CREATE TABLE IF NOT EXISTS idx(k BLOB PRIMARY KEY, path TEXT NOT NULL) WITHOUT ROWID",
+           "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+       }) {
+    if (auto s = exec(db, sql); !s.ok()) return s;
+  }
+  auto prep = [&](const char* sql, sqlite3_stmt** out) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+  };
+  if (!prep("SELECT data, ctime, utime FROM docs WHERE path = ?1", &store->w_get_) ||
+      !prep("INSERT OR REPLACE INTO docs(path, coll, grp, data, ctime, utime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", &store->w_put_) ||
+      !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
+      !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
+      !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_)) {
+    return sql_error(db, "prepare");
+  }
+  if (auto s = store->backfill_composites(); !s.ok()) return s;
+  {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MAX(utime) FROM docs", -1, &s, nullptr);
+    if (s && sqlite3_step(s) == SQLITE_ROW) store->last_commit_us_ = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  store->thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
+  return store;
+}
+
+Store::~Store() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_}) sqlite3_finalize(s);
+  sqlite3_close_v2(writer_);
+}
+
+Status Store::backfill_composites() {
+  for (auto& index : composites_) {
+    std::string key = "composite:" + index.collection_group + ":" + index.name();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(writer_, "SELECT 1 FROM meta WHERE key = ?1", -1, &s, nullptr);
+    bind_text(s, 1, key);
+    bool built = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_finalize(s);
+    if (built) continue;
+    if (auto st = exec(writer_, "BEGIN IMMEDIATE"); !st.ok()) return st;
+    sqlite3_prepare_v2(writer_, "SELECT path, data FROM docs WHERE grp = ?1", -1, &s, nullptr);
+    bind_text(s, 1, index.collection_group);
+    std::vector<CompositeIndex> one{index};
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      std::string path = column_string(s, 0);
+      auto doc = decode_document(path, column_string(s, 1), 0, 0);
+      if (!doc.ok()) continue;
+      for (auto& k : index_keys(path, doc->fields, one)) {
+        if (k[0] != 'X') continue;
+        sqlite3_reset(w_idx_put_);
+        bind_blob(w_idx_put_, 1, k);
+        bind_text(w_idx_put_, 2, path);
+        sqlite3_step(w_idx_put_);
+      }
+    }
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(writer_, "INSERT INTO meta(key, value) VALUES(?1, 'built')", -1, &s, nullptr);
+    bind_text(s, 1, key);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (auto st = exec(writer_, "COMMIT"); !st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
+StoreReader& Store::reader() {
+  thread_local std::unordered_map<std::string, std::unique_ptr<StoreReader>> readers;
+  auto& slot = readers[file_];
+  if (!slot) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    exec(db, "PRAGMA cache_size=-32768");
+    slot = std::make_unique<StoreReader>(db);
+  }
+  return *slot;
+}
+
+void Store::set_change_listener(std::function<void(ChangeBatch)> listener) {
+  std::lock_guard lock(mu_);
+  listener_ = std::move(listener);
+}
+
+void Store::commit_async(std::vector<Write> writes, WriteCheck check, std::function<void(Result<CommitResult>)> done) {
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_) {
+      done(error(Code::kUnavailable, "The server is shutting down."));
+      return;
+    }
+    queue_.push_back(Pending{std::move(writes), std::move(check), std::move(done)});
+  }
+  cv_.notify_one();
+}
+
+Result<CommitResult> Store::commit(std::vector<Write> writes, WriteCheck check) {
+  std::promise<Result<CommitResult>> promise;
+  auto future = promise.get_future();
+  commit_async(std::move(writes), std::move(check), [&promise](Result<CommitResult> r) { promise.set_value(std::move(r)); });
+  return future.get();
+}
+
+int64_t Store::next_commit_time() {
+  int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now().time_since_epoch()).count();
+  last_commit_us_ = std::max(now, last_commit_us_ + 1);
+  return last_commit_us_;
+}
+
+Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
+  CommitResult result;
+  result.commit_time_us = next_commit_time();
+  const int64_t t = result.commit_time_us;
+  Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000, static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
+  for (auto& w : p.writes) {
+    if (auto s = check_document_path(w.path); !s.ok()) return s;
+    std::optional<Document> before;
+    sqlite3_reset(w_get_);
+    bind_text(w_get_, 1, w.path);
+    int rc = sqlite3_step(w_get_);
+    if (rc == SQLITE_ROW) {
+      auto d = decode_document(w.path, column_string(w_get_, 0), sqlite3_column_int64(w_get_, 1), sqlite3_column_int64(w_get_, 2));
+      sqlite3_reset(w_get_);
+      if (!d.ok()) return d.status();
+      before = std::move(d.value());
+    } else if (rc != SQLITE_DONE) {
+      return sql_error(writer_, "read");
+    }
+    sqlite3_reset(w_get_);
+    if (w.must_exist && *w.must_exist && !before) {
+      return error(Code::kNotFound, "No document to update: " + w.path);
+    }
+    if (w.must_exist && !*w.must_exist && before) {
+      return error(Code::kAlreadyExists, "Document already exists: " + w.path);
+    }
+    if (w.update_time_us) {
+      bool same = *w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us);
+      if (!same) return error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+    }
+    if (w.kind == Write::Kind::kVerify) continue;
+    if (w.kind == Write::Kind::kUpdate && !before) return error(Code::kNotFound, "No document to update: " + w.path);
+
+    std::optional<Document> after;
+    if (w.kind != Write::Kind::kDelete) {
+      Document doc;
+      doc.path = w.path;
+      doc.create_time_us = before ? before->create_time_us : t;
+      doc.update_time_us = t;
+      if (w.kind == Write::Kind::kSet && !w.merge) {
+        doc.fields = w.fields;
+      } else {
+        doc.fields = before ? before->fields : Map{};
+        std::vector<FieldPath> mask = w.mask;
+        if (w.kind == Write::Kind::kSet && mask.empty()) {
+          FieldPath at;
+          leaf_paths(w.fields, at, mask);
+        }
+        for (auto& path : mask) {
+          if (path.empty()) continue;
+          if (const Value* v = lookup(w.fields, path)) set_path(doc.fields, path, *v);
+          else delete_path(doc.fields, path);
+        }
+      }
+      for (auto& tr : w.transforms) {
+        if (tr.field.empty()) return error(Code::kInvalidArgument, "A transform needs a field.");
+        Value v = apply_transform(tr, lookup(doc.fields, tr.field), now);
+        set_path(doc.fields, tr.field, std::move(v));
+      }
+      for (auto& [k, v] : doc.fields) {
+        if (depth_of(v) + 1 > kMaxValueDepth) {
+          return error(Code::kInvalidArgument, "Document " + w.path + " is nested too deeply (at most 20 levels).");
+        }
+      }
+      if (document_size(w.path, doc.fields) > kMaxDocumentBytes) {
+        return error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes).");
+      }
+      after = std::move(doc);
+    }
+    if (p.check) {
+      if (auto s = p.check(w, before ? &*before : nullptr, after ? &*after : nullptr); !s.ok()) return s;
+    }
+    if (!before && !after) continue;  // deleting a missing document
+
+    std::vector<std::string> old_keys = before ? index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};
+    std::vector<std::string> new_keys = after ? index_keys(w.path, after->fields, composites_) : std::vector<std::string>{};
+    if (new_keys.size() > kMaxIndexEntries) {
+      return error(Code::kInvalidArgument, "Document " + w.path + " has too many index entries (at most 40000).");
+    }
+    std::string collection = parent_collection(w.path);
+    if (after) {
+      std::string data = json::serialize(map_to_json(after->fields));
+      sqlite3_reset(w_put_);
+      bind_text(w_put_, 1, w.path);
+      bind_text(w_put_, 2, collection);
+      bind_text(w_put_, 3, last_segment(collection));
+      bind_text(w_put_, 4, data);
+      sqlite3_bind_int64(w_put_, 5, after->create_time_us);
+      sqlite3_bind_int64(w_put_, 6, after->update_time_us);
+      if (sqlite3_step(w_put_) != SQLITE_DONE) return sql_error(writer_, "write");
+    } else {
+      sqlite3_reset(w_del_);
+      bind_text(w_del_, 1, w.path);
+      if (sqlite3_step(w_del_) != SQLITE_DONE) return sql_error(writer_, "delete");
+    }
+    // Both key lists are sorted: remove the keys that went away, add the new ones.
+    size_t i = 0, j = 0;
+    while (i < old_keys.size() || j < new_keys.size()) {
+      if (j == new_keys.size() || (i < old_keys.size() && old_keys[i] < new_keys[j])) {
+        sqlite3_reset(w_idx_del_);
+        bind_blob(w_idx_del_, 1, old_keys[i++]);
+        if (sqlite3_step(w_idx_del_) != SQLITE_DONE) return sql_error(writer_, "index");
+      } else if (i == old_keys.size() || new_keys[j] < old_keys[i]) {
+        sqlite3_reset(w_idx_put_);
+        bind_blob(w_idx_put_, 1, new_keys[j++]);
+        bind_text(w_idx_put_, 2, w.path);
+        if (sqlite3_step(w_idx_put_) != SQLITE_DONE) return sql_error(writer_, "index");
+      } else {
+        ++i;
+        ++j;
+      }
+    }
+    result.update_times_us.push_back(after ? t : 0);
+    changes.push_back(Change{w.path, collection, std::move(before), std::move(after)});
+  }
+  return result;
+}
+
+void Store::writer_loop() {
+  while (true) {
+    std::vector<Pending> batch;
+    std::function<void(ChangeBatch)> listener;
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty() && stopping_) return;
+      while (!queue_.empty() && batch.size() < kMaxGroup) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+      listener = listener_;
+    }
+    std::vector<Result<CommitResult>> results;
+    results.reserve(batch.size());
+    auto changes = std::make_shared<std::vector<Change>>();
+    Status begin = exec(writer_, "BEGIN IMMEDIATE");
+    for (auto& p : batch) {
+      if (!begin.ok()) {
+        results.push_back(error(Code::kUnavailable, "The database is unavailable: " + begin.message));
+        continue;
+      }
+      exec(writer_, "SAVEPOINT w");
+      std::vector<Change> mine;
+      auto r = apply(p, mine);
+      if (r.ok()) {
+        exec(writer_, "RELEASE w");
+        for (auto& c : mine) changes->push_back(std::move(c));
+      } else {
+        exec(writer_, "ROLLBACK TO w");
+        exec(writer_, "RELEASE w");
+      }
+      results.push_back(std::move(r));
+    }
+    if (begin.ok()) {
+      Status commit = exec(writer_, "COMMIT");
+      if (!commit.ok()) {
+        exec(writer_, "ROLLBACK");
+        changes->clear();
+        for (auto& r : results) {
+          if (r.ok()) r = error(Code::kUnavailable, "The commit failed: " + commit.message);
+        }
+      }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
+    if (listener && !changes->empty()) listener(std::move(changes));
+  }
+}
+
+}  // namespace uvo::backend
