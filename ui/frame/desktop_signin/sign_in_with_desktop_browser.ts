@@ -10,13 +10,6 @@ import {
 
 export type { HandOffResult } from "./hand_off";
 
-/** The shell services the hand-off uses (the deep-link/event wrapper and the opener wrapper). */
-export interface SignInBridges {
-  onOpenUrl(handler: (urls: string[]) => void): Promise<() => Promise<void>>;
-  getCurrent(): Promise<string[] | null>;
-  openUrl(url: string): Promise<void>;
-}
-
 function asError(error: unknown): Error {
   return error instanceof Error ? error : new Error(String(error));
 }
@@ -27,10 +20,9 @@ function asError(error: unknown): Error {
  */
 export async function signInWithDesktopBrowser(
   provider: HandOffProvider,
-  bridges?: SignInBridges,
   webAppUrl: string = settings.webAppUrl,
 ): Promise<HandOffResult> {
-  const b: SignInBridges = bridges ?? (await loadSignInBridges());
+  const b = await loadSignInBridges();
   const state = makeRequestState();
   const address = handOffAddress(webAppUrl, provider, state);
 

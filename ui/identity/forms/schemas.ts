@@ -29,7 +29,7 @@ export function signUpSchema(now: () => Date = () => new Date()) {
       role: z.enum(["student", "teacher"], { error: "Please select a role." }),
       birthDate: z
         .string()
-        .min(1, "Please enter your date of birth.")
+        .min(1, { error: "Please enter your date of birth.", abort: true })
         .refine((text) => isValidBirthDate(text, now()), "Please enter a valid date of birth."),
       guardianConsent: z.boolean(),
       guardianEmail: z.string(),

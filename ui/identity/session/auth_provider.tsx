@@ -64,6 +64,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (!auth) {
       console.error("Firebase auth object is not available. Please check Firebase configuration.");
+      // Without an authentication service there is no state to wait for: end the loading state at once.
+      // eslint-disable-next-line react-hooks/set-state-in-effect
       setUser(null);
       setUserProfileData(null);
       setLoading(false);
