@@ -464,6 +464,11 @@ TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
         "handler.postMessage(JSON.stringify({cmd: 'plugin:app|version', token: 'guess'}))"
         ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: String(e)}}));");
     EXPECT_EQ(r.at("bridge"), json::value("undefined/undefined")) << page;
+    if (page.rfind("uvo://", 0) == 0) {
+      // The shell's scheme serves its own host only.
+      EXPECT_EQ(session_->execute("return document.body ? document.body.textContent : ''"), json::value("not found"))
+          << page;
+    }
     if (!r.at("reply").is_null()) {
       EXPECT_FALSE(r.at("reply").at("ok").as_bool()) << page;
       EXPECT_NE(std::string(r.at("reply").at("error").as_string()).find("untrusted"), std::string::npos) << page;

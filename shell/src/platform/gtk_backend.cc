@@ -437,7 +437,14 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   devtools_ = devtools;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   std::vector<std::string> patterns;
-  for (const auto& origin : setup_.script_origins) patterns.push_back(origin + "/*");
+  // User-script patterns match hosts without ports; the script itself and the bridge check the exact
+  // origin, port included.
+  for (const auto& origin : setup_.script_origins) {
+    std::string pattern = origin;
+    auto colon = pattern.rfind(':');
+    if (colon != std::string::npos && colon > pattern.find("://") + 2) pattern.erase(colon);
+    patterns.push_back(pattern + "/*");
+  }
   std::vector<const char*> allow;
   for (const auto& p : patterns) allow.push_back(p.c_str());
   allow.push_back(nullptr);
