@@ -19,15 +19,12 @@ const TITLES: Record<Tab, [string, string]> = {
   signup: ["Create Your Account", "Join Uvo Studio to start learning."],
 };
 
+/** The forms and buttons of the sign-in screens, handed in by the route. */
 export interface LandingSlots {
-  signInForm?: ReactNode;
-  signUpForm?: ReactNode;
-  googleButton?: ReactNode;
-  appleButton?: ReactNode;
-}
-
-function Placeholder({ what }: { what: string }) {
-  return <p className="py-6 text-center text-sm text-muted-foreground">{what} is not yet available in this version.</p>;
+  signInForm: ReactNode;
+  signUpForm: ReactNode;
+  googleButton: ReactNode;
+  appleButton: ReactNode;
 }
 
 export function LandingCard({ signInForm, signUpForm, googleButton, appleButton }: LandingSlots) {
@@ -60,16 +57,17 @@ export function LandingCard({ signInForm, signUpForm, googleButton, appleButton 
             </Tabs.List>
           </CardHeader>
           <CardContent>
-            <Tabs.Content value="signin">{signInForm ?? <Placeholder what="Signing in" />}</Tabs.Content>
-            <Tabs.Content value="signup">{signUpForm ?? <Placeholder what="Signing up" />}</Tabs.Content>
+            {/* Both forms stay mounted so switching tabs keeps what was typed. */}
+            <Tabs.Content value="signin" forceMount className="data-[state=inactive]:hidden">{signInForm}</Tabs.Content>
+            <Tabs.Content value="signup" forceMount className="data-[state=inactive]:hidden">{signUpForm}</Tabs.Content>
             <div className="my-4 flex items-center gap-3 text-xs text-muted-foreground">
               <span className="h-px flex-1 bg-border" />
               Or
               <span className="h-px flex-1 bg-border" />
             </div>
             <div className="flex flex-col gap-2">
-              {googleButton ?? <Placeholder what="Google sign-in" />}
-              {native ? appleButton ?? null : null}
+              {googleButton}
+              {native ? appleButton : null}
             </div>
           </CardContent>
           <CardFooter className="justify-center text-xs text-muted-foreground">

@@ -2,21 +2,17 @@
 
 // The services every page shares, outermost first: appearance, session, engagement kit; inside them the
 // page, then the role dialog, the toast viewport and the desktop update banner.
-// The session layer, the engagement kit's root, the role dialog and the update banner plug in here.
+// The engagement kit's root and the update banner plug in here.
 
 import type { ReactNode } from "react";
 import { AppearanceProvider } from "../appearance/appearance";
-import { SignedOutSessionProvider } from "../session/signed_out_provider";
+import { AuthProvider } from "@/ui/identity/session";
+import { RoleSelectionDialog } from "@/ui/identity/role_dialog/role_selection_dialog";
 import { Toaster } from "../toast/toaster";
 
 /** The engagement kit's root goes here; until then it passes the page through. */
 function EngagementRoot({ children }: { children: ReactNode }) {
   return <>{children}</>;
-}
-
-/** The role dialog's place. */
-function RoleDialogSlot() {
-  return null;
 }
 
 /** The desktop update banner's place. */
@@ -27,14 +23,14 @@ function UpdateBannerSlot() {
 export function RootProviders({ children }: { children: ReactNode }) {
   return (
     <AppearanceProvider>
-      <SignedOutSessionProvider>
+      <AuthProvider>
         <EngagementRoot>
           {children}
-          <RoleDialogSlot />
+          <RoleSelectionDialog />
           <Toaster />
           <UpdateBannerSlot />
         </EngagementRoot>
-      </SignedOutSessionProvider>
+      </AuthProvider>
     </AppearanceProvider>
   );
 }

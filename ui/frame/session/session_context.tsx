@@ -1,8 +1,8 @@
 "use client";
 
 // What the frame needs to know about the session: the account, the profile in memory, whether loading is
-// still going on, the link state and sign-out. The session layer provides this through `SessionContext`;
-// until it is mounted, `SignedOutSessionProvider` (signed_out_provider.tsx) follows the authentication state alone.
+// still going on, the link state and sign-out. The session layer (AuthProvider) provides it through
+// `SessionContext`, so the frame depends on nothing else of that layer.
 
 import { createContext, useContext } from "react";
 import type { User } from "@/backend/sdk/auth";
