@@ -30,7 +30,7 @@ function waitForAddress(child: ChildProcess): Promise<string> {
 export default async function globalSetup(): Promise<(() => Promise<void>) | void> {
   if (process.env.UVO_BASE_URL) return;
   const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-  const binary = path.join(root, process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
+  const binary = path.join(path.resolve(root, process.env.BUILD_DIR ?? "build"), "bin", "uvo-backend");
   const webRoot = path.join(root, "out");
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build the backend first (make build).`);
   if (!existsSync(path.join(webRoot, "index.html"))) throw new Error(`${webRoot} holds no export: run npm run build first.`);
