@@ -41,6 +41,9 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   auto store = AccountStore::open(fs::path(data_dir) / "accounts.db");
   if (!store) return store.error();
   m->store = std::move(*store);
+  std::error_code ec;
+  fs::create_directories(fs::path(data_dir) / "keys", ec);
+  fs::permissions(fs::path(data_dir) / "keys", fs::perms::owner_all, fs::perm_options::replace, ec);
   auto key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "id-token-key.json");
   if (!key) return key.error();
   m->tokens = std::make_unique<TokenService>(*key, m->settings.project_id);

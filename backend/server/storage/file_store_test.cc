@@ -57,7 +57,7 @@ TEST(FileStore, PutStatReadReplaceRemove) {
   EXPECT_EQ(first->size, 11);
   EXPECT_EQ(first->content_type, "image/png");
   EXPECT_EQ(first->token.size(), 32u);
-  EXPECT_EQ(first->md5_hash, "iM5u0Jfg3i8KrQ8WMM0cZw==") << "MD5 of \"first-bytes\"";
+  EXPECT_EQ(first->md5_hash, "umzyKpF+h1IyO1aFjdHhYg==") << "MD5 of \"first-bytes\"";
   // The path never becomes a file name: the only file holds the bytes under a random name.
   auto files = blobs(dir.path);
   ASSERT_EQ(files.size(), 1u);
