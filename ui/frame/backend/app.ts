@@ -3,8 +3,14 @@
 
 import { getApp, getApps, initializeApp, type App } from "@/backend/sdk/app";
 import { assertBackendConfig, readBackendConfig, settings } from "../config";
+import { resolveBackendOrigin } from "./origin";
 
 const config = assertBackendConfig(readBackendConfig());
 
-export const app: App =
-  getApps().length > 0 ? getApp() : initializeApp({ ...config, backendOrigin: settings.backendOrigin || undefined });
+const backendOrigin = resolveBackendOrigin(
+  typeof window === "undefined" ? undefined : window.location,
+  settings.backendOrigin,
+  process.env.NODE_ENV === "development",
+);
+
+export const app: App = getApps().length > 0 ? getApp() : initializeApp({ ...config, backendOrigin });
