@@ -1,0 +1,56 @@
+// Test helper: starts the real uvo-backend on a free loopback port with a temporary data folder.
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+export const BACKEND_BINARY = path.resolve(process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
+export const backendMissing = !existsSync(BACKEND_BINARY);
+if (backendMissing) {
+  console.warn(`SKIPPED: the backend integration tests need ${BACKEND_BINARY}; build it first (make build, or set BUILD_DIR).`);
+}
+
+export interface RunningServer {
+  origin: string;
+  port: number;
+  dataDir: string;
+  process: ChildProcess;
+  /** Stops the server (SIGTERM, or SIGKILL) and waits for it to exit. */
+  stop(signal?: NodeJS.Signals): Promise<void>;
+  /** Removes the data folder. */
+  cleanup(): void;
+}
+
+export async function startServer(options: { dataDir?: string; port?: number; args?: string[] } = {}): Promise<RunningServer> {
+  const dataDir = options.dataDir ?? mkdtempSync(path.join(tmpdir(), "uvo-backend-test-"));
+  const child = spawn(
+    BACKEND_BINARY,
+    ["--address", `127.0.0.1:${options.port ?? 0}`, "--data-dir", dataDir, "--insecure-allow-all", "--log-level", "error", ...(options.args ?? [])],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let stderr = "";
+  child.stderr!.on("data", (d) => (stderr += String(d)));
+  const port = await new Promise<number>((resolve, reject) => {
+    let out = "";
+    child.stdout!.on("data", (d) => {
+      out += String(d);
+      const m = /uvo-backend listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(out);
+      if (m) resolve(Number(m[1]));
+    });
+    child.on("exit", (code) => reject(new Error(`uvo-backend exited with ${code}: ${stderr}`)));
+  });
+  const exited = new Promise<void>((resolve) => child.on("exit", () => resolve()));
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    port,
+    dataDir,
+    process: child,
+    async stop(signal: NodeJS.Signals = "SIGTERM") {
+      if (child.exitCode === null && child.signalCode === null) child.kill(signal);
+      await exited;
+    },
+    cleanup() {
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
