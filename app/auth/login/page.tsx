@@ -1,5 +1,5 @@
-import { LandingCard } from "@/ui/frame/pages/landing";
+import { LoginScreen } from "@/ui/identity/login/login_screen";
 
 export default function LoginPage() {
-  return <LandingCard />;
+  return <LoginScreen />;
 }
