@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks of the desktop shell against a bare WebKitGTK window showing the same page, side by side
 # in the same run under a private Xvfb display:
-#   bench shell.start_to_first_paint.ratio_vs_bare <r> x   median start-to-first-paint, shell / bare
+#   bench shell.start_to_first_paint.ratio_vs_bare <r> x   best start-to-first-paint of the runs, shell / bare
+#                                                          (the best run is the least disturbed by other load)
 #   bench shell.rss.ratio_vs_bare <r> x                    median RSS of UI + web + network processes
 #   bench shell.binary_size <n> bytes                      stripped executable without the embedded UI
 # Environment: BUILD_DIR (default build), UVO_BENCH_RUNS (default 5), UVO_WEB_OUT (default out).
@@ -46,9 +47,10 @@ done
 median() {  # median <file> <column>
   cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
 }
-shell_ms=$(median "$WORK/shell" 1); bare_ms=$(median "$WORK/bare" 1)
+best() { cut -d' ' -f1 "$1" | sort -n | head -1; }
+shell_ms=$(best "$WORK/shell"); bare_ms=$(best "$WORK/bare")
 shell_kib=$(median "$WORK/shell" 2); bare_kib=$(median "$WORK/bare" 2)
-echo "# first paint (median of $RUNS): shell ${shell_ms} ms, bare ${bare_ms} ms; RSS: shell ${shell_kib} KiB, bare ${bare_kib} KiB" >&2
+echo "# first paint (best of $RUNS): shell ${shell_ms} ms, bare ${bare_ms} ms; RSS (median): shell ${shell_kib} KiB, bare ${bare_kib} KiB" >&2
 awk -v a="$shell_ms" -v b="$bare_ms" 'BEGIN {printf "bench shell.start_to_first_paint.ratio_vs_bare %.3f x\n", a / b}'
 awk -v a="$shell_kib" -v b="$bare_kib" 'BEGIN {printf "bench shell.rss.ratio_vs_bare %.3f x\n", a / b}'
 

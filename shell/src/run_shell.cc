@@ -7,13 +7,7 @@
 namespace uvo::shell {
 
 int run_shell(const ContextFactory& factory) {
-  ShellBuilder builder;
-  builder.service(make_single_instance_service())
-      .service(make_updater_service())
-      .service(make_process_service())
-      .service(make_opener_service(/*intercept_links=*/true))
-      .service(make_deep_link_service())
-      .setup([](Application&) { return Status::success(); });
+  ShellBuilder builder = program_builder();
 
   auto context = build_context_on_thread(factory);
   if (!context.ok()) {

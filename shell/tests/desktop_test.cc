@@ -479,19 +479,31 @@ TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
 }
 
-TEST(DesktopStartup, FailingContextEndsWithStatus101AndOneLine) {
-  fs::path err = fs::temp_directory_path() / ("uvo-failing-context-" + std::to_string(getpid()) + ".err");
-  // No display at all: the program must stop before it would ever need one.
-  Child child = Child::spawn({UVO_FAILING_CONTEXT_BINARY}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "/dev/null",
-                             err.string());
-  auto status = child.wait_for(std::chrono::seconds(30));
-  ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(*status, 101);
-  auto lines = lines_of(read_text(err.string()));
-  ASSERT_EQ(lines.size(), 1u) << read_text(err.string());
-  EXPECT_NE(lines[0].find("generated context panicked during creation"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("the compiled-in configuration is invalid"), std::string::npos) << lines[0];
-  fs::remove(err);
+TEST(DesktopStartup, FailuresBeforeTheWindowEndWithStatus101AndOneLine) {
+  struct Case {
+    std::string name;
+    std::string binary;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> line_parts;
+  };
+  const std::vector<Case> cases = {
+      // No display at all: the context failure must stop the program before it would need one.
+      {"context constructor fails", UVO_FAILING_CONTEXT_BINARY, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       {"generated context panicked during creation", "the compiled-in configuration is invalid"}},
+      {"no display to build the application on", kProgram, {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", ""}},
+       {"error while running application", "cannot open the display"}},
+  };
+  for (const auto& c : cases) {
+    fs::path err = fs::temp_directory_path() / ("uvo-startup-" + std::to_string(getpid()) + ".err");
+    Child child = Child::spawn({c.binary}, c.env, "/dev/null", err.string());
+    auto status = child.wait_for(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << c.name;
+    EXPECT_EQ(*status, 101) << c.name;
+    auto lines = lines_of(read_text(err.string()));
+    ASSERT_EQ(lines.size(), 1u) << c.name << ": " << read_text(err.string());
+    for (const auto& part : c.line_parts) EXPECT_NE(lines[0].find(part), std::string::npos) << c.name << ": " << lines[0];
+    fs::remove(err);
+  }
 }
 
 }  // namespace

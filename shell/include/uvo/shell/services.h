@@ -41,3 +41,11 @@ class DeepLinkState {
 };
 
 }  // namespace uvo::shell
+
+namespace uvo::shell {
+
+// The program's builder: the single-instance, updater, process, opener (link interception on) and
+// deep-link services in that order, and a setup hook that does nothing and succeeds.
+ShellBuilder program_builder();
+
+}  // namespace uvo::shell
