@@ -85,6 +85,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
+  // The first page the window loaded is the embedded root page (the UI may route on from there).
+  EXPECT_EQ(session_->execute("return performance.getEntriesByType('navigation')[0].name").as_string(),
+            "uvo://localhost/index.html");
   std::string window = program_window(display_->name());
   ASSERT_FALSE(window.empty());
   std::string geometry = run_capture("DISPLAY=" + display_->name() + " xdotool getwindowgeometry " + window);
@@ -112,7 +115,7 @@ TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
 }
 
 TEST_F(DesktopProgram, ServesTheStaticExportFromTheEmbeddedTable) {
-  ASSERT_EQ(session_->url(), "uvo://localhost/index.html");
+  ASSERT_EQ(session_->execute("return location.origin").as_string(), "uvo://localhost");
   std::string first_js;
   std::string first_css;
   for (const auto& entry : fs::recursive_directory_iterator(kWebOut)) {
@@ -155,7 +158,9 @@ TEST_F(DesktopProgram, ServesTheStaticExportFromTheEmbeddedTable) {
 }
 
 TEST_F(DesktopProgram, ClientSideNavigationKeepsThePageAlive) {
-  ASSERT_EQ(session_->url(), "uvo://localhost/index.html");
+  const std::string start = session_->url();
+  ASSERT_EQ(start.rfind("uvo://localhost/", 0), 0u) << start;
+  ASSERT_NE(start, "uvo://localhost/coming-soon/");
   session_->execute("window.__navigationMarker = 'still-here';");
   ASSERT_TRUE(eventually([] {
     return session_->execute("return !!(window.next && window.next.router) || !!document.querySelector('a[href=\"/coming-soon/\"]')")
@@ -172,7 +177,7 @@ TEST_F(DesktopProgram, ClientSideNavigationKeepsThePageAlive) {
   EXPECT_EQ(state.at("loads"), json::value(1));
   EXPECT_EQ(state.at("bridge"), json::value("function"));
   session_->execute("window.history.back();");
-  ASSERT_TRUE(eventually([] { return session_->url() == "uvo://localhost/index.html"; })) << session_->url();
+  ASSERT_TRUE(eventually([&] { return session_->url() == start; })) << session_->url();
   EXPECT_EQ(session_->execute("return window.__navigationMarker").as_string(), "still-here");
 }
 
@@ -231,6 +236,7 @@ TEST_F(DesktopProgram, PermittedCommandsAnswerTruthfully) {
 }
 
 TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
+  const std::string start = session_->url();
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"plugin:window|set_size", R"({"value":{"Logical":{"width":300,"height":200}}})"},
       {"plugin:window|close", "{}"},
@@ -258,7 +264,7 @@ TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
   EXPECT_NE(geometry.find("Geometry: 1200x820"), std::string::npos) << geometry;
   EXPECT_EQ(session_->invoke("plugin:window|title")["value"], json::value("Uvo Studio"));
   EXPECT_EQ(session_->invoke("plugin:window|is_minimized")["value"], json::value(false));
-  EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
+  EXPECT_EQ(session_->url(), start);
 }
 
 TEST_F(DesktopProgram, OpenerOpensOnlyWebMailAndPhoneAddresses) {
@@ -296,6 +302,7 @@ TEST_F(DesktopProgram, OpenerOpensOnlyWebMailAndPhoneAddresses) {
 }
 
 TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
+  const std::string start = session_->url();
   std::error_code ec;
   fs::remove(opened_, ec);
   // A real pointer click on a link that opens in a new window.
@@ -307,7 +314,7 @@ TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
   session_->click("#uvo-test-outward");
   ASSERT_TRUE(eventually([&] { return !read_text(opened_).empty(); }));
   EXPECT_EQ(lines_of(read_text(opened_)), std::vector<std::string>{"https://uvostudio.com/clicked"});
-  EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
+  EXPECT_EQ(session_->url(), start);
 
   // Which clicks are taken: new-window target or Control/Shift, primary button, no Meta/Alt, outward scheme.
   struct Case {
@@ -360,7 +367,7 @@ TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
   std::sort(opened.begin(), opened.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);
-  EXPECT_EQ(session_->url(), "uvo://localhost/index.html");
+  EXPECT_EQ(session_->url(), start);
 }
 
 TEST_F(DesktopProgram, MalformedAndOversizedMessagesGetAnErrorReply) {
