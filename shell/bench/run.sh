@@ -54,5 +54,7 @@ echo "# first paint (best of $RUNS): shell ${shell_ms} ms, bare ${bare_ms} ms; R
 awk -v a="$shell_ms" -v b="$bare_ms" 'BEGIN {printf "bench shell.start_to_first_paint.ratio_vs_bare %.3f x\n", a / b}'
 awk -v a="$shell_kib" -v b="$bare_kib" 'BEGIN {printf "bench shell.rss.ratio_vs_bare %.3f x\n", a / b}'
 
-objcopy --strip-all --remove-section=.uvo_assets "$SHELL_BIN" "$WORK/uvo-studio-bare-size"
-echo "bench shell.binary_size $(stat -c %s "$WORK/uvo-studio-bare-size") bytes"
+# The stripped executable minus the embedded UI's own section.
+objcopy --strip-all "$SHELL_BIN" "$WORK/uvo-studio-stripped"
+assets_hex=$(readelf -S -W "$WORK/uvo-studio-stripped" | awk '{for (i = 1; i <= NF; i++) if ($i == ".uvo_assets") print $(i + 4)}')
+echo "bench shell.binary_size $(( $(stat -c %s "$WORK/uvo-studio-stripped") - 0x${assets_hex:-0} )) bytes"
