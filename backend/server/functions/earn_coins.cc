@@ -1,0 +1,113 @@
+// "earnCoins": credits the caller's coin balance for one coin event, with its mirror on the profile,
+// refusing a second award for the same song and more awards per day than the event's cap.
+#include <openssl/sha.h>
+
+#include <cstdio>
+
+#include "coin_catalogue.h"
+#include "coin_ledger.h"
+#include "doc_values.h"
+#include "request_args.h"
+#include "uvo/functions/functions.h"
+
+namespace uvo::functions {
+
+using backend::Code;
+using backend::error;
+
+namespace {
+
+constexpr size_t kMaxSubject = 300;
+
+// The document id recording that `uid` was paid for `event` on `subject` (case and blanks ignored).
+std::string award_key(const std::string& uid, std::string_view event, const std::string& subject) {
+  std::string material = uid + "\n" + std::string(event) + "\n" + lower(trim(subject));
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(material.data()), material.size(), digest);
+  std::string hex;
+  char buf[3];
+  for (unsigned char b : digest) {
+    std::snprintf(buf, sizeof buf, "%02x", b);
+    hex += buf;
+  }
+  return hex;
+}
+
+}  // namespace
+
+Result<boost::json::value> ServerFunctions::earn_coins(const Caller& caller, const boost::json::value& data) {
+  if (auto s = require_signed_in(caller); !s.ok()) return s;
+  auto request = request_object(data);
+  if (!request.ok()) return request.status();
+  auto event_name = required_string(**request, "event", "Please name the coin event.");
+  if (!event_name.ok()) return event_name.status();
+  auto subject_in = optional_string(**request, "subject");
+  if (!subject_in.ok()) return subject_in.status();
+  const CoinEvent* event = find_coin_event(*event_name);
+  if (!event) return error(Code::kInvalidArgument, "Unknown coin event \"" + *event_name + "\".");
+  std::string subject = trim(subject_in->value_or(""));
+  if (subject.size() > kMaxSubject) subject.resize(kMaxSubject);
+  if (event->once_per_subject && subject.empty()) {
+    return error(Code::kInvalidArgument, "Please name the song this award is for.");
+  }
+
+  const int64_t now = now_us_();
+  const std::string today = utc_day(now);
+  const std::string balance_path = "uvoCoinBalances/" + caller.uid;
+  const std::string profile_path = "users/" + caller.uid;
+  const std::string counter_path = "coinAwardCounters/" + caller.uid;
+  const std::string key_path = "coinAwardKeys/" + award_key(caller.uid, event->name, subject);
+  const std::string entry_id = db_.auto_id();
+  int64_t new_balance = 0;
+
+  auto committed = db_.run_transaction([&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
+    if (event->once_per_subject) {
+      auto key = tx.get(key_path);
+      if (!key.ok()) return key.status();
+      if (key.value()) {
+        return error(Code::kAlreadyExists, "You have already earned these coins for \"" + subject + "\".");
+      }
+    }
+    auto counter = tx.get(counter_path);
+    if (!counter.ok()) return counter.status();
+    Map counts;
+    if (counter.value() && text_field(counter.value()->fields, "day") == today) {
+      counts = map_field(counter.value()->fields, "counts");
+    }
+    const std::string event_key(event->name);
+    if (int_field(counts, event_key) >= event->daily_cap) {
+      return error(Code::kResourceExhausted,
+                   "You have reached today's limit of coin awards for this activity. Keep it up and earn more tomorrow!");
+    }
+    counts[event_key] = int_field(counts, event_key) + 1;
+
+    auto balance = tx.get(balance_path);
+    if (!balance.ok()) return balance.status();
+    auto profile = tx.get(profile_path);
+    if (!profile.ok()) return profile.status();
+    std::string owner = profile.value() ? text_field(profile.value()->fields, "displayName") : std::string();
+    if (owner.empty()) owner = caller.email;
+
+    CoinChange change;
+    change.amount = event->amount;
+    change.category = std::string(event->category);
+    change.description = std::string(event->description) + (subject.empty() ? "" : ": \"" + subject + "\"");
+    change.entry_id = entry_id;
+    change.now_us = now;
+    Map fields = apply_coin_change(balance.value() ? &balance.value()->fields : nullptr, owner, change);
+    new_balance = int_field(fields, "balance");
+
+    std::vector<Write> writes = coin_writes(caller.uid, std::move(fields), profile.value().has_value());
+    writes.push_back(set_document(counter_path, Map{{"day", today}, {"counts", std::move(counts)}}));
+    if (event->once_per_subject) {
+      writes.push_back(create_document(
+          key_path, Map{{"uid", caller.uid}, {"event", event_key}, {"subject", subject}}, {"awardedAt"}));
+    }
+    return writes;
+  }, 25);
+  if (!committed.ok()) return committed.status();
+  return boost::json::value(
+      boost::json::object{{"success", true}, {"coinsAwarded", event->amount}, {"newBalance", new_balance}});
+}
+
+}  // namespace uvo::functions

@@ -1,0 +1,73 @@
+#pragma once
+// The server functions called by clients as POST /v1/functions/europe-west1/<name>: "linkToTeacher",
+// "earnCoins", "unlockReward", "fetchLyrics" and "generateStudentInsights". Each takes the caller and
+// the request's `data` and answers a JSON value or an error status; a refused or failed call writes
+// nothing.
+#include <boost/json.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "uvo/backend/caller.h"
+#include "uvo/backend/database.h"
+#include "uvo/backend/router.h"
+#include "uvo/backend/status.h"
+#include "uvo/backend/value.h"
+
+namespace uvo::functions {
+
+using backend::Caller;
+using backend::Result;
+
+// The region every function is served from.
+inline constexpr const char* kRegion = "europe-west1";
+
+// Deployment settings of the functions (read from the environment at start-up).
+struct Settings {
+  std::string lyrics_provider;       // LRCLIB-style base URL; "" = lyrics lookup not configured
+  long lyrics_timeout_ms = 10000;    // per provider request
+  std::string lyrics_cache_file;     // SQLite file of lyrics already found; "" = in memory only
+  std::string insights_model_url;    // OpenAI-compatible chat completions URL; "" = built-in text only
+  std::string insights_model;        // model name sent to that endpoint
+  std::string insights_api_key;      // bearer key for the model endpoint; never logged
+  long insights_timeout_ms = 30000;  // per model request
+};
+
+// Reads UVO_LYRICS_PROVIDER, UVO_LYRICS_TIMEOUT_MS, UVO_INSIGHTS_MODEL_URL, UVO_INSIGHTS_MODEL,
+// UVO_INSIGHTS_API_KEY and UVO_INSIGHTS_TIMEOUT_MS; the lyrics cache goes to <data_dir>/lyrics-cache.sqlite.
+Settings settings_from_env(const std::string& data_dir);
+
+class LyricsCache;
+
+// The five functions over one database. Thread-safe.
+class ServerFunctions {
+ public:
+  // `now_us` gives the current time in microseconds since the epoch (the system clock by default).
+  ServerFunctions(backend::Database& db, Settings settings, std::function<int64_t()> now_us = nullptr);
+  ~ServerFunctions();
+
+  // Runs the function `name` for `caller` with the request's `data`; not-found for an unknown name.
+  Result<boost::json::value> call(const std::string& name, const Caller& caller, const boost::json::value& data);
+
+  // {teacherId} -> {teacherName}: links the calling student to the teacher with that Teacher ID.
+  Result<boost::json::value> link_to_teacher(const Caller& caller, const boost::json::value& data);
+  // {event, subject} -> {success, coinsAwarded, newBalance}: credits the caller's coin balance.
+  Result<boost::json::value> earn_coins(const Caller& caller, const boost::json::value& data);
+  // {rewardId, prompt} -> {success, data}: spends the caller's coins on a reward.
+  Result<boost::json::value> unlock_reward(const Caller& caller, const boost::json::value& data);
+  // {songTitle, artistName} -> {songTitle, artistName, lyrics?}: looks the lyrics up at the provider.
+  Result<boost::json::value> fetch_lyrics(const Caller& caller, const boost::json::value& data);
+  // {studentId, timeRange, perspective, customPrompt} -> {insight}: summarises a student's activity.
+  Result<boost::json::value> generate_student_insights(const Caller& caller, const boost::json::value& data);
+
+ private:
+  backend::Database& db_;
+  Settings settings_;
+  std::function<int64_t()> now_us_;
+  std::unique_ptr<LyricsCache> lyrics_cache_;
+};
+
+// Registers POST /v1/functions/ on the router: {"data": …} in, {"result": …} or {"error": …} out.
+void add_function_routes(ServerFunctions& functions, backend::Router& router);
+
+}  // namespace uvo::functions
