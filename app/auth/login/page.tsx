@@ -1,5 +1,5 @@
-import { LoginScreen } from "@/ui/identity/login/login_screen";
+import { LoginRoute } from "@/ui/frame/pages/lazy_routes";
 
 export default function LoginPage() {
-  return <LoginScreen />;
+  return <LoginRoute />;
 }
