@@ -1,0 +1,85 @@
+// E-mail sign-in and password reset in Chromium against the real server.
+import { doc, getDoc } from "@/backend/sdk/firestore";
+import { expect, expectToast, nodeClient, outboxMailTo, test, uniqueEmail } from "./identity-fixtures";
+
+const PASSWORD = "first-pass-1";
+
+test("a wrong password shows the mapped message and stays on the form", async ({ page, baseURL }) => {
+  const email = uniqueEmail("wrong");
+  await nodeClient(baseURL!, email, PASSWORD, { displayName: "Wren Wrong" });
+  await page.goto("/auth/login/");
+  await page.locator("#signin-email").fill(email);
+  await page.locator("#signin-password").fill("not-the-password");
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expectToast(page, "Sign In Error", "Invalid email or password. Please check your credentials and try again.", "destructive");
+  await expect(page).toHaveURL(/\/auth\/login\/?$/);
+  await expect(page.getByRole("button", { name: "Sign In", exact: true })).toBeEnabled();
+});
+
+test("the sign-in form checks its fields before sending", async ({ page }) => {
+  await page.goto("/auth/login/");
+  await page.locator("#signin-email").fill("not-an-address");
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expect(page.getByText("Please enter a valid email address.")).toBeVisible();
+  await expect(page.getByText("Password is required.")).toBeVisible();
+  await expect(page.getByText("Email Address").first()).toHaveClass(/text-destructive/);
+});
+
+// An account made elsewhere without a profile gets one at its first sign-in here, named from the account.
+const firstSignIns = [
+  { name: "with a display name", displayName: "Bea Ruth Quill", want: { displayName: "Bea Ruth Quill", firstName: "Bea", lastName: "Ruth Quill" } },
+  { name: "without a display name", displayName: null, want: null },
+];
+for (const c of firstSignIns) {
+  test(`first sign-in of an account ${c.name} creates a student profile`, async ({ page, baseURL }) => {
+    const email = uniqueEmail("first");
+    const local = email.split("@")[0];
+    const client = await nodeClient(baseURL!, email, PASSWORD, { displayName: c.displayName });
+    await page.goto("/auth/login/");
+    await page.locator("#signin-email").fill(email);
+    await page.locator("#signin-password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Sign In", exact: true }).click();
+    await expectToast(page, "Signed In", "Successfully signed in.");
+    await expect(page).toHaveURL(/\/dashboard\/?$/);
+    const profile = (await getDoc(doc(client.db, `users/${client.uid}`))).data()!;
+    expect(profile).toMatchObject({ role: "student", email, ...(c.want ?? { displayName: local, firstName: local, lastName: "" }) });
+    expect(profile.preferences.marketingConsent).toBe(true);
+    expect((await getDoc(doc(client.db, `uvoCoinBalances/${client.uid}`))).data()).toMatchObject({ balance: 0 });
+  });
+}
+
+test("password reset through the outbox, then sign-in with the new password", async ({ page, baseURL }) => {
+  const email = uniqueEmail("reset");
+  await nodeClient(baseURL!, email, PASSWORD, { displayName: "Rita Reset" });
+  await page.goto("/auth/login/");
+  await page.getByRole("button", { name: "Forgot Password?" }).click();
+  const dialog = page.getByRole("dialog", { name: "Reset Your Password" });
+  await expect(dialog.getByText("Enter your email address and we will send you a link to reset your password.")).toBeVisible();
+  await dialog.getByLabel("Email").fill("nope");
+  await dialog.getByRole("button", { name: "Send Reset Link" }).click();
+  await expect(dialog.getByText("Please enter a valid email address.")).toBeVisible();
+  await dialog.getByLabel("Email").fill(email);
+  await dialog.getByRole("button", { name: "Send Reset Link" }).click();
+  await expectToast(page, "Password Reset Email Sent", "Please check your inbox (and spam folder) for a password reset link.");
+  await expect(dialog).toBeHidden();
+
+  const mail = outboxMailTo(email);
+  expect(mail).not.toBeNull();
+  const link = /(https?:\/\/\S+oobCode=\S+)/.exec(mail!)![1];
+  const resetPage = await page.context().newPage();
+  await resetPage.goto(link);
+  await resetPage.getByLabel("New password", { exact: true }).fill("second-pass-2");
+  await resetPage.getByLabel("Confirm new password").fill("second-pass-2");
+  await resetPage.getByRole("button", { name: "Save" }).click();
+  await expect(resetPage.getByText("Password changed. You can now sign in with your new password.")).toBeVisible();
+  await resetPage.close();
+
+  await page.getByRole("button", { name: "Forgot Password?" }).click();
+  await expect(page.getByRole("dialog").getByLabel("Email")).toHaveValue("");
+  await page.getByRole("button", { name: "Cancel" }).click();
+  await page.locator("#signin-email").fill(email);
+  await page.locator("#signin-password").fill("second-pass-2");
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expectToast(page, "Signed In", "Successfully signed in.");
+  await expect(page).toHaveURL(/\/dashboard\/?$/);
+});

@@ -1,0 +1,126 @@
+// E-mail sign-up in Chromium against the real server: the stored profile, coin balance and teacher directory
+// entry carry the sign-up form's choices and every creation default.
+import { Timestamp, doc, getDoc } from "@/backend/sdk/firestore";
+import { expect, expectToast, nodeClient, test, uniqueEmail } from "./identity-fixtures";
+
+const PASSWORD = "secret-pass-1";
+const year = new Date().getUTCFullYear();
+
+const COMMON_PREFERENCES = {
+  theme: "orange",
+  showPageUpdateToasts: true,
+  showUvoCoinToasts: false,
+  showOnLeaderboard: false,
+  showStudentSubmittedResources: false,
+  songsViewMode: "board",
+  notesViewMode: "grid",
+  resourcesViewMode: "grid",
+  songsShowFavoritesOnly: false,
+  notesShowFavoritesOnly: false,
+  resourcesShowFavoritesOnly: false,
+  featureFlags: { bookingEnabled: true, packagesEnabled: true },
+  tours: {},
+};
+
+const cases = [
+  {
+    name: "an adult teacher without marketing",
+    role: "teacher" as const,
+    roleLabel: "Teacher",
+    fullName: "Ada Mae Lovelace",
+    names: { firstName: "Ada", lastName: "Mae Lovelace" },
+    birthDate: "1990-04-12",
+    guardianEmail: null,
+    marketing: false,
+    preferences: {
+      navLayout: {
+        "/teacher/activity": "more", "/lyrics": "more", "/feedback": "more", "/top-charts": "more",
+        "/teacher/packages": "more", "/profile": "more",
+      },
+      dashboardTeacherWidgetPreferences: { visibility: {}, order: [] },
+    },
+    teacherDoc: true,
+  },
+  {
+    name: "a 17-year-old student with a guardian",
+    role: "student" as const,
+    roleLabel: "Student",
+    fullName: "Sam Young",
+    names: { firstName: "Sam", lastName: "Young" },
+    birthDate: `${year - 17}-01-01`,
+    guardianEmail: "parent@example.org",
+    marketing: true,
+    preferences: {
+      navLayout: { "/lyrics": "more", "/top-charts": "more", "/store": "more", "/feedback": "more", "/profile": "more" },
+      dashboardWidgetPreferences: { visibility: { rewards: false, activity: false }, order: [] },
+    },
+    teacherDoc: false,
+  },
+];
+
+for (const c of cases) {
+  test(`sign-up as ${c.name} stores the profile with its defaults`, async ({ page, baseURL }) => {
+    const email = uniqueEmail(c.role);
+    await page.goto("/auth/login/?action=signup");
+    await expect(page.getByText("Create Your Account")).toBeVisible();
+    await page.getByLabel("Full Name").fill(c.fullName);
+    await page.locator("#signup-email").fill(email);
+    await page.locator("#signup-password").fill(PASSWORD);
+    await page.getByLabel("Date of Birth").fill(c.birthDate);
+    if (c.guardianEmail) {
+      await page.getByRole("button", { name: "Sign Up" }).click();
+      await expect(page.getByText("A parent or guardian must consent for users under 18.")).toBeVisible();
+      await expect(page.getByText("Please enter your parent/guardian's email address.")).toBeVisible();
+      await page.getByRole("checkbox", { name: /My parent or guardian has read/ }).check();
+      await page.getByLabel("Parent/Guardian Email").fill(c.guardianEmail);
+    }
+    await page.getByRole("radio", { name: c.roleLabel }).check();
+    await page.getByRole("checkbox", { name: /I agree to the/ }).check();
+    if (!c.marketing) await page.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }).uncheck();
+    await page.getByRole("button", { name: "Sign Up" }).click();
+
+    await expectToast(page, "Welcome!", `Account created as a ${c.role}!`);
+    await expect(page).toHaveURL(/\/dashboard\/?$/);
+    await expect(page.locator("html")).toHaveClass(/\btheme-orange\b/);
+
+    const client = await nodeClient(baseURL!, email, PASSWORD);
+    const profile = (await getDoc(doc(client.db, `users/${client.uid}`))).data()!;
+    expect(profile).toMatchObject({
+      email,
+      displayName: c.fullName,
+      ...c.names,
+      photoURL: null,
+      role: c.role,
+      favouriteArtists: "",
+      favouriteSongs: "",
+      favouriteColour: "",
+      goals: [],
+      lessonsRemaining: 0,
+      lessonCreditHistory: [],
+      assignedPackage: null,
+      favoriteResourceIds: [],
+      insightsHistory: [],
+      lyricSearchHistory: [],
+    });
+    expect(profile.preferences).toEqual({ ...COMMON_PREFERENCES, ...c.preferences, marketingConsent: c.marketing });
+    expect((profile.birthday as Timestamp).toDate().toISOString()).toBe(`${c.birthDate}T00:00:00.000Z`);
+    for (const key of ["createdAt", "lastLoginAt", "termsAcceptedAt"]) expect(profile[key]).toBeInstanceOf(Timestamp);
+    if (c.guardianEmail) {
+      expect(profile.guardianConsent.guardianEmail).toBe(c.guardianEmail);
+      expect(profile.guardianConsent.consentedAt).toBeInstanceOf(Timestamp);
+    } else {
+      expect(profile).not.toHaveProperty("guardianConsent");
+    }
+
+    const balance = (await getDoc(doc(client.db, `uvoCoinBalances/${client.uid}`))).data()!;
+    expect(balance).toMatchObject({ balance: 0, breakdown: {}, unlockedRewards: {}, coinHistory: [], ownerName: c.fullName });
+    expect(balance.updatedAt).toBeInstanceOf(Timestamp);
+
+    const teacher = await getDoc(doc(client.db, `teachers/${client.uid}`));
+    expect(teacher.exists()).toBe(c.teacherDoc);
+    if (c.teacherDoc) {
+      expect(teacher.data()).toMatchObject({ email, name: c.fullName });
+      expect(teacher.data()!.createdAt).toBeInstanceOf(Timestamp);
+    }
+  });
+}
