@@ -51,6 +51,8 @@ export default async function globalSetup(): Promise<(() => Promise<void>) | voi
   };
   try {
     process.env.UVO_BASE_URL = await waitForAddress(child);
+    // Tests that read the server's files (the mail outbox) find them here.
+    process.env.UVO_E2E_DATA_DIR = dataDir;
   } catch (err) {
     await stop();
     throw err;
