@@ -17,7 +17,7 @@ async function loadUi(origin: string) {
   vi.resetModules();
   stubSettings(origin);
   const firestore = await import("@/backend/sdk/firestore");
-  firestore.setWebSocketImplementation(WebSocket as unknown as typeof globalThis.WebSocket);
+  firestore.setWebSocketImplementation(WebSocket as never);
   const token = await import("@/backend/sdk/internal/token");
   const handles = await import("./index");
   const { logActivity } = await import("@/data/activity/log_activity");
