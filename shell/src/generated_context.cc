@@ -2,6 +2,9 @@
 #include "build_config.h"
 #include "uvo/shell/app_context.h"
 
+extern const char kWindowIcon[];
+extern const unsigned long kWindowIconSize;
+
 namespace uvo::shell {
 
 Result<AppContext> make_generated_context() {
@@ -19,7 +22,7 @@ Result<AppContext> make_generated_context() {
   ctx.package_version = ctx.config.version;
   ctx.assets = &embedded_assets();
   ctx.permissions = PermissionSet::app_default(ctx.config.dev_url);
-  ctx.default_window_icon_path = "icons/128x128.png";
+  ctx.default_window_icon = std::string_view(kWindowIcon, kWindowIconSize);
 
   if (ctx.config.dev_url.empty() && ctx.assets->find_exact("/index.html") == nullptr) {
     return Result<AppContext>::error("the embedded web UI has no /index.html");

@@ -91,6 +91,7 @@ int Application::run() {
                           json::serialize(origins) + ");\n";
       for (const auto& script : init_scripts_) setup.init_script += "(function(){" + script + "\n})();\n";
       setup.script_origins = context_.permissions.origins();
+      setup.icon_png = context_.default_window_icon;
       std::string label = window.label;
       setup.on_message = [this, label](const std::string& raw, const std::string& page_uri, Reply reply) {
         router_.handle(raw, label, page_uri, std::move(reply));

@@ -20,9 +20,6 @@
 
 #include "uvo/shell/platform.h"
 
-extern const char kWindowIcon[];
-extern const unsigned long kWindowIconSize;
-
 namespace uvo::shell {
 namespace {
 
@@ -482,12 +479,15 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   gtk_window_set_deletable(w, config_.closable);
   gtk_window_set_keep_above(w, config_.always_on_top);
   if (config_.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(kWindowIcon), kWindowIconSize, nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr)) {
-    gtk_window_set_icon(w, gdk_pixbuf_loader_get_pixbuf(loader));
+  if (!setup_.icon_png.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(setup_.icon_png.data()),
+                                setup_.icon_png.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      gtk_window_set_icon(w, gdk_pixbuf_loader_get_pixbuf(loader));
+    }
+    g_object_unref(loader);
   }
-  g_object_unref(loader);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   webkit_web_view_load_uri(view_, setup_.start_uri.c_str());

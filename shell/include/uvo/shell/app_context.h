@@ -2,6 +2,7 @@
 // The compiled-in application context: configuration, permission set, embedded UI and window icon.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uvo/shell/assets.h"
@@ -55,7 +56,7 @@ struct AppContext {
   std::string package_name;
   std::string package_version;
   PermissionSet permissions;
-  std::string default_window_icon_path;  // key of the window icon in `assets`-independent icon table
+  std::string_view default_window_icon;  // PNG bytes of the default window icon (compiled in)
 };
 
 // Builds the generated context from compiled-in values; an error when they are inconsistent.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uvo/shell/result.h"
@@ -118,6 +119,7 @@ namespace uvo::shell {
 // What a window's web view needs from the shell.
 struct WebViewSetup {
   std::string start_uri;                  // first page
+  std::string_view icon_png;              // the window icon (PNG bytes), empty for none
   std::string init_script;                // runs before any page script, on trusted pages only
   std::vector<std::string> script_origins;  // origins whose pages get `init_script`
   // A message posted by a page through the bridge; `reply` must be called once.
