@@ -1,5 +1,6 @@
 #include "uvo/shell/bridge.h"
 
+#include <memory>
 #include <utility>
 
 namespace uvo::shell {
@@ -67,7 +68,17 @@ void CommandRouter::handle(std::string_view raw, std::string_view window_label, 
   auto it = handlers_.find(msg.command);
   if (it == handlers_.end()) return reply(command_error(msg.command + " is not available"));
   Invocation inv{std::move(msg.command), std::move(msg.args), std::string(window_label), std::string(page_uri)};
-  it->second(inv, std::move(reply));
+  // A handler that throws must not take the program down: the call fails, the program keeps running.
+  auto shared_reply = std::make_shared<Reply>(std::move(reply));
+  auto replied = std::make_shared<bool>(false);
+  try {
+    it->second(inv, [shared_reply, replied](CommandResult r) {
+      *replied = true;
+      (*shared_reply)(std::move(r));
+    });
+  } catch (const std::exception& e) {
+    if (!*replied) (*shared_reply)(command_error(inv.command + " failed: " + e.what()));
+  }
 }
 
 Result<std::string> string_arg(const json::object& args, std::string_view key) {

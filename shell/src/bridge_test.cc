@@ -32,6 +32,7 @@ CommandRouter make_router() {
     auto p = string_arg(inv.args, "path");
     reply(p.ok() ? CommandResult(json::value(p.value())) : command_error(p.error_message()));
   });
+  router.add("plugin:app|name", [](const Invocation&, Reply) { throw std::runtime_error("broken handler"); });
   // Registered but outside the permission set: must never run.
   router.add("plugin:window|close", [](const Invocation&, Reply) { FAIL() << "a refused command ran"; });
   return router;
@@ -71,6 +72,7 @@ TEST(CommandRouter, RejectsBadInputWithAnError) {
       {"refused command", message("plugin:window|close"), "main", kPage, "not allowed"},
       {"unknown command", message("plugin:fs|read_file"), "main", kPage, "not allowed"},
       {"bad argument", message("plugin:path|basename", R"({"path":5})"), "main", kPage, "`path`"},
+      {"throwing handler", message("plugin:app|name"), "main", kPage, "broken handler"},
   };
   for (const auto& c : cases) {
     auto r = call(router, c.raw, c.window, c.page);

@@ -8,6 +8,10 @@ extern const char kLinkInterceptionScript[];
 namespace uvo::shell {
 
 bool opener_scope_allows(std::string_view url) {
+  // Control characters (a NUL would cut the address short on its way to the system) are never valid.
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
   for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
     if (url.size() > prefix.size() && url.substr(0, prefix.size()) == prefix) return true;
   }

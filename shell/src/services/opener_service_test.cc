@@ -6,7 +6,7 @@ namespace uvo::shell {
 namespace {
 
 TEST(OpenerScope, AllowsWebMailAndPhoneAddressesOnly) {
-  const std::pair<const char*, bool> cases[] = {
+  const std::pair<std::string_view, bool> cases[] = {
       {"https://uvostudio.com/", true},
       {"http://127.0.0.1:8790/auth/desktop/?provider=google", true},
       {"mailto:support@uvostudio.com", true},
@@ -21,6 +21,8 @@ TEST(OpenerScope, AllowsWebMailAndPhoneAddressesOnly) {
       {"ftp://uvostudio.com/", false},
       {"/relative/path", false},
       {"", false},
+      {std::string_view("https://ok.example/\0file:///etc/passwd", 38), false},
+      {"https://uvostudio.com/\nX-Injected: 1", false},
   };
   for (const auto& [url, allowed] : cases) EXPECT_EQ(opener_scope_allows(url), allowed) << url;
 }
