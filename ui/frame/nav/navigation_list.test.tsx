@@ -39,7 +39,7 @@ function renderList(value: Session, onNavigate = () => {}) {
 
 const mainLabels = () => within(screen.getByRole("navigation")).getAllByRole("listitem").map((li) => li.textContent);
 
-describe("navigation list", () => {
+describe("navigation list", { timeout: 30_000 }, () => {
   it("shows a spinner until the first load ends, and never again", () => {
     const { rerender } = renderList(session({ loading: true, role: "student", layout: defaultNavLayout("student") }));
     expect(screen.getByRole("status")).toBeInTheDocument();

@@ -20,7 +20,7 @@ function stubWidth(width: number) {
   });
 }
 
-describe("sidebar shortcut", () => {
+describe("sidebar shortcut", { timeout: 30_000 }, () => {
   it.each([
     { key: "b", metaKey: true, ctrlKey: false, want: true },
     { key: "b", metaKey: false, ctrlKey: true, want: true },

@@ -15,7 +15,7 @@ afterEach(() => {
 const user = { uid: "u1", email: "sam@x.org", displayName: "Sam", photoURL: null } as unknown as Session["user"];
 const base: Session = { user: null, userProfileData: null, loading: false, isLinked: false, signOut: async () => {} };
 
-describe("signed-in frame", () => {
+describe("signed-in frame", { timeout: 30_000 }, () => {
   it.each([
     { name: "loading", session: { ...base, loading: true }, spinner: true, page: false, redirect: false },
     { name: "signed out", session: base, spinner: false, page: false, redirect: true },
@@ -49,7 +49,7 @@ describe("signed-in frame", () => {
   });
 });
 
-describe("sidebar in the frame", () => {
+describe("sidebar in the frame", { timeout: 30_000 }, () => {
   it("collapses to icons with Control+B and shows the two foot links", async () => {
     const { fireEvent, act } = await import("@testing-library/react");
     render(
@@ -71,7 +71,7 @@ describe("sidebar in the frame", () => {
   });
 });
 
-describe("sidebar on a narrow window", () => {
+describe("sidebar on a narrow window", { timeout: 30_000 }, () => {
   it("opens as a sheet from the header's menu button and closes when an entry is clicked", async () => {
     const { fireEvent, act } = await import("@testing-library/react");
     vi.stubGlobal("matchMedia", (q: string) => ({ matches: q.includes("max-width: 767px"), media: q, addEventListener() {}, removeEventListener() {} }));

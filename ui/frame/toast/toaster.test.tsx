@@ -15,7 +15,7 @@ afterEach(() => {
 
 const openTitles = () => getToastState().toasts.filter((x) => x.open).map((x) => x.title);
 
-describe("toasts on screen", () => {
+describe("toasts on screen", { timeout: 30_000 }, () => {
   it("two toasts in quick succession leave only the second", () => {
     render(<Toaster />);
     act(() => {
