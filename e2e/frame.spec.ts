@@ -81,3 +81,32 @@ test("the not-found page", async ({ page }) => {
   await expect(page.getByText("This page could not be found.")).toBeVisible();
   await expect(page).toHaveTitle("404: This page could not be found.");
 });
+
+test("colour themes change the accent tokens only in dark mode", async ({ page }) => {
+  await page.goto("/auth/login/");
+  const tokens = await page.evaluate(() => {
+    const root = document.documentElement;
+    const saved = root.className;
+    const read = (classes: string) => {
+      root.className = classes;
+      const style = getComputedStyle(root);
+      return ["--primary", "--accent", "--ring", "--background"].map((t) => style.getPropertyValue(t).trim()).join(" | ");
+    };
+    const result = Object.fromEntries(
+      ["light", "light theme-blue", "light theme-green", "dark", "dark theme-blue", "dark theme-green", "dark theme-purple"].map((c) => [c, read(c)]),
+    );
+    root.className = saved;
+    return result;
+  });
+  const lightDefault = "12 87% 45% | 279 35% 49% | 12 87% 55% | 0 0% 100%";
+  const darkDefault = "12 87% 50% | 279 35% 55% | 12 87% 60% | 240 1% 10%";
+  expect(tokens).toEqual({
+    light: lightDefault,
+    "light theme-blue": lightDefault,
+    "light theme-green": lightDefault,
+    dark: darkDefault,
+    "dark theme-blue": "217 91% 65% | 217 50% 55% | 217 91% 75% | 240 1% 10%",
+    "dark theme-green": "142 65% 50% | 142 50% 45% | 142 65% 60% | 240 1% 10%",
+    "dark theme-purple": darkDefault,
+  });
+});
