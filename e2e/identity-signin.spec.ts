@@ -83,3 +83,34 @@ test("password reset through the outbox, then sign-in with the new password", as
   await expectToast(page, "Signed In", "Successfully signed in.");
   await expect(page).toHaveURL(/\/dashboard\/?$/);
 });
+
+test("the login screen: no Apple button in a browser, footer, tabs keep what was typed", async ({ page }) => {
+  await page.goto("/auth/login/");
+  await expect(page.getByRole("button", { name: "Sign in with Google" })).toBeVisible();
+  await expect(page.getByRole("button", { name: "Sign in with Apple" })).toHaveCount(0);
+  await expect(page.getByRole("contentinfo")).toContainText(`© ${new Date().getFullYear()} Uvo Studio`);
+  await expect(page.getByRole("link", { name: "Features" })).toHaveAttribute("href", "/#features");
+  await expect(page.getByRole("link", { name: /Uvo Studio/ }).first()).toHaveAttribute("href", "/");
+
+  await page.locator("#signin-email").fill("kept@example.com");
+  await page.getByRole("tab", { name: "Sign Up" }).click();
+  await expect(page.getByText("Create Your Account")).toBeVisible();
+  await page.getByLabel("Full Name").fill("Kept Name");
+  await page.getByRole("tab", { name: "Sign In" }).click();
+  await expect(page.getByText("Welcome Back!")).toBeVisible();
+  await expect(page.locator("#signin-email")).toHaveValue("kept@example.com");
+  await page.getByRole("tab", { name: "Sign Up" }).click();
+  await expect(page.getByLabel("Full Name")).toHaveValue("Kept Name");
+});
+
+test("a signed-in user opening the login screen is taken to the dashboard", async ({ page, baseURL }) => {
+  const email = uniqueEmail("back");
+  await nodeClient(baseURL!, email, PASSWORD, { displayName: "Bo Back" });
+  await page.goto("/auth/login/");
+  await page.locator("#signin-email").fill(email);
+  await page.locator("#signin-password").fill(PASSWORD);
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 20_000 });
+  await page.goto("/auth/login/");
+  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 20_000 });
+});
