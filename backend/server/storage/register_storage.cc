@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "uvo/auth/module.h"
+#include "uvo/auth/query.h"
 #include "uvo/backend/services.h"
 #include "uvo/rules/access_rules.h"
 #include "uvo/storage/file_store.h"
@@ -92,7 +93,7 @@ void register_storage(Services& services) {
   // Upload: POST /v1/storage/o?name=<path>, the body is the file's bytes.
   services.router->add("POST", "/v1/storage/o", [&store, bucket](const HttpRequest& req, const Caller& caller) {
     if (req.path != "/v1/storage/o") return error_response(error(Code::kNotFound, "Not found."));
-    std::string path = req.query_param("name").value_or("");
+    std::string path = uvo::auth::query_value(req, "name").value_or("");
     if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
     uvo::rules::FileWrite w{static_cast<int64_t>(req.body.size()), clean_content_type(req.header("content-type"))};
     auto existing = store.stat(path);
@@ -119,8 +120,8 @@ void register_storage(Services& services) {
     std::string path = object_path(req);
     if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
     auto meta = store.stat(path);
-    const bool media = req.query_param("alt").value_or("") == "media";
-    std::string token = req.query_param("token").value_or("");
+    const bool media = uvo::auth::query_value(req, "alt").value_or("") == "media";
+    std::string token = uvo::auth::query_value(req, "token").value_or("");
     bool by_token = media && meta && !token.empty() && tokens_equal(token, meta->token);
     if (!by_token && !uvo::rules::allow_file(caller, uvo::rules::FileOp::kRead, path, nullptr)) return denied(caller);
     if (!meta) return error_response(error(Code::kNotFound, "Object '" + path + "' does not exist."));
