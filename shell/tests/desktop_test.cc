@@ -84,6 +84,21 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// Marks the current document so that a later check can tell it is still the same page (no reload, no
+// navigation away), whatever client-side routing the UI did meanwhile.
+std::string mark_document(WebDriverSession& session) {
+  static int counter = 0;
+  std::string mark = "mark-" + std::to_string(++counter);
+  session.execute("window.__uvoTestMark = arguments[0];", json::array{json::value(mark)});
+  return mark;
+}
+
+bool same_document(WebDriverSession& session, const std::string& mark) {
+  auto v = session.execute("return location.origin === 'uvo://localhost' && window.__uvoTestMark === arguments[0];",
+                           json::array{json::value(mark)});
+  return v.is_bool() && v.as_bool();
+}
+
 TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
   // The first page the window loaded is the embedded root page (the UI may route on from there).
   EXPECT_EQ(session_->execute("return performance.getEntriesByType('navigation')[0].name").as_string(),
@@ -239,7 +254,7 @@ TEST_F(DesktopProgram, PermittedCommandsAnswerTruthfully) {
 }
 
 TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
-  const std::string start = session_->url();
+  const std::string mark = mark_document(*session_);
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"plugin:window|set_size", R"({"value":{"Logical":{"width":300,"height":200}}})"},
       {"plugin:window|close", "{}"},
@@ -267,7 +282,7 @@ TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
   EXPECT_NE(geometry.find("Geometry: 1200x820"), std::string::npos) << geometry;
   EXPECT_EQ(session_->invoke("plugin:window|title")["value"], json::value("Uvo Studio"));
   EXPECT_EQ(session_->invoke("plugin:window|is_minimized")["value"], json::value(false));
-  EXPECT_EQ(session_->url(), start);
+  EXPECT_TRUE(same_document(*session_, mark)) << session_->url();
 }
 
 TEST_F(DesktopProgram, OpenerOpensOnlyWebMailAndPhoneAddresses) {
@@ -305,7 +320,7 @@ TEST_F(DesktopProgram, OpenerOpensOnlyWebMailAndPhoneAddresses) {
 }
 
 TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
-  const std::string start = session_->url();
+  const std::string mark = mark_document(*session_);
   std::error_code ec;
   fs::remove(opened_, ec);
   // A real pointer click on a link that opens in a new window.
@@ -317,7 +332,7 @@ TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
   session_->click("#uvo-test-outward");
   ASSERT_TRUE(eventually([&] { return !read_text(opened_).empty(); }));
   EXPECT_EQ(lines_of(read_text(opened_)), std::vector<std::string>{"https://uvostudio.com/clicked"});
-  EXPECT_EQ(session_->url(), start);
+  EXPECT_TRUE(same_document(*session_, mark)) << session_->url();
 
   // Which clicks are taken: new-window target or Control/Shift, primary button, no Meta/Alt, outward scheme.
   struct Case {
@@ -370,7 +385,7 @@ TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
   std::sort(opened.begin(), opened.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);
-  EXPECT_EQ(session_->url(), start);
+  EXPECT_TRUE(same_document(*session_, mark)) << session_->url();
 }
 
 TEST_F(DesktopProgram, MalformedAndOversizedMessagesGetAnErrorReply) {
