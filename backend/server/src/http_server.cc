@@ -163,16 +163,19 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_after(kHeaderTimeout);
     auto self = shared_from_this();
     http::async_read_header(stream_, buffer_, *parser_, [self](beast::error_code ec, size_t) {
+      if (ec == http::error::body_limit) return self->too_large();
       if (ec) return self->close();
       self->stream_.expires_after(kBodyTimeout);
       http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, size_t) {
-        if (ec2 == http::error::body_limit) {
-          return self->send_simple(413, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large."}})", false);
-        }
+        if (ec2 == http::error::body_limit) return self->too_large();
         if (ec2) return self->close();
         self->handle(self->parser_->release());
       });
     });
+  }
+
+  void too_large() {
+    send_simple(413, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large (at most 11 MiB)."}})", false);
   }
 
   void add_cors(http::response_header<>& h, const std::string& origin) {

@@ -1,0 +1,207 @@
+// Load generators for uvo-backend. Each prints its figures as `bench <name> <value> <unit>` lines.
+//   write  <port> <clients> <writes per client>   single-document sets over WebSocket commits
+//   fanout <port> <pid> <connections> <listeners per connection> <rounds>
+//   query  <data dir> <documents>                 in-process: 50-result ordered, filtered query
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "query_engine.h"
+#include "store.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace uvo::backend;
+
+namespace {
+
+using Socket = websocket::stream<tcp::socket>;
+
+std::unique_ptr<Socket> connect(asio::io_context& io, unsigned short port) {
+  auto ws = std::make_unique<Socket>(io);
+  ws->next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  ws->next_layer().set_option(tcp::no_delay(true));
+  ws->read_message_max(64 << 20);
+  ws->handshake("127.0.0.1", "/v1/ws");
+  ws->text(true);
+  return ws;
+}
+
+std::string read_text(Socket& ws) {
+  beast::flat_buffer b;
+  ws.read(b);
+  return beast::buffers_to_string(b.data());
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
+  return v[i];
+}
+
+long rss_bytes(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+int write_bench(unsigned short port, int clients, int per_client) {
+  std::vector<std::vector<double>> latencies(clients);
+  std::atomic<int> failures{0};
+  std::barrier start(clients + 1);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      asio::io_context io;
+      auto ws = connect(io, port);
+      start.arrive_and_wait();
+      for (int i = 0; i < per_client; ++i) {
+        std::string msg = "{\"op\":\"commit\",\"id\":" + std::to_string(i) +
+                          ",\"writes\":[{\"op\":\"set\",\"path\":\"bench/c" + std::to_string(c) + "-" + std::to_string(i) +
+                          "\",\"data\":{\"client\":" + std::to_string(c) + ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}}]}";
+        auto t0 = Clock::now();
+        ws->write(asio::buffer(msg));
+        std::string answer = read_text(*ws);
+        latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (answer.find("\"result\":{") == std::string::npos) ++failures;
+      }
+      ws->close(websocket::close_code::normal);
+    });
+  }
+  start.arrive_and_wait();
+  auto t0 = Clock::now();
+  for (auto& t : threads) t.join();
+  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  if (failures) std::cerr << "write bench: " << failures << " commits failed\n";
+  std::printf("bench backend.write.ops_per_s %.0f ops/s\n", all.size() / seconds);
+  std::printf("bench backend.write.p99_ms %.2f ms\n", percentile(all, 0.99));
+  return failures ? 1 : 0;
+}
+
+int fanout_bench(unsigned short port, int pid, int connections, int per_connection, int rounds) {
+  asio::io_context io;
+  long rss_before = rss_bytes(pid);
+  std::vector<std::unique_ptr<Socket>> sockets;
+  for (int c = 0; c < connections; ++c) {
+    sockets.push_back(connect(io, port));
+    for (int l = 0; l < per_connection; ++l) {
+      sockets.back()->write(asio::buffer("{\"op\":\"listen\",\"target\":" + std::to_string(l + 1) +
+                                         ",\"query\":{\"collection\":\"fanout\"}}"));
+    }
+  }
+  for (auto& s : sockets) {
+    for (int l = 0; l < per_connection; ++l) read_text(*s);  // initial snapshots
+  }
+  long rss_after = rss_bytes(pid);
+  auto writer = connect(io, port);
+  std::vector<double> last_ms;
+  std::vector<Clock::time_point> last(connections);
+  for (int r = 0; r < rounds; ++r) {
+    std::barrier done(connections + 1);
+    std::vector<std::thread> readers;
+    for (int c = 0; c < connections; ++c) {
+      readers.emplace_back([&, c] {
+        for (int l = 0; l < per_connection; ++l) read_text(*sockets[c]);
+        last[c] = Clock::now();
+        done.arrive_and_wait();
+      });
+    }
+    auto t0 = Clock::now();
+    writer->write(asio::buffer("{\"op\":\"commit\",\"id\":1,\"writes\":[{\"op\":\"set\",\"path\":\"fanout/doc\",\"data\":{\"round\":" +
+                               std::to_string(r) + "}}]}"));
+    read_text(*writer);
+    done.arrive_and_wait();
+    for (auto& t : readers) t.join();
+    last_ms.push_back(std::chrono::duration<double, std::milli>(*std::max_element(last.begin(), last.end()) - t0).count());
+  }
+  int listeners = connections * per_connection;
+  std::printf("bench backend.fanout.p99_ms %.2f ms\n", percentile(last_ms, 0.99));
+  std::printf("bench backend.listener.rss_per_listener %ld bytes\n", (rss_after - rss_before) / listeners);
+  for (auto& s : sockets) {
+    beast::error_code ec;
+    s->close(websocket::close_code::normal, ec);
+  }
+  return 0;
+}
+
+int query_bench(const std::string& dir, int documents) {
+  auto composites = parse_index_config(R"({"indexes":[{"collectionGroup":"songs","queryScope":"COLLECTION",
+      "fields":[{"fieldPath":"status","order":"ASCENDING"},{"fieldPath":"updatedAt","order":"DESCENDING"}]}]})");
+  auto store = Store::open(dir, composites.value());
+  if (!store.ok()) {
+    std::cerr << store.status().message << "\n";
+    return 1;
+  }
+  QueryEngine engine(*store.value(), "http://localhost/console");
+  const char* statuses[] = {"To Learn", "Learning", "Priority", "Mastered"};
+  auto existing = engine.count(Query{"users/bench/songs", {}, {}, {}});
+  int have = existing.ok() ? static_cast<int>(existing.value()) : 0;
+  const int batch = 5000;
+  for (int start = have; start < documents; start += batch) {
+    std::vector<Write> writes;
+    for (int i = start; i < std::min(documents, start + batch); ++i) {
+      Write w;
+      w.path = "users/bench/songs/s" + std::to_string(i);
+      w.fields = Map{{"title", Value("Song " + std::to_string(i))},
+                     {"artist", Value("Artist " + std::to_string(i % 997))},
+                     {"status", Value(statuses[i % 4])},
+                     {"score", Value(int64_t{i % 101})},
+                     {"updatedAt", Value(Timestamp{1700000000 + i, 0})}};
+      writes.push_back(std::move(w));
+    }
+    auto r = store.value()->commit(std::move(writes));
+    if (!r.ok()) {
+      std::cerr << r.status().message << "\n";
+      return 1;
+    }
+  }
+  Query q{"users/bench/songs", {Filter{{"status"}, FilterOp::kEq, Value("Mastered")}}, {OrderBy{{"updatedAt"}, true}}, 50};
+  std::vector<double> ms;
+  for (int i = 0; i < 300; ++i) {
+    auto t0 = Clock::now();
+    auto r = engine.run(q);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (!r.ok() || r->size() != 50) {
+      std::cerr << "query bench: unexpected result\n";
+      return 1;
+    }
+  }
+  std::printf("bench backend.query.p50_ms %.3f ms\n", percentile(ms, 0.5));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  try {
+    if (mode == "write" && argc == 5) return write_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]));
+    if (mode == "fanout" && argc == 7) {
+      return fanout_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]));
+    }
+    if (mode == "query" && argc == 4) return query_bench(argv[2], std::stoi(argv[3]));
+  } catch (const std::exception& e) {
+    std::cerr << "backend bench: " << e.what() << "\n";
+    return 1;
+  }
+  std::cerr << "usage: backend_bench write <port> <clients> <writes each> | fanout <port> <pid> <conns> <listeners each> <rounds> | query <dir> <docs>\n";
+  return 2;
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The backend's benchmarks on loopback. Prints `bench <name> <value> <unit>` lines.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR=${BUILD_DIR:-build}
+bin="$BUILD_DIR/bin"
+for tool in uvo-backend uvo-backend-bench uvo-sqlite-raw-bench; do
+  [[ -x "$bin/$tool" ]] || { echo "missing $bin/$tool: build first" >&2; exit 1; }
+done
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_server() {
+  "$bin/uvo-backend" --address 127.0.0.1:0 --data-dir "$work/$1" --insecure-allow-all --log-level error >"$work/$1.out" 2>"$work/$1.err" &
+  server_pid=$!
+  for _ in $(seq 1 200); do
+    port=$(sed -n 's/^uvo-backend listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$1.out")
+    [[ -n "$port" ]] && return 0
+    sleep 0.05
+  done
+  echo "uvo-backend did not start" >&2; cat "$work/$1.err" >&2; exit 1
+}
+stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }
+
+# 1. Writes: 100 concurrent WebSocket clients, single-document sets; baseline: plain SQLite.
+start_server write
+write_out=$("$bin/uvo-backend-bench" write "$port" 100 ${UVO_BENCH_WRITES_PER_CLIENT:-200})
+echo "$write_out"
+stop_server
+raw=$("$bin/uvo-sqlite-raw-bench" "$work/raw.sqlite" ${UVO_BENCH_RAW_WRITES:-2000})
+echo "bench backend.sqlite_raw.ops_per_s $raw ops/s"
+ops=$(sed -n 's/^bench backend.write.ops_per_s \([0-9.]*\).*/\1/p' <<<"$write_out")
+awk -v a="$ops" -v b="$raw" 'BEGIN { printf "bench backend.write.ratio_vs_raw %.2f x\n", a / b }'
+
+# 2. Fan-out to 10,000 listeners (100 connections x 100 listeners) and memory per listener.
+start_server fanout
+"$bin/uvo-backend-bench" fanout "$port" "$server_pid" 100 100 ${UVO_BENCH_FANOUT_ROUNDS:-20}
+stop_server
+
+# 3. A 50-result ordered, filtered query on a 1,000,000-document collection (server-side time).
+"$bin/uvo-backend-bench" query "$work/query" ${UVO_BENCH_QUERY_DOCS:-1000000}
