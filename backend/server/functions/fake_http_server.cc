@@ -15,9 +15,15 @@ FakeHttpServer::FakeHttpServer(Handler handler)
 }
 
 FakeHttpServer::~FakeHttpServer() {
+  // Wake the blocked accept with one last connection, then let the loop see the flag.
+  stopping_ = true;
   boost::system::error_code ec;
+  {
+    tcp::socket wake(io_);
+    wake.connect(acceptor_.local_endpoint(), ec);
+    accept_thread_.join();
+  }
   acceptor_.close(ec);
-  accept_thread_.join();
   std::vector<std::thread> connections;
   {
     std::lock_guard lock(mu_);
@@ -45,7 +51,7 @@ void FakeHttpServer::serve() {
     boost::system::error_code ec;
     tcp::socket socket(io_);
     acceptor_.accept(socket, ec);
-    if (ec) return;
+    if (ec || stopping_) return;
     std::lock_guard lock(mu_);
     connections_.emplace_back([this, s = std::move(socket)]() mutable { answer(std::move(s)); });
   }

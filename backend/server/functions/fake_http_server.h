@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on loopback for tests: it stands in for the lyrics provider and the model
 // endpoint, answering each request with what the test's handler returns.
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +48,7 @@ class FakeHttpServer {
   Handler handler_;
   std::vector<FakeRequest> requests_;
   std::vector<std::thread> connections_;
+  std::atomic<bool> stopping_{false};
   std::thread accept_thread_;
 };
 
