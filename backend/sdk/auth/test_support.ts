@@ -17,8 +17,8 @@ export interface Backend {
 }
 
 /** Starts uvo-backend with the rules on; `env` adds environment settings (UVO_REVEAL_UNKNOWN_ACCOUNTS, …). */
-export async function startBackend(env: Record<string, string> = {}, args: string[] = []): Promise<Backend> {
-  const dataDir = mkdtempSync(path.join(tmpdir(), "uvo-auth-test-"));
+export async function startBackend(env: Record<string, string> = {}, args: string[] = [], dir?: string): Promise<Backend> {
+  const dataDir = dir ?? mkdtempSync(path.join(tmpdir(), "uvo-auth-test-"));
   const child = spawn(BACKEND_BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...env },
