@@ -14,6 +14,8 @@ test.describe("route guard", () => {
     await expect(page.getByRole("heading", { name: "Uvo Studio", level: 1 })).toBeVisible();
     await expect(page.getByText("Your personal space for music mastery.")).toBeVisible();
     await expect(page.getByText("Welcome Back!")).toBeVisible();
+    await expect(page.getByLabel("Email Address").first()).toBeVisible();
+    await expect(page.getByRole("button", { name: /Google/ })).toBeVisible();
     await page.getByRole("tab", { name: "Sign Up" }).click();
     await expect(page.getByText("Create Your Account")).toBeVisible();
     await expect(page.getByText("Join Uvo Studio to start learning.")).toBeVisible();

@@ -18,7 +18,7 @@ async function signUpAndIn(page: Page, baseURL: string, email: string) {
 const navItems = (page: Page) => page.getByRole("navigation", { name: "Main" }).getByRole("listitem");
 
 test.describe("signed in", () => {
-  test("a new student sees the unlinked student's navigation, More in its order, and Dashboard active", async ({ page, baseURL }) => {
+  test("a new student sees the unlinked student's navigation, More in its order, Dashboard active; / leads to /dashboard", async ({ page, baseURL }) => {
     await signUpAndIn(page, baseURL!, `student-${Date.now()}@example.org`);
     await expect(navItems(page)).toHaveText(["Dashboard", "My Songs", "My Notes", "Resources"]);
     await page.getByRole("button", { name: "More" }).click();
@@ -28,6 +28,9 @@ test.describe("signed in", () => {
     ]);
     await expect(page.getByRole("link", { name: "Dashboard" })).toHaveAttribute("aria-current", "page");
     await expect(page.locator('[data-tour-id="nav-/songs"]')).toHaveCount(1);
+
+    await page.goto("/");
+    await expect(page).toHaveURL(/\/dashboard\/?$/);
 
     await page.getByRole("link", { name: "My Songs" }).click();
     await expect(page).toHaveURL(/\/songs\/?$/);
