@@ -44,3 +44,6 @@ stop_server
 
 # 3. A 50-result ordered, filtered query on a 1,000,000-document collection (server-side time).
 "$bin/uvo-backend-bench" query "$work/query" ${UVO_BENCH_QUERY_DOCS:-1000000}
+
+# 4. Server functions: "earnCoins" from 100 concurrent callers on distinct accounts.
+if [[ -x "$bin/uvo-functions-bench" ]]; then backend/bench/functions_bench.sh; fi
