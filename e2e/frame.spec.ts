@@ -112,3 +112,17 @@ test("colour themes change the accent tokens only in dark mode", async ({ page }
     "dark theme-purple": darkDefault,
   });
 });
+
+test("without analytics settings the pages load nothing from other hosts", async ({ page, baseURL }) => {
+  const origin = new URL(baseURL!).origin;
+  const foreign: string[] = [];
+  page.on("request", (r) => {
+    const url = new URL(r.url());
+    if (url.protocol.startsWith("http") && url.origin !== origin) foreign.push(r.url());
+  });
+  for (const route of ["/", "/auth/login/", "/dashboard/"]) {
+    await page.goto(route);
+    await page.waitForLoadState("networkidle");
+  }
+  expect(foreign).toEqual([]);
+});
