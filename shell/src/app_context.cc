@@ -17,6 +17,8 @@ struct ThreadJob {
 };
 
 void* run_job(void* arg) {
+  // Named from inside, so the name is in place before the constructor runs.
+  pthread_setname_np(pthread_self(), "gen-context");
   auto* job = static_cast<ThreadJob*>(arg);
   try {
     job->result.emplace((*job->factory)());
@@ -42,7 +44,6 @@ Result<AppContext> build_context_on_thread(const ContextFactory& factory) {
     std::fputs("unable to create thread with 8MiB stack\n", stderr);
     std::exit(101);
   }
-  pthread_setname_np(thread, "gen-context");
   pthread_join(thread, nullptr);
   return std::move(*job.result);
 }
