@@ -1,5 +1,5 @@
 // The database client against the real uvo-backend on loopback.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { initializeApp, type App } from "./app";
 import {
@@ -35,6 +35,9 @@ import {
   type Query,
 } from "./firestore";
 import { backendMissing, startServer, type RunningServer } from "./internal/test_server";
+
+// Real processes on a shared machine: generous limits (these are not performance assertions).
+vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
 
 let server: RunningServer;
 let appCount = 0;

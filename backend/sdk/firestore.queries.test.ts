@@ -1,5 +1,5 @@
 // Every query shape the screens run, against the real server, once and live.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { initializeApp } from "./app";
 import {
@@ -23,6 +23,9 @@ import {
   type QuerySnapshot,
 } from "./firestore";
 import { backendMissing, startServer, type RunningServer } from "./internal/test_server";
+
+// Real processes on a shared machine: generous limits (these are not performance assertions).
+vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
 
 const T = (n: number) => Timestamp.fromMillis(n * 1000);
 const day = (n: number) => Timestamp.fromDate(new Date(2026, 0, n));

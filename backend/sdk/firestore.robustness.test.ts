@@ -1,8 +1,11 @@
 // Durability under SIGKILL and bad input, against the real server.
 import net from "node:net";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { backendMissing, startServer, type RunningServer } from "./internal/test_server";
+
+// Real processes on a shared machine: generous limits (these are not performance assertions).
+vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
 
 async function post(origin: string, op: string, body: string) {
   const r = await fetch(`${origin}/v1/db/${op}`, { method: "POST", headers: { "Content-Type": "application/json" }, body });

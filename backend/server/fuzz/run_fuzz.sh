@@ -16,8 +16,9 @@ bin="$work/wire_fuzz"
 sources=(fuzz/wire_fuzz.cc src/wire.cc src/value.cc src/value_json.cc src/paths.cc src/index_config.cc
          src/query.cc src/status.cc src/boost_impl.cc)
 newest=0
-for s in "${sources[@]}" src/*.h include/uvo/backend/*.h; do
-  t=$(stat -c %Y "$src/$s"); (( t > newest )) && newest=$t
+for s in "${sources[@]/#/$src/}" "$src"/src/*.h "$src"/include/uvo/backend/*.h; do
+  t=$(stat -c %Y "$s")
+  if (( t > newest )); then newest=$t; fi
 done
 if [[ ! -x "$bin" ]] || (( $(stat -c %Y "$bin") < newest )); then
   echo "building $bin"
