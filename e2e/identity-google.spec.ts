@@ -79,3 +79,21 @@ test("Escape closes the role dialog without making a profile", async ({ page, ba
   const client = await nodeGoogleClient(baseURL!, email, "Esme Escape");
   expect((await getDoc(doc(client.db, `users/${client.uid}`))).exists()).toBe(false);
 });
+
+test("a Google popup left open for 90 seconds ends with the time-out toast", async ({ page }) => {
+  await page.clock.install();
+  await page.goto("/auth/login/");
+  await expect(page.getByRole("button", { name: "Sign in with Google" })).toBeEnabled();
+  // Stop the page's clock before the attempt starts, so the wait is counted from the click exactly.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+  const popupOpened = page.waitForEvent("popup");
+  await page.getByRole("button", { name: "Sign in with Google" }).click();
+  const popup = await popupOpened;
+  await expect(popup.locator("#email")).toBeVisible();
+  const notifications = page.getByRole("region", { name: /Notifications/ });
+  await page.clock.runFor(89_999);
+  await expect(notifications).not.toContainText("Sign-in timed out.");
+  await page.clock.runFor(1);
+  await expectToast(page, "Sign In Error", "Sign-in timed out. Please try again.", "destructive");
+  await expect(page.getByRole("dialog", { name: "Complete Your Profile" })).toHaveCount(0);
+});

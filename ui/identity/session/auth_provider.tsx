@@ -106,14 +106,21 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (!user || userProfileData?.role !== "student") return;
     const uid = user.uid;
-    return onSnapshot(
+    let active = true;
+    const stop = onSnapshot(
       doc(db, paths.link(uid)),
       (snap: DocumentSnapshot) => setLink({ uid, linked: snap.exists() && !!snap.data()?.teacherUid }),
       (error: Error) => {
+        // A listener being replaced may still hear a refusal meant for the previous account.
+        if (!active) return;
         console.error("Error listening to the teacher link:", error);
         setLink({ uid, linked: false });
       },
     );
+    return () => {
+      active = false;
+      stop();
+    };
   }, [user, userProfileData]);
 
   const role = userProfileData?.role;
