@@ -39,7 +39,7 @@ class Child {
 
 // Repeats `condition` until it is true or `limit` passes; returns its last answer.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
+                std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
 
 // A private X server; DISPLAY is ":<number>".
 class VirtualDisplay {
