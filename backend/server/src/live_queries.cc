@@ -31,17 +31,22 @@ std::string error_message(int64_t target, const Status& s) {
                                       {"error", json::object{{"code", code_name(s.code)}, {"message", s.message}}}});
 }
 
-// The JSON of a document as `caller` may see it; `shared` caches the unredacted form.
-const std::string& doc_json(const Rules& rules, const Caller& caller, const Document& doc, std::string& shared,
-                            std::string& scratch) {
-  Map fields = doc.fields;
-  if (rules.redact(caller, doc.path, fields)) {
-    Document copy{doc.path, std::move(fields), doc.create_time_us, doc.update_time_us};
-    scratch = json::serialize(document_to_json(copy));
-    return scratch;
+// The JSON of a document as `caller` may see it. `shared` caches the serialized forms per identity
+// (callers with the same identity see the same fields), so a change fanned out to many listeners is
+// redacted and serialized once per identity.
+std::string caller_key(const Caller& c) {
+  return (c.signed_in ? "1" : "0") + std::string(c.is_admin ? "a" : "-") + c.uid;
+}
+
+const std::string& doc_json(const Rules& rules, const Caller& caller, const Document& doc,
+                            std::unordered_map<std::string, std::string>& shared) {
+  std::string& slot = shared[caller_key(caller)];
+  if (slot.empty()) {
+    Document copy = doc;
+    rules.redact(caller, copy.path, copy.fields);
+    slot = json::serialize(document_to_json(copy));
   }
-  if (shared.empty()) shared = json::serialize(document_to_json(doc));
-  return shared;
+  return slot;
 }
 
 }  // namespace
@@ -157,7 +162,7 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
   l->out = std::move(out);
   l->caller = caller;
   auto rules = rules_.get();
-  std::string shared, scratch;
+  std::unordered_map<std::string, std::string> shared;
   if (!request.query) {
     l->document_mode = true;
     l->path = request.path;
@@ -169,7 +174,7 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
     }
     std::string msg = target_prefix(target) + ",\"initial\":true,\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
     if (existing) {
-      msg += doc_json(*rules, caller, *existing, shared, scratch);
+      msg += doc_json(*rules, caller, *existing, shared);
       l->result[l->path] = existing->update_time_us;
     } else {
       msg += "null";
@@ -195,7 +200,7 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
       shared.clear();
       if (!first) msg += ',';
       first = false;
-      msg += "{\"type\":\"added\",\"doc\":" + doc_json(*rules, caller, d, shared, scratch) + "}";
+      msg += "{\"type\":\"added\",\"doc\":" + doc_json(*rules, caller, d, shared) + "}";
       l->result[d.path] = d.update_time_us;
     }
     msg += "]}";
@@ -229,8 +234,7 @@ void LiveQueries::apply(const ChangeBatch& batch) {
     }
   }
   // Serialized documents shared by every listener that may see them unredacted.
-  std::unordered_map<const Change*, std::string> shared;
-  std::string scratch;
+  std::unordered_map<const Change*, std::unordered_map<std::string, std::string>> shared;
   std::vector<std::pair<Listener*, Status>> failures;
   for (Listener* l : order) {
     const auto& changes = touched[l];
@@ -246,7 +250,7 @@ void LiveQueries::apply(const ChangeBatch& batch) {
       if ((it == l->result.end() && !after) || (it != l->result.end() && it->second == version)) continue;
       std::string msg = target_prefix(l->target) + ",\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
       if (after) {
-        msg += doc_json(*rules, l->caller, *after, shared[last], scratch);
+        msg += doc_json(*rules, l->caller, *after, shared[last]);
         l->result[l->path] = version;
       } else {
         msg += "null";
@@ -277,7 +281,7 @@ void LiveQueries::apply(const ChangeBatch& batch) {
         if (now) {
           auto it = l->result.find(c->path);
           if (it != l->result.end() && it->second == c->after->update_time_us) continue;
-          add(was ? "modified" : "added", doc_json(*rules, l->caller, *c->after, shared[c], scratch));
+          add(was ? "modified" : "added", doc_json(*rules, l->caller, *c->after, shared[c]));
           l->result[c->path] = c->after->update_time_us;
         } else if (was) {
           add_removed(c->path);
@@ -300,8 +304,8 @@ void LiveQueries::apply(const ChangeBatch& batch) {
         next[d.path] = d.update_time_us;
         auto it = l->result.find(d.path);
         if (it == l->result.end() || it->second != d.update_time_us) {
-          std::string own;
-          add(it == l->result.end() ? "added" : "modified", doc_json(*rules, l->caller, d, own, scratch));
+          std::unordered_map<std::string, std::string> own;
+          add(it == l->result.end() ? "added" : "modified", doc_json(*rules, l->caller, d, own));
         }
       }
       for (auto& [path, t] : l->result) {

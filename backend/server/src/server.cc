@@ -166,6 +166,27 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
     return json_response(200, result.value());
   });
 
+  // The page that missing-index errors link to: shows the index to declare in backend/indexes.json.
+  router_.add("GET", "/console/indexes", [](const HttpRequest& req, const Caller&) {
+    std::string wanted = req.query_param("create_composite").value_or("");
+    std::string escaped;
+    for (char c : wanted) {
+      switch (c) {
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '&': escaped += "&amp;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+      }
+    }
+    HttpResponse r;
+    r.content_type = "text/html; charset=utf-8";
+    r.body = "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index needed</h1>"
+             "<p>Add this entry to the <code>indexes</code> array of <code>backend/indexes.json</code> and restart "
+             "uvo-backend; existing documents are indexed at start-up.</p><pre>" + escaped + "</pre>";
+    return r;
+  });
+
   services_.config = &config_;
   services_.router = &router_;
   services_.database = database_.get();
