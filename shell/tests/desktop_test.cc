@@ -502,6 +502,35 @@ TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
   session_->navigate("uvo://localhost/index.html");
   ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
+
+  // A frame of other content inside the trusted page: no bridge, and its own messages are refused.
+  session_->execute(
+      "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
+      "f.src = 'data:text/html,<p>framed</p>'; document.body.appendChild(f);");
+  ASSERT_TRUE(eventually([] {
+    return session_->execute("const f = document.getElementById('uvo-test-frame');"
+                             "return !!f && !!f.contentWindow && f.contentWindow.length === 0;")
+        .as_bool();
+  }));
+  auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
+                                 json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
+  session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
+  ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+  auto framed = session_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "const bridge = typeof window.__UVO_INTERNALS__;"
+      "const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.uvo;"
+      "if (!handler) { done({bridge, reply: null}); return; }"
+      "handler.postMessage(JSON.stringify({cmd: 'plugin:opener|open_url', payload: {url: 'https://uvostudio.com/framed'}}))"
+      ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: String(e)}}));");
+  session_->command("POST", "/session/" + session_->session_id() + "/frame/parent", json::object());
+  session_->execute("document.getElementById('uvo-test-frame').remove();");
+  EXPECT_EQ(framed.at("bridge"), json::value("undefined")) << json::serialize(framed);
+  if (!framed.at("reply").is_null()) {
+    EXPECT_FALSE(framed.at("reply").at("ok").as_bool());
+    EXPECT_NE(std::string(framed.at("reply").at("error").as_string()).find("untrusted"), std::string::npos)
+        << framed.at("reply");
+  }
 }
 
 TEST(DesktopStartup, FailuresBeforeTheWindowEndWithStatus101AndOneLine) {
