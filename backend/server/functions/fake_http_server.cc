@@ -16,7 +16,11 @@ FakeHttpServer::FakeHttpServer(Handler handler)
 
 FakeHttpServer::~FakeHttpServer() {
   // Wake the blocked accept with one last connection, then let the loop see the flag.
-  stopping_ = true;
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   boost::system::error_code ec;
   {
     tcp::socket wake(io_);
@@ -72,7 +76,10 @@ void FakeHttpServer::answer(tcp::socket socket) {
     handler = handler_;
   }
   FakeAnswer a = handler(seen);
-  if (a.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delay_ms));
+  if (a.hang) {
+    std::unique_lock lock(mu_);
+    stopped_.wait(lock, [this] { return stopping_.load(); });
+  }
   http::response<http::string_body> res{static_cast<http::status>(a.status), req.version()};
   res.set(http::field::content_type, "application/json");
   res.keep_alive(false);

@@ -2,6 +2,7 @@
 // A small HTTP server on loopback for tests: it stands in for the lyrics provider and the model
 // endpoint, answering each request with what the test's handler returns.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,7 +23,7 @@ struct FakeRequest {
 struct FakeAnswer {
   int status = 200;
   std::string body;
-  int delay_ms = 0;  // wait before answering (to outlast a client's timeout)
+  bool hang = false;  // answer only when the server stops (outlasts any client timeout)
 };
 
 class FakeHttpServer {
@@ -49,6 +50,7 @@ class FakeHttpServer {
   std::vector<FakeRequest> requests_;
   std::vector<std::thread> connections_;
   std::atomic<bool> stopping_{false};
+  std::condition_variable stopped_;
   std::thread accept_thread_;
 };
 

@@ -39,7 +39,7 @@ FakeAnswer fake_lyrics_provider(const FakeRequest& r) {
   const std::string track = query_value(r.target, "track_name");
   const std::string artist = query_value(r.target, "artist_name");
   if (track == "Broken Song") return {500, R"({"message":"internal"})"};
-  if (track == "Slow Song") return {200, R"({"plainLyrics":"too late"})", 2500};
+  if (track == "Slow Song") return {200, R"({"plainLyrics":"too late"})", true};
   if (r.target.rfind("/api/get?", 0) == 0) {
     if (track == "Yesterday" && artist == "The Beatles") {
       return {200, R"({"id":1,"trackName":"Yesterday","artistName":"The Beatles","plainLyrics":"Yesterday, all my troubles seemed so far away"})"};
@@ -63,7 +63,7 @@ World::World()
         return {200, R"({"id":"c1","choices":[{"index":0,"message":{"role":"assistant","content":"## Phrased by the model\n\n- **Well done!**"}}]})"};
       }),
       backend({}, {{"UVO_LYRICS_PROVIDER", lyrics.base_url()},
-                   {"UVO_LYRICS_TIMEOUT_MS", "800"},
+                   {"UVO_LYRICS_TIMEOUT_MS", "3000"},
                    {"UVO_INSIGHTS_MODEL_URL", model.base_url() + "/v1/chat/completions"},
                    {"UVO_INSIGHTS_MODEL", kModelName},
                    {"UVO_INSIGHTS_API_KEY", kModelKey}}),

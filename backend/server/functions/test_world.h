@@ -25,7 +25,7 @@ struct World {
 };
 
 // The fake provider's catalogue: "Yesterday" by "The Beatles" exactly, "Blackbird" by search,
-// "Broken Song" fails, "Slow Song" answers after 2.5 s, everything else is not found.
+// "Broken Song" fails, "Slow Song" never answers, everything else is not found.
 FakeAnswer fake_lyrics_provider(const FakeRequest& request);
 
 // The shared world (started on first use).
