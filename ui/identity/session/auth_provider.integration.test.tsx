@@ -141,7 +141,8 @@ beforeEach(() => {
   m.toasts.resetToastsForTests();
 });
 
-describe.skipIf(missing)("session layer against the server", () => {
+// Account calls hash passwords on a shared two-core machine: a generous hang guard, not a time limit.
+describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }, () => {
   it("a student links by Teacher ID, is linked live, cannot delete the account, and unlinks", async () => {
     const teacher = await outsideTeacher("Tess Teacher");
     const student = await outsideAccount("student", "Stu Dent");

@@ -18,6 +18,7 @@ import { SessionContext, type Session, type SessionProfile } from "@/ui/frame/se
 import { toast } from "@/ui/frame/toast";
 import { deleteAccount } from "./account_deletion";
 import { AuthContext, type AuthContextValue } from "./auth_context";
+import { isLinkedFor, linksToTeacher } from "./link_state";
 import * as linking from "./linking";
 import { isAppleCancel, messageOr, passwordResetErrorText, signInErrorText, signUpErrorText } from "./messages";
 import { loadProfile, refreshProfile, type SignUpDetails } from "./profile_store";
@@ -109,10 +110,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     let active = true;
     const stop = onSnapshot(
       doc(db, paths.link(uid)),
-      (snap: DocumentSnapshot) => setLink({ uid, linked: snap.exists() && !!snap.data()?.teacherUid }),
+      (snap: DocumentSnapshot) => setLink({ uid, linked: linksToTeacher({ exists: snap.exists(), teacherUid: snap.data()?.teacherUid }) }),
       (error: Error) => {
         // A listener being replaced may still hear a refusal meant for the previous account.
-        if (!active) return;
+        if (!active || auth.currentUser?.uid !== uid) return;
         console.error("Error listening to the teacher link:", error);
         setLink({ uid, linked: false });
       },
@@ -124,7 +125,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   }, [user, userProfileData]);
 
   const role = userProfileData?.role;
-  const isLinked = role === "teacher" || (role === "student" && !!user && link?.uid === user.uid && link.linked);
+  const isLinked = isLinkedFor(role, !!user && link?.uid === user.uid && link.linked);
 
   const latest = useRef({ user, userProfileData, isLinked, pendingGoogleUser });
   useEffect(() => {
