@@ -119,7 +119,14 @@ int fanout_bench(unsigned short port, int pid, int connections, int per_connecti
     std::vector<std::thread> readers;
     for (int c = 0; c < connections; ++c) {
       readers.emplace_back([&, c] {
-        for (int l = 0; l < per_connection; ++l) read_text(*sockets[c]);
+        // Count listener updates (several may share one frame).
+        for (int seen = 0; seen < per_connection;) {
+          std::string frame = read_text(*sockets[c]);
+          for (size_t at = frame.find("\"type\":\"snapshot\""); at != std::string::npos;
+               at = frame.find("\"type\":\"snapshot\"", at + 1)) {
+            ++seen;
+          }
+        }
         last[c] = Clock::now();
         done.arrive_and_wait();
       });

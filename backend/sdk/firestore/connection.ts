@@ -126,13 +126,14 @@ export class Connection {
     };
     socket.onmessage = (ev) => {
       this.lastHeard = Date.now();
-      let message: ServerMessage;
+      let message: ServerMessage | ServerMessage[];
       try {
-        message = JSON.parse(String(ev.data)) as ServerMessage;
+        message = JSON.parse(String(ev.data)) as ServerMessage | ServerMessage[];
       } catch {
         return;
       }
-      this.dispatch(message);
+      // Several listeners changed by one commit arrive together as an array.
+      for (const m of Array.isArray(message) ? message : [message]) this.dispatch(m);
     };
     socket.onerror = () => {};
     socket.onclose = () => {

@@ -236,6 +236,16 @@ void LiveQueries::apply(const ChangeBatch& batch) {
   // Serialized documents shared by every listener that may see them unredacted.
   std::unordered_map<const Change*, std::unordered_map<std::string, std::string>> shared;
   std::vector<std::pair<Listener*, Status>> failures;
+  struct Pending {
+    std::string text;
+    size_t count = 0;
+  };
+  std::unordered_map<std::shared_ptr<WsOutput>, Pending> outgoing;
+  auto queue = [&](Listener* l, std::string message) {
+    Pending& p = outgoing[l->out];
+    if (p.count++) p.text += ',';
+    p.text += message;
+  };
   for (Listener* l : order) {
     const auto& changes = touched[l];
     if (l->document_mode) {
@@ -256,7 +266,7 @@ void LiveQueries::apply(const ChangeBatch& batch) {
         msg += "null";
         l->result.clear();
       }
-      l->out->send(msg + "}");
+      queue(l, msg + "}");
       continue;
     }
     const Query& q = l->query;
@@ -313,7 +323,12 @@ void LiveQueries::apply(const ChangeBatch& batch) {
       }
       l->result = std::move(next);
     }
-    if (!body.empty()) l->out->send(target_prefix(l->target) + ",\"changes\":[" + body + "]}");
+    if (!body.empty()) queue(l, target_prefix(l->target) + ",\"changes\":[" + body + "]}");
+  }
+  // One frame per connection: a JSON array when several of its listeners changed.
+  for (auto& [out, pending] : outgoing) {
+    if (pending.count == 1) out->send(std::move(pending.text));
+    else out->send("[" + pending.text + "]");
   }
   for (auto& [l, s] : failures) fail(l, s);
 }
