@@ -124,3 +124,38 @@ for (const c of cases) {
     }
   });
 }
+
+test("the sign-up form shows each broken check under its field and sends nothing", async ({ page }) => {
+  let sent = false;
+  page.on("request", (r) => {
+    if (r.url().includes("/v1/auth/signUp")) sent = true;
+  });
+  await page.goto("/auth/login/?action=signup");
+  const form = page.getByRole("tabpanel", { name: "Sign Up" });
+  await form.getByRole("button", { name: "Sign Up" }).click();
+  for (const message of [
+    "Full name must be at least 2 characters.",
+    "Please enter a valid email address.",
+    "Password must be at least 6 characters.",
+    "Please enter your date of birth.",
+    "You must accept the terms and privacy policy to continue.",
+  ]) {
+    await expect(form.getByText(message)).toBeVisible();
+  }
+  await expect(form.getByText("Full Name", { exact: true })).toHaveClass(/text-destructive/);
+
+  const cases = [
+    { field: "Full Name", value: "x".repeat(51), message: "Full name cannot exceed 50 characters." },
+    { field: "Password", value: "12345", message: "Password must be at least 6 characters." },
+    { field: "Date of Birth", value: `${new Date().getUTCFullYear() + 1}-01-01`, message: "Please enter a valid date of birth." },
+    { field: "Date of Birth", value: "1899-12-31", message: "Please enter a valid date of birth." },
+  ];
+  for (const c of cases) {
+    await form.getByLabel(c.field, { exact: true }).fill(c.value);
+    await expect(form.getByText(c.message)).toBeVisible();
+  }
+  // Checks run again as the user edits.
+  await form.getByLabel("Full Name", { exact: true }).fill("Al");
+  await expect(form.getByText("Full name cannot exceed 50 characters.")).toBeHidden();
+  expect(sent).toBe(false);
+});
