@@ -58,7 +58,7 @@ function SidebarFoot({ collapsed }: { collapsed: boolean }) {
         This is a Beta version for user testing. Bugs may appear. Please{" "}
         <Link href="/feedback" className="text-primary underline underline-offset-2">report them here</Link>.
       </p>
-      <p className="truncate">Made with care by the Uvo Studio maker.</p>
+      <p className="truncate">Made by the Uvo Studio team.</p>
       <a href={settings.supportUrl} target="_blank" rel="noopener noreferrer" className="text-primary underline underline-offset-2">
         To support click here
       </a>
