@@ -143,7 +143,7 @@ describe.skipIf(backendMissing)("the screens' queries", () => {
 
   it.each(cases)("%s, live", async (_name, build, expected) => {
     const snap = await new Promise<QuerySnapshot<DocumentData>>((resolve, reject) => {
-      const stop = onSnapshot(build(db), (s) => {
+      const stop = onSnapshot(build(db), (s: QuerySnapshot<DocumentData>) => {
         stop();
         resolve(s);
       }, reject);
