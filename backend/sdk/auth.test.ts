@@ -1,7 +1,7 @@
 // The auth SDK against the real uvo-backend on loopback: sign-up and sign-in, the state listener, the
 // session kept in storage, token refresh and expiry, forged tokens, throttling, password reset through the
 // outbox, profile changes, provider credentials and account deletion.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { deleteApp, initializeApp, type App } from "./app";
 import {
   _resetAuthInstancesForTests,
@@ -30,6 +30,9 @@ import {
   startBackend,
   type Backend,
 } from "./auth/test_support";
+
+// Real processes on a shared machine: generous limits (not performance assertions).
+vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
 
 let backend: Backend;
 let app: App;

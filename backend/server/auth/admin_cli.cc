@@ -1,7 +1,9 @@
 // `uvo-backend users ...`: the operator's account commands, run against the data folder directly.
 #include <ctime>
 #include <iostream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "uvo/auth/module.h"
 
@@ -27,6 +29,29 @@ int usage() {
 }
 
 }  // namespace
+
+int users_main(int argc, const char* const* argv) {
+  std::vector<const char*> rest;
+  std::string data_dir;
+  if (const char* env = std::getenv("UVO_DATA_DIR"); env && *env) data_dir = env;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--data-dir" && i + 1 < argc) {
+      data_dir = argv[++i];
+    } else if (a.rfind("--data-dir=", 0) == 0) {
+      data_dir = a.substr(11);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (data_dir.empty()) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    data_dir = (xdg && *xdg ? std::string(xdg) : std::string(home && *home ? home : ".") + "/.local/share") +
+               "/uvo-studio";
+  }
+  return run_users_command(data_dir, static_cast<int>(rest.size()), rest.data());
+}
 
 int run_users_command(const std::string& data_dir, int argc, const char* const* argv) {
   if (argc < 1) return usage();

@@ -1,5 +1,6 @@
 // uvo-backend: accounts, the document database with live queries, files and server functions.
 #include <iostream>
+#include <string>
 
 #include "config.h"
 #include "server.h"
@@ -8,12 +9,22 @@ namespace uvo::backend {
 void register_modules(Services& services);
 }
 
+#ifdef UVO_HAVE_AUTH_MODULE
+namespace uvo::auth {
+int users_main(int argc, const char* const* argv);
+}
+#endif
+
 #ifndef UVO_DEFAULT_INDEXES
 #define UVO_DEFAULT_INDEXES ""
 #endif
 
 int main(int argc, char** argv) {
   using namespace uvo::backend;
+#ifdef UVO_HAVE_AUTH_MODULE
+  // `uvo-backend users ...`: the operator's account commands (auth module).
+  if (argc > 1 && std::string(argv[1]) == "users") return uvo::auth::users_main(argc - 1, argv + 1);
+#endif
   int exit_code = -1;
   auto config = parse_config(argc, argv, &exit_code);
   if (exit_code >= 0) return exit_code;

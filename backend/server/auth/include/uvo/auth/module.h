@@ -54,6 +54,10 @@ AuthModule* running_auth_module();
 // Adds a hook run with the uid after an account is deleted (other modules remove their data).
 void add_account_deleted_hook(std::function<void(const std::string& uid)> hook);
 
+// The entry of `uvo-backend users <command> [--data-dir DIR]` (argv[0] is "users"); the data folder
+// defaults to UVO_DATA_DIR, else $XDG_DATA_HOME/uvo-studio. Returns the process exit status.
+int users_main(int argc, const char* const* argv);
+
 // Runs `uvo-backend users ...`: list | disable <email> | enable <email> | set-password <email> (password
 // on standard input). Returns the process exit status.
 int run_users_command(const std::string& data_dir, int argc, const char* const* argv);
