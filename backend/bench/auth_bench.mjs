@@ -11,6 +11,7 @@ const binary = process.argv[2];
 const SIGNINS = Number(process.env.UVO_BENCH_SIGNINS ?? 25);
 const READS = Number(process.env.UVO_BENCH_RULES_READS ?? 3000);
 const CONCURRENCY = 8;
+const ROUNDS = Number(process.env.UVO_BENCH_RULES_ROUNDS ?? 3);
 
 async function start(dir, args) {
   const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", ...args], {
@@ -107,12 +108,16 @@ async function rulesBench(dir) {
       await srv.stop();
     }
   };
-  const off1 = await measure(["--insecure-allow-all"]);
-  const on1 = await measure([]);
-  const off2 = await measure(["--insecure-allow-all"]);
-  const on2 = await measure([]);
-  const ratio = (on1 + on2) / (off1 + off2);
-  console.log(`bench backend.rules.reads_per_s ${((2 * READS) / ((on1 + on2) / 1000)).toFixed(0)} reads/s`);
+  // Alternate the two settings so that a change in the machine's load affects both alike; compare medians.
+  const off = [];
+  const on = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    off.push(await measure(["--insecure-allow-all"]));
+    on.push(await measure([]));
+  }
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const ratio = median(on) / median(off);
+  console.log(`bench backend.rules.reads_per_s ${(READS / (median(on) / 1000)).toFixed(0)} reads/s`);
   console.log(`bench backend.rules.overhead_ratio ${ratio.toFixed(3)} x`);
 }
 

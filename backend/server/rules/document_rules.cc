@@ -17,6 +17,7 @@
 //   teacherAvailability/{t}/slots  the teacher writes; linked students read and claim or release bookings.
 //   lessonPackages/{id}            the teacher writes own; the teacher's linked students read.
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <vector>
 
@@ -447,6 +448,7 @@ bool AccessRules::allow(const Caller& caller, Operation op, std::string_view pat
   auto s = split(path);
   for (auto seg : s)
     if (seg.empty()) return false;
+  if (on_write_ && (op == Operation::kCreate || op == Operation::kUpdate || op == Operation::kDelete)) on_write_(path);
   Ctx c{caller, op, existing, incoming, lookup_};
   if (op == Operation::kList && s.size() % 2 == 1) return may_query(c, s);
   if (s.size() % 2 == 1) return false;
@@ -486,14 +488,39 @@ bool AccessRules::redact(const Caller& caller, std::string_view path, Map& field
   return removed;
 }
 
+namespace {
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void DatabaseLookup::forget(std::string_view path) const {
+  std::lock_guard lock(mu_);
+  for (const char* field : {"role", "teacherUid"}) cache_.erase(std::string(path) + "#" + field);
+}
+
 std::string DatabaseLookup::field_of(const std::string& path, const char* name) const {
   if (!db_) return {};
+  const std::string key = path + "#" + name;
+  const int64_t now = steady_ms();
+  {
+    std::lock_guard lock(mu_);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && now - it->second.at_ms < ttl_ms_) return it->second.value;
+  }
+  std::string value;
   auto doc = db_->get(path);
-  if (!doc.ok() || !doc.value()) return {};
-  auto it = doc.value()->fields.find(name);
-  if (it == doc.value()->fields.end()) return {};
-  const auto* s = std::get_if<std::string>(&it->second.v);
-  return s ? *s : std::string();
+  if (doc.ok() && doc.value()) {
+    auto it = doc.value()->fields.find(name);
+    if (it != doc.value()->fields.end()) {
+      if (const auto* s = std::get_if<std::string>(&it->second.v)) value = *s;
+    }
+  }
+  std::lock_guard lock(mu_);
+  if (cache_.size() > 10000) cache_.clear();
+  cache_[key] = Entry{value, now};
+  return value;
 }
 
 std::string DatabaseLookup::role_of(const std::string& uid) const {

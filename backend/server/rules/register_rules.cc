@@ -8,7 +8,7 @@ namespace uvo::backend {
 
 void register_rules(Services& services) {
   struct Installed final : public Rules {
-    explicit Installed(Database* db) : lookup(db), rules(lookup) {}
+    explicit Installed(Database* db) : lookup(db), rules(lookup, [this](std::string_view path) { lookup.forget(path); }) {}
     bool allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
                const Document* incoming) const override {
       return rules.allow(caller, op, path, existing, incoming);

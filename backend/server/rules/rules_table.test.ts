@@ -17,6 +17,7 @@ import {
   type Firestore,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
+import { deleteObject, getMetadata, getStorage, ref, uploadBytes } from "@/backend/sdk/storage";
 import { backendMissing } from "@/backend/sdk/internal/test_server";
 import { call, startBackend, type Backend } from "@/backend/sdk/auth/test_support";
 
@@ -238,20 +239,41 @@ function fillData(data: Record<string, unknown>, me = "", roleOf = "", role = ""
   return out;
 }
 
-const dbs = new Map<string, Firestore>();
+const apps = new Map<string, App>();
 let appCount = 0;
 
-function dbFor(origin: string, person: Person | null): Firestore {
+function appFor(origin: string, person: Person | null): App {
   const key = `${origin}|${person ?? "anon"}`;
-  let db = dbs.get(key);
-  if (!db) {
-    const app: App = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: origin }, `rules-${++appCount}`);
+  let app = apps.get(key);
+  if (!app) {
+    app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: origin }, `rules-${++appCount}`);
     if (person) setTokenProvider(app, async () => token[person]);
-    db = getFirestore(app);
-    dbs.set(key, db);
+    apps.set(key, app);
   }
-  return db;
+  return app;
 }
+
+function dbFor(origin: string, person: Person | null): Firestore {
+  return getFirestore(appFor(origin, person));
+}
+
+// File paths: R C U D per role ("list" does not apply to files).
+const FILE_ROWS: { name: string; path: string; type: string; size: number; expect: Record<Role, string> }[] = [
+  {
+    name: "avatars/{uid}/profilePicture",
+    path: "avatars/{S}/profilePicture",
+    type: "image/png",
+    size: 2_097_152,
+    expect: { owner: "yyyy", linkedTeacher: "ynnn", unlinkedTeacher: "ynnn", linkedStudent: "ynnn", otherStudent: "ynnn", admin: "ynnn", signedOut: "nnnn" },
+  },
+  {
+    name: "feedback_attachments/{uid}/{itemId}/{epochMillis}-{fileName}",
+    path: "feedback_attachments/{S}/f1/1700000000000-notes.txt",
+    type: "text/plain",
+    size: 1000,
+    expect: { owner: "yyyy", linkedTeacher: "ynnn", unlinkedTeacher: "ynnn", linkedStudent: "ynnn", otherStudent: "ynnn", admin: "ynny", signedOut: "nnnn" },
+  },
+];
 
 async function allowed(op: () => Promise<unknown>): Promise<boolean> {
   try {
@@ -350,6 +372,45 @@ describe.skipIf(backendMissing)("access rules table", () => {
     for (const d of deletes) await d();
     for (const d of lastDeletes) await d();
     expect(results.sort()).toEqual(expected.sort());
+  });
+
+  it("allows exactly what each role may do with files", async () => {
+    const got: string[] = [];
+    const want: string[] = [];
+    const fileAllowed = async (op: () => Promise<unknown>) => {
+      try {
+        await op();
+        return "y";
+      } catch (e) {
+        const c = (e as { code?: string }).code;
+        if (c === "storage/unauthorized" || c === "storage/unauthenticated") return "n";
+        throw e;
+      }
+    };
+    for (const row of FILE_ROWS) {
+      const path = fill(row.path);
+      const data = new Uint8Array(row.size).fill(3);
+      const others = ROLES.filter((r) => r !== "owner");
+      const storageOf = (role: Role) => getStorage(appFor(server.origin, player({ owner: "S" } as Row, role)));
+      const results: Record<Role, string[]> = Object.fromEntries(ROLES.map((r) => [r, [".", ".", ".", "."]])) as Record<Role, string[]>;
+      // Creates by the others meet an empty path; the owner then creates it for real.
+      for (const role of others) results[role][1] = await fileAllowed(() => uploadBytes(ref(storageOf(role), path), data, { contentType: row.type }));
+      results.owner[1] = await fileAllowed(() => uploadBytes(ref(storageOf("owner"), path), data, { contentType: row.type }));
+      for (const role of ROLES) {
+        results[role][0] = await fileAllowed(() => getMetadata(ref(storageOf(role), path)));
+        results[role][2] = await fileAllowed(() => uploadBytes(ref(storageOf(role), path), data, { contentType: row.type }));
+      }
+      // Before each role's delete the owner puts the file back, so every attempt meets it.
+      for (const role of ROLES) {
+        await uploadBytes(ref(storageOf("owner"), path), new Uint8Array(10), { contentType: row.type });
+        results[role][3] = await fileAllowed(() => deleteObject(ref(storageOf(role), path)));
+      }
+      for (const role of ROLES) {
+        got.push(`${row.name} ${role}: ${results[role].join("")}`);
+        want.push(`${row.name} ${role}: ${row.expect[role]}`);
+      }
+    }
+    expect(got).toEqual(want);
   });
 
   it("hides the administrator-only feedback fields from everyone else", async () => {

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "uvo/rules/access_rules.h"
+
+namespace uvo::rules {
+namespace {
+
+using namespace uvo::backend;
+
+// An in-memory document map standing in for the database, counting reads.
+class MapDatabase final : public Database {
+ public:
+  std::map<std::string, Map> docs;
+  int reads = 0;
+  Result<std::optional<Document>> get(const std::string& path) override {
+    ++reads;
+    auto it = docs.find(path);
+    if (it == docs.end()) return std::optional<Document>();
+    return std::optional<Document>(Document{path, it->second, 1, 1});
+  }
+  Result<std::vector<Document>> run_query(const Query&) override { return std::vector<Document>(); }
+  Result<int64_t> count(const Query&) override { return int64_t{0}; }
+  Result<CommitResult> commit(std::vector<Write>) override { return CommitResult{}; }
+  Result<CommitResult> run_transaction(const std::function<Result<std::vector<Write>>(TransactionReader&)>&,
+                                       int) override {
+    return CommitResult{};
+  }
+  std::string auto_id() override { return "id"; }
+};
+
+TEST(DatabaseLookup, RemembersBrieflyAndForgetsOnAClientWrite) {
+  MapDatabase db;
+  db.docs["studentTeacherLinks/s1"] = Map{{"teacherUid", Value("t1")}};
+  db.docs["users/t1"] = Map{{"role", Value("teacher")}};
+  DatabaseLookup lookup(&db, 60'000);
+  AccessRules rules(lookup, [&](std::string_view p) { lookup.forget(p); });
+
+  Caller teacher;
+  teacher.signed_in = true;
+  teacher.uid = "t1";
+  Document song{"users/s1/songs/a", Map{{"title", Value("x")}}, 1, 1};
+  // One query's twenty results cost one link read.
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(rules.allow(teacher, Operation::kList, song.path, &song, nullptr));
+  EXPECT_EQ(db.reads, 1);
+  EXPECT_EQ(lookup.role_of("t1"), "teacher");
+  EXPECT_EQ(lookup.role_of("t1"), "teacher");
+  EXPECT_EQ(db.reads, 2);
+
+  // The student unlinks (a client write of the link): the next check reads the link again.
+  Caller student;
+  student.signed_in = true;
+  student.uid = "s1";
+  Document link{"studentTeacherLinks/s1", db.docs["studentTeacherLinks/s1"], 1, 1};
+  EXPECT_TRUE(rules.allow(student, Operation::kDelete, link.path, &link, nullptr));
+  db.docs.erase("studentTeacherLinks/s1");
+  EXPECT_FALSE(rules.allow(teacher, Operation::kList, song.path, &song, nullptr));
+  EXPECT_EQ(db.reads, 3);
+}
+
+TEST(DatabaseLookup, ExpiresAfterItsTime) {
+  MapDatabase db;
+  db.docs["users/u1"] = Map{{"role", Value("student")}};
+  DatabaseLookup lookup(&db, 0);  // nothing is remembered
+  EXPECT_EQ(lookup.role_of("u1"), "student");
+  db.docs["users/u1"] = Map{{"role", Value("teacher")}};
+  EXPECT_EQ(lookup.role_of("u1"), "teacher");
+  EXPECT_EQ(lookup.role_of("no/such"), "");
+  EXPECT_EQ(db.reads, 2);
+}
+
+}  // namespace
+}  // namespace uvo::rules
