@@ -146,6 +146,25 @@ TEST(EarnCoins, RefusalsWriteNothing) {
   EXPECT_FALSE(w.client.get(s, "users/" + s.uid)->contains("uvoCoins"));
 }
 
+TEST(EarnCoins, DeletingTheAccountRemovesItsCoinBookkeeping) {
+  // On the server whose clients may read anything, so the server-only bookkeeping can be seen.
+  SeedWorld& w = seed_world();
+  Account s = w.client.student("Leaving Student");
+  Account reader = w.client.student("Observer");
+  for (auto [event, subject] : {std::pair{"masterSong", "Song A"}, std::pair{"startSong", "Song B"}, std::pair{"addNote", "N"}}) {
+    ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", event}, {"subject", subject}}, &s).status, 200);
+  }
+  ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Song A"}}, &reader).status, 200);
+  EXPECT_EQ(w.client.where(reader, "coinAwardKeys", "uid", json::value(s.uid)).size(), 2u);
+  EXPECT_TRUE(w.client.get(reader, "coinAwardCounters/" + s.uid).has_value());
+
+  ASSERT_EQ(w.client.post("/v1/auth/delete", json::object{}, &s).status, 200);
+  EXPECT_TRUE(w.client.where(reader, "coinAwardKeys", "uid", json::value(s.uid)).empty());
+  EXPECT_FALSE(w.client.get(reader, "coinAwardCounters/" + s.uid).has_value());
+  EXPECT_EQ(w.client.where(reader, "coinAwardKeys", "uid", json::value(reader.uid)).size(), 1u) << "others keep theirs";
+  EXPECT_TRUE(w.client.get(reader, "coinAwardCounters/" + reader.uid).has_value());
+}
+
 TEST(CoinRace, EarningsAndUnlocksApplyToTheCurrentBalance) {
   World& w = world();
   for (int round = 0; round < 3; ++round) {

@@ -1,8 +1,10 @@
-// Plugs the server functions into uvo-backend: settings from the environment, routes on the router.
+// Plugs the server functions into uvo-backend: settings from the environment, routes on the router,
+// and the removal of a deleted account's coin bookkeeping.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "uvo/auth/module.h"
 #include "uvo/backend/services.h"
 #include "uvo/functions/functions.h"
 
@@ -50,6 +52,11 @@ void register_functions(Services& services) {
             << std::endl;
   g_functions = std::make_unique<ServerFunctions>(*services.database, std::move(settings));
   add_function_routes(*g_functions, *services.router);
+  uvo::auth::add_account_deleted_hook([](const std::string& uid) {
+    if (auto s = g_functions->forget_account(uid); !s.ok()) {
+      std::clog << "functions: could not remove the coin bookkeeping of a deleted account: " << s.message << std::endl;
+    }
+  });
 }
 
 }  // namespace uvo::backend

@@ -29,4 +29,33 @@ Result<boost::json::value> ServerFunctions::call(const std::string& name, const 
   return backend::error(backend::Code::kNotFound, "There is no function named \"" + name + "\".");
 }
 
+backend::Status ServerFunctions::forget_account(const std::string& uid) {
+  if (uid.empty() || uid.find('/') != std::string::npos) {
+    return backend::error(backend::Code::kInvalidArgument, "Bad account id.");
+  }
+  for (;;) {
+    backend::Query q;
+    q.collection = "coinAwardKeys";
+    q.filters.push_back({{"uid"}, backend::FilterOp::kEq, backend::Value(uid)});
+    q.limit = 400;
+    auto keys = db_.run_query(q);
+    if (!keys.ok()) return keys.status();
+    std::vector<backend::Write> writes;
+    for (const auto& d : *keys) {
+      backend::Write w;
+      w.kind = backend::Write::Kind::kDelete;
+      w.path = d.path;
+      writes.push_back(std::move(w));
+    }
+    const bool last = writes.size() < 400;
+    backend::Write counter;
+    counter.kind = backend::Write::Kind::kDelete;
+    counter.path = "coinAwardCounters/" + uid;
+    writes.push_back(std::move(counter));
+    auto committed = db_.commit(std::move(writes));
+    if (!committed.ok()) return committed.status();
+    if (last) return backend::Status::Ok();
+  }
+}
+
 }  // namespace uvo::functions

@@ -60,6 +60,9 @@ class ServerFunctions {
   // {studentId, timeRange, perspective, customPrompt} -> {insight}: summarises a student's activity.
   Result<boost::json::value> generate_student_insights(const Caller& caller, const boost::json::value& data);
 
+  // Removes the coin-award bookkeeping of a deleted account (its daily counts and the songs it was paid for).
+  backend::Status forget_account(const std::string& uid);
+
  private:
   backend::Database& db_;
   Settings settings_;
