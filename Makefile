@@ -2,14 +2,16 @@
 #   make run    set up, build, start uvo-backend and open the desktop program
 #   make test   set up, build, run every test
 #   make bench  set up, build, run the benchmarks
+#   make install  install the desktop program (PREFIX, default /usr/local; DESTDIR honoured)
 SHELL := /bin/bash
 BUILD_DIR ?= build
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DUVO_WERROR=ON
 endif
 
-.PHONY: all setup ui native build run test test-ui test-native test-e2e bench clean
+.PHONY: all setup ui native build run test test-ui test-native test-e2e bench clean install
 
 all: build
 
@@ -38,3 +40,7 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) out .next
+
+# The desktop program, its icons and its .desktop file (the redovivid:// handler), registered.
+install:
+	@PREFIX="$(PREFIX)" DESTDIR="$(DESTDIR)" BUILD_DIR="$(BUILD_DIR)" scripts/install.sh

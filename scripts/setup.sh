@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils chromium minisign curl ca-certificates
+  desktop-file-utils xdg-utils
 )
 # shellcheck disable=SC2206
 packages+=(${UVO_EXTRA_PACKAGES:-})

@@ -3,12 +3,13 @@
 namespace uvo::shell {
 
 ShellBuilder program_builder() {
+  auto hand_overs = std::make_shared<HandOverBus>();
   ShellBuilder builder;
-  builder.service(make_single_instance_service())
+  builder.service(make_single_instance_service(focus_main_window, hand_overs))
       .service(make_updater_service())
       .service(make_process_service())
       .service(make_opener_service(/*intercept_links=*/true))
-      .service(make_deep_link_service())
+      .service(make_deep_link_service(hand_overs))
       .setup([](Application&) { return Status::success(); });
   return builder;
 }

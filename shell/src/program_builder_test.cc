@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "uvo/shell/services.h"
 
@@ -50,6 +52,10 @@ TEST(ProgramBuilder, RegistersTheFiveServicesInOrder) {
 }
 
 TEST(ProgramBuilder, EveryPermittedCommandHasAnAnswer) {
+  // The single-instance service meets other copies in this test's own folder, not in /tmp.
+  std::string dir = ::testing::TempDir() + "uvo-builder-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ::setenv("UVO_RENDEZVOUS_DIR", dir.c_str(), 1);
   auto app = program_builder().build(test_context(), std::make_unique<HeadlessPlatform>());
   ASSERT_TRUE(app.ok()) << app.error_message();
   const auto& router = app.value()->router();
@@ -60,6 +66,9 @@ TEST(ProgramBuilder, EveryPermittedCommandHasAnAnswer) {
   for (const char* refused : {"plugin:window|set_size", "plugin:window|close", "plugin:deep-link|register"}) {
     EXPECT_FALSE(router.has(refused)) << refused;
   }
+  app.value().reset();
+  ::unsetenv("UVO_RENDEZVOUS_DIR");
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace

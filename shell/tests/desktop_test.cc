@@ -44,7 +44,8 @@ class DesktopProgram : public ::testing::Test {
             {"XDG_CONFIG_HOME", (root_ / "config").string()},
             {"XDG_CACHE_HOME", (root_ / "cache").string()},
             {"WAYLAND_DISPLAY", ""},
-            {"DBUS_SESSION_BUS_ADDRESS", ""}};
+            {"DBUS_SESSION_BUS_ADDRESS", ""},
+            {"UVO_RENDEZVOUS_DIR", root_.string()}};
     session_ = std::make_unique<WebDriverSession>(kProgram, env_);
     ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
   }
@@ -178,16 +179,15 @@ TEST_F(DesktopProgram, ServesTheStaticExportFromTheEmbeddedTable) {
 TEST_F(DesktopProgram, ClientSideNavigationKeepsThePageAlive) {
   const std::string start = session_->url();
   ASSERT_EQ(start.rfind("uvo://localhost/", 0), 0u) << start;
-  ASSERT_NE(start, "uvo://localhost/coming-soon/");
+  // The login screen: a route a signed-out user may stay on (guarded routes send such a user there).
+  const std::string target = "/auth/login/";
+  ASSERT_NE(start, "uvo://localhost" + target);
   session_->execute("window.__navigationMarker = 'still-here';");
   ASSERT_TRUE(eventually([] {
-    return session_->execute("return !!(window.next && window.next.router) || !!document.querySelector('a[href=\"/coming-soon/\"]')")
-        .as_bool();
+    return session_->execute("return !!(window.next && window.next.router)").as_bool();
   }));
-  session_->execute(
-      "if (window.next && window.next.router) { window.next.router.push('/coming-soon/'); }"
-      "else { document.querySelector('a[href=\"/coming-soon/\"]').click(); }");
-  ASSERT_TRUE(eventually([] { return session_->url() == "uvo://localhost/coming-soon/"; })) << session_->url();
+  session_->execute("window.next.router.push(arguments[0]);", json::array{json::value(target)});
+  ASSERT_TRUE(eventually([&] { return session_->url() == "uvo://localhost" + target; })) << session_->url();
   auto state = session_->execute(
       "return {marker: window.__navigationMarker, loads: performance.getEntriesByType('navigation').length,"
       " bridge: typeof window.__UVO_INTERNALS__.invoke};");

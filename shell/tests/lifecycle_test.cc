@@ -33,7 +33,8 @@ class DesktopLifecycle : public ::testing::Test {
     std::map<std::string, std::string> env = {{"DISPLAY", display_->name()},
                                               {"XDG_DATA_HOME", (root_ / "data").string()},
                                               {"XDG_CACHE_HOME", (root_ / "cache").string()},
-                                              {"WAYLAND_DISPLAY", ""}};
+                                              {"WAYLAND_DISPLAY", ""},
+                                              {"UVO_RENDEZVOUS_DIR", root_.string()}};
     if (inspector_port != 0) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port);
     return Child::spawn({UVO_STUDIO_BINARY}, env, "/dev/null", (root_ / "stderr.txt").string());
   }

@@ -1,6 +1,7 @@
 // The GTK 3 + WebKitGTK 4.1 platform backend: the event loop, windows with their web views, the
 // shell's URI scheme serving the embedded UI, the bridge's message handler, displays, the system's
 // default handlers and the process.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,9 +17,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uvo/shell/platform.h"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+// Xlib's type macro would hide the shell's own Status.
+#undef Status
+#endif
 
 namespace uvo::shell {
 namespace {
@@ -148,6 +156,18 @@ class GtkNativeWindow : public NativeWindow {
   std::string page_uri() const override {
     const char* uri = webkit_web_view_get_uri(view_);
     return uri ? uri : "";
+  }
+  void request_focus() override {
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    if (gw == nullptr || !gtk_widget_get_visible(window_)) return;
+    if (gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) return;
+    // The request comes from another process (a later launch), not from an input event of this one: on
+    // X11 it is stamped with the server's current time so the focus change is not refused as stale.
+    guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gw)) timestamp = gdk_x11_get_server_time(gw);
+#endif
+    gtk_window_present_with_time(GTK_WINDOW(window_), timestamp);
   }
 
   bool trusted_page() const {
@@ -291,6 +311,15 @@ class GtkBackend : public PlatformRuntime {
     return Status::success();
   }
   int run_loop(std::function<void()> on_ready) override {
+    // A request to terminate (kill, Ctrl+C, a closed terminal) ends the loop like any other exit, so the
+    // services clean up (the single-instance socket is removed); the status tells the signal.
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+      g_unix_signal_add(signo, +[](gpointer self_ptr) -> gboolean {
+        auto* pair = static_cast<std::pair<GtkBackend*, int>*>(self_ptr);
+        pair->first->exit(128 + pair->second);
+        return G_SOURCE_CONTINUE;
+      }, new std::pair<GtkBackend*, int>(this, signo));
+    }
     post_to_main(std::move(on_ready));
     gtk_main();
     return exit_code_;

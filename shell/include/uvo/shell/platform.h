@@ -81,6 +81,9 @@ class NativeWindow {
   virtual void toggle_devtools() = 0;
   // The address of the page shown in the web view.
   virtual std::string page_uri() const = 0;
+  // Gives the window keyboard focus and brings it to the front when it is visible and not minimised;
+  // does nothing otherwise.
+  virtual void request_focus() = 0;
 };
 
 // The windowing platform: windows, displays, the system's default handlers and the process.

@@ -1,0 +1,112 @@
+// The rendezvous path, the hand-over message and the bus that passes hand-overs between services.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "uvo/shell/single_instance.h"
+
+namespace uvo::shell {
+
+std::string rendezvous_directory() {
+  const char* dir = std::getenv("UVO_RENDEZVOUS_DIR");
+  return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+}
+
+std::string rendezvous_path(std::string_view identifier, std::string_view directory) {
+  std::string name(identifier);
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
+  std::string path(directory);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + name + "_si.sock";
+}
+
+std::string encode_hand_over(const HandOver& hand_over) {
+  std::string message = hand_over.working_directory;
+  message.append(2, '\0');
+  for (std::size_t i = 0; i < hand_over.arguments.size(); ++i) {
+    if (i > 0) message.push_back('\0');
+    message += hand_over.arguments[i];
+  }
+  return message;
+}
+
+Result<HandOver> decode_hand_over(std::string_view message) {
+  auto separator = message.find(std::string_view("\0\0", 2));
+  if (separator == std::string_view::npos) return Result<HandOver>::error("the hand-over has no separator");
+  HandOver out;
+  out.working_directory = std::string(message.substr(0, separator));
+  std::string_view rest = message.substr(separator + 2);
+  if (rest.empty()) return out;
+  while (true) {
+    auto end = rest.find('\0');
+    out.arguments.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+HandOver own_hand_over() {
+  HandOver out;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) out.working_directory = cwd;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!all.empty() && all.back() == '\0') all.pop_back();
+  if (all.empty()) return out;
+  for (std::size_t start = 0;;) {
+    auto end = all.find('\0', start);
+    out.arguments.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+void HandOverBus::subscribe(std::function<void(const HandOver&)> subscriber) {
+  std::lock_guard lock(mu_);
+  subscribers_.push_back(std::move(subscriber));
+}
+
+void HandOverBus::publish(const HandOver& hand_over) const {
+  std::vector<std::function<void(const HandOver&)>> subscribers;
+  {
+    std::lock_guard lock(mu_);
+    subscribers = subscribers_;
+  }
+  for (const auto& s : subscribers) s(hand_over);
+}
+
+void focus_main_window(Platform& platform, const HandOver&) {
+  platform.post_to_main([&platform] {
+    if (NativeWindow* window = platform.window("main")) window->request_focus();
+  });
+}
+
+std::vector<std::string> deep_link_addresses(const std::vector<std::string>& arguments,
+                                             const std::vector<std::string>& schemes) {
+  std::vector<std::string> out;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    auto colon = arg.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    std::string scheme = arg.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const auto& s : schemes) {
+      std::string wanted = s;
+      std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (scheme == wanted) {
+        out.push_back(arg);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace uvo::shell
