@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "harness.h"
@@ -259,7 +261,7 @@ bool answers(const fs::path& path) {
   return ok;
 }
 
-TEST_F(SingleInstanceDesktop, StaleSocketIsReplacedAndRemovedAtExit) {
+TEST_F(SingleInstanceDesktop, StaleSocketIsReplaced) {
   leave_stale_socket(socket_path());
   ASSERT_EQ(fs::status(socket_path()).type(), fs::file_type::socket);
   ASSERT_FALSE(answers(socket_path()));
@@ -280,12 +282,31 @@ TEST_F(SingleInstanceDesktop, StaleSocketIsReplacedAndRemovedAtExit) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(program_windows().size(), 1u);
+}
 
-  request_close(display_->name(), std::stoul(windows[0]));
-  auto ended = first.wait_for(std::chrono::seconds(30));
-  ASSERT_TRUE(ended.has_value());
-  EXPECT_EQ(*ended, 0);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(socket_path()))) << "the socket file outlived the program";
+TEST_F(SingleInstanceDesktop, TheSocketGoesWhenTheProgramEnds) {
+  const struct {
+    std::string name;
+    std::function<void(Child&, const std::string& window)> end;
+    int status;
+  } cases[] = {
+      {"its window closed", [this](Child&, const std::string& w) { request_close(display_->name(), std::stoul(w)); },
+       0},
+      {"asked to terminate", [](Child& c, const std::string&) { ::kill(c.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"interrupted", [](Child& c, const std::string&) { ::kill(c.pid(), SIGINT); }, 128 + SIGINT},
+  };
+  for (const auto& c : cases) {
+    Child program = launch({});
+    std::vector<std::string> windows;
+    ASSERT_TRUE(eventually([&] { return (windows = program_windows()).size() == 1; })) << c.name;
+    ASSERT_TRUE(answers(socket_path())) << c.name;
+    c.end(program, windows[0]);
+    auto ended = program.wait_for(std::chrono::seconds(30));
+    ASSERT_TRUE(ended.has_value()) << c.name;
+    EXPECT_EQ(*ended, c.status) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket_path()))) << c.name << ": the socket file outlived the program";
+    ASSERT_TRUE(eventually([&] { return program_windows().empty(); })) << c.name;
+  }
 }
 
 TEST_F(SingleInstanceDesktop, WithoutAUsableRendezvousEachCopyRunsOnItsOwn) {
