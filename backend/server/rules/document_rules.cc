@@ -112,7 +112,6 @@ bool unchanged(const Document* before, const Document* after, const char* name) 
   return backend::compare(*a, *b) == 0 && a->v.index() == b->v.index();
 }
 
-bool is_read(Operation op) { return op == Operation::kGet || op == Operation::kList; }
 
 // Everything one check needs.
 struct Ctx {
