@@ -47,3 +47,6 @@ stop_server
 
 # 4. Server functions: "earnCoins" from 100 concurrent callers on distinct accounts.
 if [[ -x "$bin/uvo-functions-bench" ]]; then backend/bench/functions_bench.sh; fi
+
+# 5. Accounts: password sign-in and the cost of the access rules on reads.
+backend/bench/auth_bench.sh
