@@ -125,6 +125,9 @@ interface Desktop {
 }
 
 let desktop: Desktop;
+// Everything started for this file, stopped afterwards even when the set-up fails half-way.
+const started: ChildProcess[] = [];
+let scratch = "";
 
 /** Starts Xvfb on a free display number; resolves with ":<n>". */
 function startDisplay(children: ChildProcess[]): Promise<string> {
@@ -213,7 +216,8 @@ test.beforeAll(async () => {
     if (!existsSync(binary)) throw new Error(`${binary} is missing: build it first (make build).`);
   }
   const root = mkdtempSync(path.join(tmpdir(), "uvo-desktop-signin-"));
-  const children: ChildProcess[] = [];
+  scratch = root;
+  const children = started;
   // The system's default handler for web addresses: a recorder, installed the way the desktop finds handlers.
   const opened = path.join(root, "opened.txt");
   const recorder = path.join(root, "record-url");
@@ -259,10 +263,9 @@ test.beforeAll(async () => {
 });
 
 test.afterAll(async () => {
-  if (!desktop) return;
-  await desktop.driver.close();
-  for (const child of desktop.children.reverse()) await stop(child);
-  rmSync(desktop.root, { recursive: true, force: true });
+  if (desktop) await desktop.driver.close();
+  for (const child of started.reverse()) await stop(child);
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
 test("an answer carrying another attempt's request state fails with the mismatch message", async () => {
