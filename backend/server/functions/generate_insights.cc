@@ -112,7 +112,7 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
       continue;
     }
     NoteFact n{text_field(f, "title"), text_field(f, "type"), text_field(f, "content"),
-               strings_of(array_field(f, "labels")), strings_of(array_field(f, "topicsCovered"))};
+               strings_of(array_field(f, "labels")), strings_of(array_field(f, "topicsCovered")), 0, 0, {}};
     for (const auto& item : array_field(f, "homeworkItems")) {
       const Map* m = item.map();
       if (!m) continue;

@@ -112,7 +112,9 @@ TEST(InsightText, FocusKeywordsAndRanges) {
       {"week", 7, "the last week"}, {"2-weeks", 14, "the last 2 weeks"}, {"month", 30, "the last month"}, {"year", 0, ""}};
   for (const auto& [range, days, label] : ranges) {
     EXPECT_EQ(range_days(range), days) << range;
-    if (days) EXPECT_EQ(range_label(range), label);
+    if (days) {
+      EXPECT_EQ(range_label(range), label);
+    }
   }
 }
 
