@@ -6,7 +6,9 @@
 namespace uvo::backend {
 
 std::optional<std::string> HttpRequest::query_param(const std::string& name) const {
-  auto parsed = boost::urls::parse_relative_ref("?" + query);
+  // The parsed view points into its input, so the input must outlive it.
+  const std::string target = "?" + query;
+  auto parsed = boost::urls::parse_relative_ref(target);
   if (!parsed) return std::nullopt;
   for (auto param : parsed->params()) {
     if (param.key == name) return std::string(param.has_value ? param.value : "");
