@@ -11,7 +11,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DUVO_WERROR=ON
 endif
 
-.PHONY: all setup ui native build run test test-ui test-native test-e2e bench clean install
+.PHONY: all setup ui native build run test bench clean install
 
 all: build
 
