@@ -149,4 +149,18 @@ boost::json::object jwks_json(const std::vector<Jwk>& keys) {
   return boost::json::object{{"keys", std::move(arr)}};
 }
 
+std::string claim_string(const boost::json::object& part, const char* name) {
+  const auto* v = part.if_contains(name);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+int64_t claim_int(const boost::json::object& part, const char* name) {
+  const auto* v = part.if_contains(name);
+  if (!v) return 0;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return static_cast<int64_t>(v->as_uint64());
+  if (v->is_double()) return static_cast<int64_t>(v->as_double());
+  return 0;
+}
+
 }  // namespace uvo::auth

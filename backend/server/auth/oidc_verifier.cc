@@ -9,20 +9,6 @@ namespace {
 
 Error invalid(const std::string& why) { return Error{"auth/invalid-credential", why, 400}; }
 
-std::string s(const boost::json::object& o, const char* k) {
-  const auto* v = o.if_contains(k);
-  return v && v->is_string() ? std::string(v->as_string()) : std::string();
-}
-
-int64_t num(const boost::json::object& o, const char* k) {
-  const auto* v = o.if_contains(k);
-  if (!v) return 0;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64()) return static_cast<int64_t>(v->as_uint64());
-  if (v->is_double()) return static_cast<int64_t>(v->as_double());
-  return 0;
-}
-
 bool truthy(const boost::json::object& o, const char* k) {
   const auto* v = o.if_contains(k);
   if (!v) return false;
@@ -119,29 +105,29 @@ Result<IdpClaims> OidcVerifier::verify(const std::string& provider_id, std::stri
   }
   auto jwt = parse_jwt(id_token);
   if (!jwt) return invalid("The credential is malformed.");
-  const std::string alg = s(jwt->header, "alg");
+  const std::string alg = claim_string(jwt->header, "alg");
   if (alg != "RS256" && alg != "EdDSA") return invalid("The credential uses an unsupported algorithm.");
-  const std::string kid = s(jwt->header, "kid");
+  const std::string kid = claim_string(jwt->header, "kid");
   auto keys = keys_for(cfg, kid, now);
   if (!keys) return keys.error();
   auto key = std::find_if(keys->begin(), keys->end(), [&](const Jwk& k) { return k.kid == kid; });
   if (key == keys->end()) return invalid("The credential was signed by an unknown key.");
   if (!verify_jwt_signature(*jwt, *key)) return invalid("The credential's signature is invalid.");
   const auto& p = jwt->payload;
-  if (std::find(cfg.issuers.begin(), cfg.issuers.end(), s(p, "iss")) == cfg.issuers.end())
+  if (std::find(cfg.issuers.begin(), cfg.issuers.end(), claim_string(p, "iss")) == cfg.issuers.end())
     return invalid("The credential has the wrong issuer.");
   if (!audience_ok(p, cfg.audiences)) return invalid("The credential has the wrong audience.");
-  if (num(p, "exp") <= now) return invalid("The credential has expired.");
-  if (num(p, "iat") > now + kClockSkew) return invalid("The credential is from the future.");
+  if (claim_int(p, "exp") <= now) return invalid("The credential has expired.");
+  if (claim_int(p, "iat") > now + kClockSkew) return invalid("The credential is from the future.");
   IdpClaims c;
   c.provider_id = provider_id;
-  c.subject = s(p, "sub");
+  c.subject = claim_string(p, "sub");
   if (c.subject.empty()) return invalid("The credential has no subject.");
-  c.email = s(p, "email");
+  c.email = claim_string(p, "email");
   std::transform(c.email.begin(), c.email.end(), c.email.begin(), [](unsigned char ch) { return std::tolower(ch); });
   c.email_verified = truthy(p, "email_verified");
-  c.name = s(p, "name");
-  c.picture = s(p, "picture");
+  c.name = claim_string(p, "name");
+  c.picture = claim_string(p, "picture");
   return c;
 }
 

@@ -7,20 +7,6 @@ constexpr int64_t kClockSkew = 300;
 
 Error invalid(const std::string& why) { return Error{"auth/invalid-id-token", why, 401}; }
 
-std::string s(const boost::json::object& o, const char* k) {
-  const auto* v = o.if_contains(k);
-  return v && v->is_string() ? std::string(v->as_string()) : std::string();
-}
-
-int64_t i(const boost::json::object& o, const char* k) {
-  const auto* v = o.if_contains(k);
-  if (!v) return 0;
-  if (v->is_int64()) return v->as_int64();
-  if (v->is_uint64()) return static_cast<int64_t>(v->as_uint64());
-  if (v->is_double()) return static_cast<int64_t>(v->as_double());
-  return 0;
-}
-
 }  // namespace
 
 TokenService::TokenService(SigningKey key, std::string project_id, int64_t ttl_s)
@@ -53,26 +39,26 @@ std::string TokenService::issue(const Account& a, const std::string& provider, i
 Result<TokenClaims> TokenService::verify(std::string_view token, int64_t now) const {
   auto jwt = parse_jwt(token);
   if (!jwt) return invalid("The ID token is malformed.");
-  if (s(jwt->header, "alg") != "EdDSA") return invalid("The ID token has the wrong algorithm.");
-  if (s(jwt->header, "kid") != key_.kid) return invalid("The ID token was signed by an unknown key.");
+  if (claim_string(jwt->header, "alg") != "EdDSA") return invalid("The ID token has the wrong algorithm.");
+  if (claim_string(jwt->header, "kid") != key_.kid) return invalid("The ID token was signed by an unknown key.");
   if (!verify_jwt_signature(*jwt, public_jwk(key_))) return invalid("The ID token's signature is invalid.");
   const auto& p = jwt->payload;
-  if (s(p, "iss") != issuer_) return invalid("The ID token has the wrong issuer.");
-  if (s(p, "aud") != project_id_) return invalid("The ID token has the wrong audience.");
+  if (claim_string(p, "iss") != issuer_) return invalid("The ID token has the wrong issuer.");
+  if (claim_string(p, "aud") != project_id_) return invalid("The ID token has the wrong audience.");
   TokenClaims c;
-  c.uid = s(p, "sub");
+  c.uid = claim_string(p, "sub");
   if (c.uid.empty() || c.uid.size() > 128) return invalid("The ID token has no subject.");
-  c.iat = i(p, "iat");
-  c.exp = i(p, "exp");
-  c.auth_time = i(p, "auth_time");
+  c.iat = claim_int(p, "iat");
+  c.exp = claim_int(p, "exp");
+  c.auth_time = claim_int(p, "auth_time");
   if (c.exp <= now) return Error{"auth/id-token-expired", "The ID token has expired.", 401};
   if (c.iat > now + kClockSkew || c.auth_time > now + kClockSkew) return invalid("The ID token is from the future.");
-  c.email = s(p, "email");
-  c.name = s(p, "name");
-  c.picture = s(p, "picture");
+  c.email = claim_string(p, "email");
+  c.name = claim_string(p, "name");
+  c.picture = claim_string(p, "picture");
   const auto* ev = p.if_contains("email_verified");
   c.email_verified = ev && ev->is_bool() && ev->as_bool();
-  if (const auto* fb = p.if_contains("firebase"); fb && fb->is_object()) c.provider = s(fb->as_object(), "sign_in_provider");
+  if (const auto* fb = p.if_contains("firebase"); fb && fb->is_object()) c.provider = claim_string(fb->as_object(), "sign_in_provider");
   return c;
 }
 

@@ -32,6 +32,10 @@ std::string sign_jwt(const SigningKey& key, const boost::json::object& claims);
 
 // Splits and decodes a compact JWT; fails on anything malformed.
 Result<Jwt> parse_jwt(std::string_view token);
+// The text claim `name` of a token part, or "" when it is missing or not text.
+std::string claim_string(const boost::json::object& part, const char* name);
+// The numeric claim `name` of a token part as whole seconds, or 0 when it is missing or not a number.
+int64_t claim_int(const boost::json::object& part, const char* name);
 
 // True when the token's signature verifies with `key`; the header's alg must fit the key type.
 bool verify_jwt_signature(const Jwt& jwt, const Jwk& key);
