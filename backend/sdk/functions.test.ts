@@ -60,32 +60,32 @@ describe.skipIf(backendMissing)("functions against uvo-backend", () => {
     const eu = getFunctions(app, "europe-west1");
     const earn = httpsCallable(eu, "earnCoins");
     await earn({ event: "masterSong", subject: "Clair de Lune" });
-    const cases: { call: Promise<unknown>; code: string; message: string }[] = [
-      { call: earn({ event: "jump", subject: "x" }), code: "functions/invalid-argument", message: 'Unknown coin event "jump".' },
-      { call: earn("not an object"), code: "functions/invalid-argument", message: "The request must be an object." },
+    const cases: { call: () => Promise<unknown>; code: string; message: string }[] = [
+      { call: () => earn({ event: "jump", subject: "x" }), code: "functions/invalid-argument", message: 'Unknown coin event "jump".' },
+      { call: () => earn("not an object"), code: "functions/invalid-argument", message: "The request must be an object." },
       {
-        call: earn({ event: "masterSong", subject: "Clair de Lune" }),
+        call: () => earn({ event: "masterSong", subject: "Clair de Lune" }),
         code: "functions/already-exists",
         message: 'You have already earned these coins for "Clair de Lune".',
       },
       {
-        call: httpsCallable(eu, "unlockReward")({ rewardId: "aiAvatar", prompt: "a fox" }),
+        call: () => httpsCallable(eu, "unlockReward")({ rewardId: "aiAvatar", prompt: "a fox" }),
         code: "functions/failed-precondition",
         message: 'Not enough Uvo Coins: "AI Profile Avatar" costs 20,000 coins and your balance is 100.',
       },
       {
-        call: httpsCallable(eu, "fetchLyrics")({ songTitle: "Yesterday" }),
+        call: () => httpsCallable(eu, "fetchLyrics")({ songTitle: "Yesterday" }),
         code: "functions/failed-precondition",
         message: "Lyrics search is not available: no lyrics service is set up for this server yet.",
       },
-      { call: httpsCallable(eu, "noSuchFunction")({}), code: "functions/not-found", message: 'There is no function named "noSuchFunction".' },
+      { call: () => httpsCallable(eu, "noSuchFunction")({}), code: "functions/not-found", message: 'There is no function named "noSuchFunction".' },
       {
-        call: httpsCallable(getFunctions(app), "earnCoins")({ event: "addSong", subject: "x" }),
+        call: () => httpsCallable(getFunctions(app), "earnCoins")({ event: "addSong", subject: "x" }),
         code: "functions/not-found",
         message: "There is no function at /v1/functions/us-central1/earnCoins.",
       },
     ];
-    for (const c of cases) expect(await failure(c.call)).toEqual({ code: c.code, message: c.message, details: undefined });
+    for (const c of cases) expect(await failure(c.call())).toEqual({ code: c.code, message: c.message, details: undefined });
 
     await signOut(auth);
     expect((await failure(earn({ event: "addSong", subject: "x" }))).code).toBe("functions/unauthenticated");
