@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "path_segments.h"
 #include "uvo/rules/access_rules.h"
 
 namespace uvo::rules {
@@ -31,18 +32,6 @@ using backend::Document;
 using backend::Map;
 using backend::Operation;
 using backend::Value;
-
-std::vector<std::string_view> split(std::string_view path) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    out.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return out;
-}
 
 const Value* field(const Document* d, const char* name) {
   if (!d) return nullptr;
@@ -444,7 +433,7 @@ bool may_query(const Ctx& c, const std::vector<std::string_view>& s) {
 
 bool AccessRules::allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
                         const Document* incoming) const {
-  auto s = split(path);
+  auto s = split_path(path);
   for (auto seg : s)
     if (seg.empty()) return false;
   if (on_write_ && (op == Operation::kCreate || op == Operation::kUpdate || op == Operation::kDelete)) on_write_(path);
@@ -475,7 +464,7 @@ bool AccessRules::allow(const Caller& caller, Operation op, std::string_view pat
 
 bool AccessRules::redact(const Caller& caller, std::string_view path, Map& fields) const {
   if (caller.is_admin && caller.signed_in) return false;
-  auto s = split(path);
+  auto s = split_path(path);
   static const std::vector<const char*> kItemFields = {"actualSubmitterName", "actualSubmitterEmail"};
   static const std::vector<const char*> kCommentFields = {"actualCommenterName", "actualCommenterEmail"};
   static const std::vector<const char*> kNone;

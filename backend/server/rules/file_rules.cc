@@ -4,6 +4,7 @@
 // Signed-in users read both (through the API; a download address carries its own token). Nothing else.
 #include <vector>
 
+#include "path_segments.h"
 #include "uvo/rules/access_rules.h"
 
 namespace uvo::rules {
@@ -11,18 +12,6 @@ namespace {
 
 constexpr int64_t kAvatarLimit = 2'097'152;
 constexpr int64_t kAttachmentLimit = 10LL * 1024 * 1024;
-
-std::vector<std::string_view> split(std::string_view path) {
-  std::vector<std::string_view> out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    out.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return out;
-}
 
 enum class Kind { kNone, kAvatar, kAttachment };
 
@@ -45,7 +34,7 @@ Kind kind_of(const std::vector<std::string_view>& s) {
 }  // namespace
 
 int64_t file_size_limit(std::string_view path) {
-  switch (kind_of(split(path))) {
+  switch (kind_of(split_path(path))) {
     case Kind::kAvatar: return kAvatarLimit;
     case Kind::kAttachment: return kAttachmentLimit;
     case Kind::kNone: return 0;
@@ -55,7 +44,7 @@ int64_t file_size_limit(std::string_view path) {
 
 bool allow_file(const backend::Caller& caller, FileOp op, std::string_view path, const FileWrite* write) {
   if (!caller.signed_in || caller.uid.empty()) return false;
-  auto s = split(path);
+  auto s = split_path(path);
   Kind kind = kind_of(s);
   if (kind == Kind::kNone) return false;
   const bool owner = s[1] == caller.uid;
