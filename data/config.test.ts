@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { assertBackendConfig, type BackendConfig } from "./config";
+import { assertBackendConfig, type BackendConfig } from "@/data/config";
 
 const full: BackendConfig = {
   apiKey: "k", authDomain: "127.0.0.1:8790", projectId: "p", storageBucket: "", messagingSenderId: "", appId: "", measurementId: "",

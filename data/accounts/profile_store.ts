@@ -6,7 +6,7 @@ import {
 } from "@/backend/sdk/firestore";
 import { initialDisplayName, newCoinBalance, newUserProfile, paths, splitDisplayName } from "@/data/defaults";
 import type { Role } from "@/data/types";
-import type { SessionProfile } from "@/ui/frame/session/session_context";
+import type { SessionProfile } from "@/ui/frame/session_context";
 
 /** What a sign-up form or the role dialog adds to a new account. */
 export interface SignUpDetails {

@@ -2,7 +2,7 @@
 // configuration stops here with the configuration error: no screen can load.
 
 import { getApp, getApps, initializeApp, type App } from "@/backend/sdk/app";
-import { assertBackendConfig, readBackendConfig, settings } from "../config";
+import { assertBackendConfig, readBackendConfig, settings } from "@/data/config";
 import { resolveBackendOrigin } from "./origin";
 
 const config = assertBackendConfig(readBackendConfig());

@@ -1,5 +1,5 @@
 import { LoaderCircle } from "lucide-react";
-import { cn } from "../lib/cn";
+import { cn } from "./cn";
 
 export function Spinner({ className, label = "Loading" }: { className?: string; label?: string }) {
   return <LoaderCircle role="status" aria-label={label} className={cn("animate-spin text-primary", className)} />;

@@ -1,5 +1,5 @@
 import { Music } from "lucide-react";
-import { cn } from "../lib/cn";
+import { cn } from "./cn";
 
 /** The program's mark. */
 export function UvoMark({ className }: { className?: string }) {

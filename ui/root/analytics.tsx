@@ -5,7 +5,7 @@
 
 import Script from "next/script";
 import { useEffect } from "react";
-import { settings } from "../config";
+import { settings } from "@/data/config";
 
 let posthogStarted = false;
 

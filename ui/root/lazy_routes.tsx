@@ -4,8 +4,8 @@
 // known to be signed out, so they are fetched then, keeping them out of the first load of `/` and `/auth/login`.
 
 import dynamic from "next/dynamic";
-import { FullScreenSpinner, Spinner } from "../components/spinner";
-import { RootScreen } from "./landing";
+import { FullScreenSpinner, Spinner } from "@/ui/components/spinner";
+import { RootScreen } from "@/ui/frame/pages/landing";
 
 const FormSpinner = () => (
   <div className="flex justify-center py-8">

@@ -1,7 +1,7 @@
 // The page head shared by every route.
 
 import type { Metadata, Viewport } from "next";
-import { settings } from "../config";
+import { settings } from "@/data/config";
 
 const TITLE = "Uvo Studio - Master Your Music";
 const DESCRIPTION =

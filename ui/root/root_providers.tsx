@@ -6,9 +6,9 @@
 
 import dynamic from "next/dynamic";
 import type { ReactNode } from "react";
-import { AppearanceProvider } from "../appearance/appearance";
-import { AuthProvider, useAuth } from "@/ui/identity/session";
-import { Toaster } from "../toast/toaster";
+import { AppearanceProvider } from "@/ui/frame/appearance/appearance";
+import { AuthProvider, useAuth } from "@/ui/identity/session_layer";
+import { Toaster } from "@/ui/frame/toast/toaster";
 
 /** The engagement kit's root goes here; until then it passes the page through. */
 function EngagementRoot({ children }: { children: ReactNode }) {

@@ -1,7 +1,7 @@
 "use client";
 
 import { Menu, PanelLeft } from "lucide-react";
-import { Button } from "../components/button";
+import { Button } from "@/ui/components/button";
 import { useSidebar } from "./sidebar_state";
 import { UserMenu } from "./user_menu";
 

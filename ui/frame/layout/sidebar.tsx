@@ -6,9 +6,9 @@ import Link from "next/link";
 import { Dialog, Tooltip, VisuallyHidden } from "radix-ui";
 import { HeartHandshake, MessageSquareWarning } from "lucide-react";
 import type { ReactNode } from "react";
-import { settings } from "../config";
-import { cn } from "../lib/cn";
-import { UvoMark } from "../components/uvo_mark";
+import { settings } from "@/data/config";
+import { cn } from "@/ui/components/cn";
+import { UvoMark } from "@/ui/components/uvo_mark";
 import { NavigationList } from "../nav/navigation_list";
 import { useSidebar } from "./sidebar_state";
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { SessionContext, type Session } from "../session/session_context";
+import { SessionContext, type Session } from "../session_context";
 import { SignedInFrame } from "./signed_in_frame";
 
 const replace = vi.fn();

@@ -4,8 +4,8 @@
 
 import { useRouter } from "next/navigation";
 import { useEffect, type ReactNode } from "react";
-import { FullScreenSpinner } from "../components/spinner";
-import { useSession } from "../session/session_context";
+import { FullScreenSpinner } from "@/ui/components/spinner";
+import { useSession } from "../session_context";
 import { FrameHeader } from "./header";
 import { Sidebar } from "./sidebar";
 import { SidebarProvider } from "./sidebar_state";

@@ -4,7 +4,7 @@
 
 import Link from "next/link";
 import { DropdownMenu } from "radix-ui";
-import { useSession } from "../session/session_context";
+import { useSession } from "../session_context";
 
 /** The avatar's letter: first of the display name, else of the e-mail, upper-cased, else "U". */
 export function avatarInitial(displayName?: string | null, email?: string | null): string {

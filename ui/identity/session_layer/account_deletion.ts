@@ -3,7 +3,7 @@
 import { deleteUser, type User } from "@/backend/sdk/auth";
 import { collection, doc, getDocs, query, where, writeBatch } from "@/backend/sdk/firestore";
 import { paths } from "@/data/defaults";
-import { db } from "@/ui/frame/backend/db";
+import { db } from "@/data/backend/db";
 import { toast } from "@/ui/frame/toast";
 import { messageOr, needsRecentLogin } from "./messages";
 

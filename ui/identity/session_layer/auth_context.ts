@@ -3,8 +3,8 @@
 import { createContext, useContext } from "react";
 import type { User } from "@/backend/sdk/auth";
 import type { Role } from "@/data/types";
-import type { SessionProfile } from "@/ui/frame/session/session_context";
-import type { SignUpDetails } from "./profile_store";
+import type { SessionProfile } from "@/ui/frame/session_context";
+import type { SignUpDetails } from "@/data/accounts/profile_store";
 
 export interface AuthContextValue {
   user: User | null;

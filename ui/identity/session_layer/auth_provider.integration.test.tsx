@@ -39,7 +39,7 @@ async function startServer(): Promise<void> {
 type Modules = {
   AuthProvider: typeof import("./auth_provider").AuthProvider;
   useAuth: typeof import("./auth_context").useAuth;
-  loadProfile: typeof import("./profile_store").loadProfile;
+  loadProfile: typeof import("@/data/accounts/profile_store").loadProfile;
   sdkApp: typeof import("@/backend/sdk/app");
   sdkAuth: typeof import("@/backend/sdk/auth");
   sdkDb: typeof import("@/backend/sdk/firestore");
@@ -60,7 +60,7 @@ beforeAll(async () => {
   m = {
     AuthProvider: (await import("./auth_provider")).AuthProvider,
     useAuth: (await import("./auth_context")).useAuth,
-    loadProfile: (await import("./profile_store")).loadProfile,
+    loadProfile: (await import("@/data/accounts/profile_store")).loadProfile,
     sdkApp: await import("@/backend/sdk/app"),
     sdkAuth: await import("@/backend/sdk/auth"),
     sdkDb: await import("@/backend/sdk/firestore"),

@@ -12,16 +12,16 @@ import {
 import { doc, getDoc, onSnapshot, type DocumentSnapshot } from "@/backend/sdk/firestore";
 import { paths } from "@/data/defaults";
 import type { Role } from "@/data/types";
-import { auth } from "@/ui/frame/backend/auth";
-import { db } from "@/ui/frame/backend/db";
-import { SessionContext, type Session, type SessionProfile } from "@/ui/frame/session/session_context";
+import { auth } from "@/data/backend/auth";
+import { db } from "@/data/backend/db";
+import { SessionContext, type Session, type SessionProfile } from "@/ui/frame/session_context";
 import { toast } from "@/ui/frame/toast";
 import { deleteAccount } from "./account_deletion";
 import { AuthContext, type AuthContextValue } from "./auth_context";
 import { isLinkedFor, linksToTeacher } from "./link_state";
 import * as linking from "./linking";
 import { isAppleCancel, messageOr, passwordResetErrorText, signInErrorText, signUpErrorText } from "./messages";
-import { loadProfile, refreshProfile, type SignUpDetails } from "./profile_store";
+import { loadProfile, refreshProfile, type SignUpDetails } from "@/data/accounts/profile_store";
 import { PROVIDER_DISPLAY_NAMES, signInWithSocialProvider, signOutNative, type SocialProvider } from "./social_sign_in";
 import { applyTheme } from "./theme";
 

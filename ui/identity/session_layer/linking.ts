@@ -5,9 +5,9 @@ import { deleteDoc, doc, getDoc } from "@/backend/sdk/firestore";
 import { ActionTypes } from "@/data/activity/action_types";
 import { logActivity } from "@/data/activity/log_activity";
 import { paths } from "@/data/defaults";
-import { db } from "@/ui/frame/backend/db";
-import { callable } from "@/ui/frame/backend/functions";
-import type { SessionProfile } from "@/ui/frame/session/session_context";
+import { db } from "@/data/backend/db";
+import { callable } from "@/data/backend/functions";
+import type { SessionProfile } from "@/ui/frame/session_context";
 import { toast } from "@/ui/frame/toast";
 import { messageOr } from "./messages";
 

@@ -4,7 +4,7 @@
 import {
   GoogleAuthProvider, OAuthProvider, signInWithCredential, signInWithPopup, type AuthCredential, type UserCredential,
 } from "@/backend/sdk/auth";
-import { appleProvider, auth, googleProvider } from "@/ui/frame/backend/auth";
+import { appleProvider, auth, googleProvider } from "@/data/backend/auth";
 import { isDesktopShell, isNativePlatform } from "@/ui/frame/platform";
 import { nativeAuth } from "./native_auth";
 import { withPopupTimeout } from "./popup_timeout";
