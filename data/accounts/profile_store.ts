@@ -5,8 +5,10 @@ import {
   Timestamp, doc, getDoc, serverTimestamp, setDoc, updateDoc, type DocumentData, type Firestore,
 } from "@/backend/sdk/firestore";
 import { initialDisplayName, newCoinBalance, newUserProfile, paths, splitDisplayName } from "@/data/defaults";
-import type { Role } from "@/data/types";
-import type { SessionProfile } from "@/ui/frame/session_context";
+import type { Role, UserProfile } from "@/data/types";
+
+/** The profile in memory: the stored `users/{uid}` fields, the coin-balance fields and whatever else was stored. */
+export type SessionProfile = Partial<UserProfile> & Record<string, unknown>;
 
 /** What a sign-up form or the role dialog adds to a new account. */
 export interface SignUpDetails {

@@ -1,7 +1,7 @@
 // The authentication handle and the two sign-in providers.
 
 import { GoogleAuthProvider, OAuthProvider, getAuth, indexedDBLocalPersistence, initializeAuth, type Auth } from "@/backend/sdk/auth";
-import { isNativePlatform } from "@/ui/frame/platform";
+import { isNativePlatform } from "./native_platform";
 import { app } from "./app";
 
 function createAuth(): Auth {

@@ -6,9 +6,9 @@
 
 import { createContext, useContext } from "react";
 import type { User } from "@/backend/sdk/auth";
-import type { UserProfile } from "@/data/types";
+import type { SessionProfile } from "@/data/accounts/profile_store";
 
-export type SessionProfile = Partial<UserProfile> & Record<string, unknown>;
+export type { SessionProfile };
 
 export interface Session {
   user: User | null;

@@ -10,7 +10,7 @@ import { Tabs } from "radix-ui";
 import { Suspense, useEffect, useState } from "react";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 import { FullScreenSpinner, Spinner } from "@/ui/components/spinner";
-import { isNativePlatform } from "@/ui/frame/platform";
+import { isNativePlatform } from "@/ui/frame";
 import { useAuth } from "../session_layer/auth_context";
 import { SignInForm } from "./sign_in_form";
 import { SignUpForm } from "./sign_up_form";

@@ -1,10 +1,8 @@
 // Deleting the signed-in account, guarded: a linked student must unlink first, a teacher must unlink every student.
 
 import { deleteUser, type User } from "@/backend/sdk/auth";
-import { collection, doc, getDocs, query, where, writeBatch } from "@/backend/sdk/firestore";
-import { paths } from "@/data/defaults";
-import { db } from "@/data/backend/db";
-import { toast } from "@/ui/frame/toast";
+import { deleteProfileDocuments, linkedStudentCount } from "@/data/accounts/account_documents";
+import { toast } from "@/ui/frame";
 import { messageOr, needsRecentLogin } from "./messages";
 
 export interface DeletionContext {
@@ -13,12 +11,6 @@ export interface DeletionContext {
   isLinked: boolean;
   /** Moves to the login screen. */
   toLogin: () => void;
-}
-
-/** How many students are linked to the teacher `teacherUid`. */
-export async function linkedStudentCount(teacherUid: string): Promise<number> {
-  const snap = await getDocs(query(collection(db, paths.links), where("teacherUid", "==", teacherUid)));
-  return snap.size;
 }
 
 export async function deleteAccount({ user, role, isLinked, toLogin }: DeletionContext): Promise<void> {
@@ -48,10 +40,7 @@ export async function deleteAccount({ user, role, isLinked, toLogin }: DeletionC
         return;
       }
     }
-    const batch = writeBatch(db);
-    batch.delete(doc(db, paths.user(user.uid)));
-    batch.delete(doc(db, paths.coinBalance(user.uid)));
-    await batch.commit();
+    await deleteProfileDocuments(user.uid);
     await deleteUser(user);
     toast({ title: "Account Deleted", description: "Your account has been permanently deleted." });
     toLogin();

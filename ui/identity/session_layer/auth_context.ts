@@ -3,7 +3,7 @@
 import { createContext, useContext } from "react";
 import type { User } from "@/backend/sdk/auth";
 import type { Role } from "@/data/types";
-import type { SessionProfile } from "@/ui/frame/session_context";
+import type { SessionProfile } from "@/data/accounts/profile_store";
 import type { SignUpDetails } from "@/data/accounts/profile_store";
 
 export interface AuthContextValue {

@@ -1,14 +1,10 @@
-// Linking a student to a teacher through the server function, and unlinking from either side.
+// Linking a student to a teacher and unlinking from either side: who may, and the messages shown; the
+// documents themselves are written by data/accounts/linking.
 
 import type { User } from "@/backend/sdk/auth";
-import { deleteDoc, doc, getDoc } from "@/backend/sdk/firestore";
-import { ActionTypes } from "@/data/activity/action_types";
-import { logActivity } from "@/data/activity/log_activity";
-import { paths } from "@/data/defaults";
-import { db } from "@/data/backend/db";
-import { callable } from "@/data/backend/functions";
-import type { SessionProfile } from "@/ui/frame/session_context";
-import { toast } from "@/ui/frame/toast";
+import { linkToTeacher, removeLink, removeStudentLink } from "@/data/accounts/linking";
+import type { SessionProfile } from "@/data/accounts/profile_store";
+import { toast } from "@/ui/frame";
 import { messageOr } from "./messages";
 
 export interface LinkContext {
@@ -32,8 +28,7 @@ export async function linkStudentToTeacher({ user, profile, refresh }: LinkConte
     return;
   }
   try {
-    const link = callable<{ teacherId: string }, { teacherName: string }>("linkToTeacher");
-    const { teacherName } = await link({ teacherId });
+    const { teacherName } = await linkToTeacher(teacherId);
     toast({ title: "Success!", description: "You are now linked with " + teacherName + "." });
     await refresh();
   } catch (error) {
@@ -52,7 +47,7 @@ export async function unlinkTeacher({ user, profile, refresh }: LinkContext): Pr
     return;
   }
   try {
-    await deleteDoc(doc(db, paths.link(user.uid)));
+    await removeLink(user.uid);
     toast({ title: "Unlinked", description: "You have been unlinked from your teacher." });
     void refresh();
   } catch (error) {
@@ -71,19 +66,7 @@ export async function unlinkStudentByTeacher({ user, profile }: LinkContext, stu
     return;
   }
   try {
-    const studentSnap = await getDoc(doc(db, paths.user(studentUid)));
-    const studentName: string = studentSnap.exists()
-      ? studentSnap.data().displayName
-      : "student (" + studentUid.slice(0, 6) + ")";
-    await deleteDoc(doc(db, paths.link(studentUid)));
-    await logActivity(
-      user.uid,
-      profile.displayName,
-      ActionTypes.TEACHER_UNLINKED_STUDENT,
-      { studentName, studentId: studentUid },
-      studentUid,
-      user.uid,
-    );
+    const studentName = await removeStudentLink({ uid: user.uid, displayName: profile.displayName }, studentUid);
     toast({ title: "Student Unlinked", description: studentName + " has been successfully unlinked." });
   } catch (error) {
     console.error("Error unlinking student by teacher:", error);

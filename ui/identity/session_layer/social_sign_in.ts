@@ -5,7 +5,7 @@ import {
   GoogleAuthProvider, OAuthProvider, signInWithCredential, signInWithPopup, type AuthCredential, type UserCredential,
 } from "@/backend/sdk/auth";
 import { appleProvider, auth, googleProvider } from "@/data/backend/auth";
-import { isDesktopShell, isNativePlatform } from "@/ui/frame/platform";
+import { isDesktopShell, isNativePlatform } from "@/ui/frame";
 import { nativeAuth } from "./native_auth";
 import { withPopupTimeout } from "./popup_timeout";
 
