@@ -3,16 +3,16 @@
 // function "linkToTeacher", the live linked state, both unlink paths and the account-deletion guards.
 // Only the router is a stand-in (it records where the session layer sends the user).
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { act, render, waitFor } from "@testing-library/react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
+import { BACKEND_BINARY, backendMissing } from "@/backend/sdk/internal/test_server";
 
-const BINARY = path.resolve(process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
-const missing = !existsSync(BINARY);
-if (missing) console.warn(`SKIPPED: the session layer's server tests need ${BINARY}; build it first (make build, or set BUILD_DIR).`);
+const BINARY = BACKEND_BINARY;
+const missing = backendMissing;
 
 const router = { push: vi.fn(), replace: vi.fn(), back: vi.fn(), forward: vi.fn(), refresh: vi.fn(), prefetch: vi.fn() };
 vi.mock("next/navigation", () => ({ useRouter: () => router, usePathname: () => "/dashboard" }));
