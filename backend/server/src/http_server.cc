@@ -204,7 +204,8 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     queued_bytes_ = 0;
     auto self = shared_from_this();
     websocket::close_reason cr(websocket::close_code::policy_error, reason);
-    ws_.async_close(cr, [self](beast::error_code) {});
+    // A paused connection has no read that would notice the end: finish here (finishing twice is harmless).
+    ws_.async_close(cr, [self](beast::error_code) { self->finish(); });
   }
 
   void finish() {

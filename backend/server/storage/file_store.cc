@@ -250,4 +250,11 @@ int FileStore::remove_prefix(const std::string& prefix) {
   return static_cast<int>(blobs.size());
 }
 
+int64_t FileStore::bytes_under(const std::string& prefix) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT COALESCE(SUM(size), 0) FROM objects WHERE substr(path, 1, length(?1)) = ?1");
+  s.bind(1, prefix);
+  return s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
 }  // namespace uvo::storage

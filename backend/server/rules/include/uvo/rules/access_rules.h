@@ -14,6 +14,8 @@
 #include "uvo/backend/database.h"
 #include "uvo/backend/rules.h"
 
+struct sqlite3;
+
 namespace uvo::rules {
 
 // Looks up the documents a rule depends on (the caller's profile, a student's link).
@@ -49,8 +51,8 @@ class RoleLedger {
   bool empty() const;
 
  private:
-  explicit RoleLedger(struct sqlite3* db) : db_(db) {}
-  struct sqlite3* db_;
+  explicit RoleLedger(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
   mutable std::mutex mu_;
 };
 
