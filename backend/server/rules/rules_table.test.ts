@@ -30,8 +30,9 @@ vi.setConfig({ testTimeout: 120_000, hookTimeout: 120_000 });
 const ADMIN = "admin@uvo.local";
 // People: S the student (owner of student rows), T S's teacher (owner of teacher rows), U a teacher of
 // nobody, S2 another student of T, O a student without a teacher, A the administrator, B a student of T
-// with no documents yet (creates its own), plus the signed-out caller.
-const PEOPLE = ["S", "T", "U", "S2", "O", "A", "B"] as const;
+// with no documents yet (creates its own), N a student who links during the single cases, plus the
+// signed-out caller.
+const PEOPLE = ["S", "T", "U", "S2", "O", "A", "B", "N"] as const;
 type Person = (typeof PEOPLE)[number];
 const ROLES = ["owner", "linkedTeacher", "unlinkedTeacher", "linkedStudent", "otherStudent", "admin", "signedOut"] as const;
 type Role = (typeof ROLES)[number];
@@ -229,11 +230,11 @@ function player(row: Row, role: Role): Person | null {
   }
 }
 
-const ROLE_OF: Record<Person, string> = { S: "student", T: "teacher", U: "teacher", S2: "student", O: "student", A: "student", B: "student" };
+const ROLE_OF: Record<Person, string> = { S: "student", T: "teacher", U: "teacher", S2: "student", O: "student", A: "student", B: "student", N: "student" };
 
 function fill(text: string, me = "", role = ""): string {
   return text
-    .replace(/\{(S2|S|T|U|O|A|B)\}/g, (_, p: Person) => uid[p])
+    .replace(/\{(S2|S|T|U|O|A|B|N)\}/g, (_, p: Person) => uid[p])
     .replace("{role}", role)
     .replace("{me}", me);
 }
@@ -389,6 +390,9 @@ describe.skipIf(backendMissing)("access rules table", () => {
       ["a teacher takes another teacher's Teacher ID", "n", () => setDoc(doc(as("U"), `teachers/${uid.U}`), { teacherId: "UVO-TCHR-ABC123" }, { merge: true })],
       ["a malformed Teacher ID", "n", () => setDoc(doc(as("U"), `teachers/${uid.U}`), { teacherId: "uvo-tchr-<b>" }, { merge: true })],
       ["linkToTeacher with the ID of an entry a student owns", "n", () => fn("O", "linkToTeacher", { teacherId: "UVO-TCHR-FAKE1" })],
+      ["a teacher reads an unlinked student's profile", "n", () => getDoc(doc(as("T"), `users/${uid.N}`))],
+      ["the student links to that teacher", "y", () => fn("N", "linkToTeacher", { teacherId: "UVO-TCHR-ABC123" })],
+      ["at once the teacher reads the profile (a server write clears what the rules remembered)", "y", () => getDoc(doc(as("T"), `users/${uid.N}`))],
       ["delete and re-create the own profile with another role in one commit", "n", async () => {
         const b = writeBatch(as("O"));
         b.delete(doc(as("O"), `users/${uid.O}`));

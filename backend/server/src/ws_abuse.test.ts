@@ -49,6 +49,7 @@ describe.skipIf(backendMissing)("hostile WebSocket clients", () => {
   ])("%s sending 10 MiB messages without reading, then hanging up, leaves the server running", async (_, signIn) => {
     for (let round = 0; round < 3; round++) {
       const ws = await open(server.origin);
+      ws.on("error", () => {}); // the server may drop the connection while we still send
       if (signIn) {
         ws.send(JSON.stringify({ op: "auth", id: 0, token }));
         await new Promise((r) => ws.once("message", r));
