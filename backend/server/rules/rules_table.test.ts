@@ -431,8 +431,8 @@ describe.skipIf(backendMissing)("access rules table", () => {
       ["a comment", "y", () => setDoc(doc(as("O"), "feedbackItems/f2/comments/c1"), { commenterUid: uid.O, content: "+1", isAdminComment: false })],
       ["the count raised with it", "y", () => updateDoc(doc(as("O"), "feedbackItems/f2"), { commentCount: increment(1) })],
       ["an activity entry under another name", "n", () => setDoc(doc(as("S"), "activityLog/forged1"), { actorUid: uid.S, actorName: "Administrator", actionType: "STUDENT_ADDED_SONG", details: {} })],
-      ["an activity entry aimed at another teacher", "n", () => setDoc(doc(as("S"), "activityLog/forged2"), { actorUid: uid.S, actorName: "S", actionType: "STUDENT_ADDED_SONG", details: {}, targetTeacherUid: uid.U })],
-      ["an activity entry for the own teacher", "y", () => setDoc(doc(as("S"), "activityLog/own1"), { actorUid: uid.S, actorName: "S", actionType: "STUDENT_ADDED_SONG", details: {}, targetStudentUid: uid.S, targetTeacherUid: uid.T })],
+      ["an activity entry aimed at another teacher", "n", () => setDoc(doc(as("S"), "activityLog/forged2"), { actorUid: uid.S, actorName: "Sam", actionType: "STUDENT_ADDED_SONG", details: {}, targetTeacherUid: uid.U })],
+      ["an activity entry for the own teacher", "y", () => setDoc(doc(as("S"), "activityLog/own1"), { actorUid: uid.S, actorName: "Sam", actionType: "STUDENT_ADDED_SONG", details: {}, targetStudentUid: uid.S, targetTeacherUid: uid.T })],
       ["the administrator's address before verification lists teachers", "n", () => getDocs(collection(unverifiedAdmin(), "teachers"))],
       ["after verification", "y", () => getDocs(collection(as("A"), "teachers"))],
     ];

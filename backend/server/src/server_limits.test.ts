@@ -309,7 +309,7 @@ describe.skipIf(backendMissing)("sessions on a live connection", () => {
     signedIn.close();
   });
 
-  it.each(["deleted", "disabled", "expired"])("an %s account's live connection stops working", async (how) => {
+  it.each(["deleted", "disabled", "expired"])("the live connection of a session whose account is %s (or token expired) stops working", async (how) => {
     const server = await start();
     const me = await signUp(server.origin, how);
     let token = me.idToken;
