@@ -270,6 +270,8 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
   options.router = &router_;
   options.workers = &workers_;
   options.call_workers = &call_workers_;
+  // Without access rules (tests only) a signed-out caller may do everything, so may send as much.
+  if (config_.insecure_allow_all) options.max_unauthenticated_bytes = options.max_body_bytes;
   options.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
   options.make_ws_handler = [this, limit = options.max_ws_message_bytes](std::shared_ptr<WsOutput> out,
                                                                          const Caller& caller) {
