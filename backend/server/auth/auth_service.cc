@@ -283,8 +283,8 @@ Result<Ok> AuthService::delete_account(const TokenClaims& caller) {
   return Ok{};
 }
 
-// Verification codes share the table of reset codes; their record names the uid behind this prefix,
-// so a code of one kind is never accepted as the other.
+// Verification codes share the table of reset codes, stored under the digest of this prefix and the code;
+// codes are letters and digits, so a code of one kind is never accepted as the other.
 namespace {
 constexpr std::string_view kVerifyPrefix = "verify:";
 }  // namespace
@@ -328,7 +328,7 @@ std::optional<std::string> AuthService::pending_reset_digest(const std::string& 
 Result<std::string> AuthService::check_reset_code(const std::string& code) {
   auto digest = pending_reset_digest(code);
   auto rec = digest ? store_.peek_reset(*digest) : std::nullopt;
-  if (!rec || rec->uid.rfind(kVerifyPrefix, 0) == 0)
+  if (!rec || code.rfind(kVerifyPrefix, 0) == 0)
     return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   if (rec->expires_at <= clock_()) return err("auth/expired-action-code", "The password reset link has expired.");
   auto account = store_.by_uid(rec->uid);
@@ -341,7 +341,7 @@ Result<Ok> AuthService::confirm_password_reset(const std::string& code, const st
   if (!digest) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   // Check the password before using the code up, so a weak choice can be corrected.
   if (auto r = check_password_strength(new_password); !r) return r.error();
-  if (auto peeked = store_.peek_reset(*digest); peeked && peeked->uid.rfind(kVerifyPrefix, 0) == 0)
+  if (code.rfind(kVerifyPrefix, 0) == 0)
     return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   auto rec = store_.take_reset(*digest);
   if (!rec) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
@@ -370,8 +370,8 @@ Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const
   if (mail_throttle_.blocked(key, now)) return too_many();
   mail_throttle_.record_failure(key, now);
   std::string code = random_id(40);
-  if (auto r = store_.put_reset(secret_digest(code), ResetRecord{std::string(kVerifyPrefix) + account->uid,
-                                                               now + settings_.reset_ttl_s});
+  if (auto r = store_.put_reset(secret_digest(std::string(kVerifyPrefix) + code),
+                                ResetRecord{account->uid, now + settings_.reset_ttl_s});
       !r)
     return r.error();
   std::string origin = link_origin;
@@ -389,13 +389,12 @@ Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const
 
 Result<std::string> AuthService::confirm_email_verification(const std::string& code) {
   auto digest = pending_reset_digest(code);
-  auto peeked = digest ? store_.peek_reset(*digest) : std::nullopt;
-  if (!peeked || peeked->uid.rfind(kVerifyPrefix, 0) != 0)
+  if (!digest || code.find(':') != std::string::npos)
     return err("auth/invalid-action-code", "The verification link is invalid or has already been used.");
-  auto rec = store_.take_reset(*digest);
+  auto rec = store_.take_reset(secret_digest(std::string(kVerifyPrefix) + code));
   if (!rec) return err("auth/invalid-action-code", "The verification link is invalid or has already been used.");
   if (rec->expires_at <= clock_()) return err("auth/expired-action-code", "The verification link has expired.");
-  auto account = store_.by_uid(rec->uid.substr(kVerifyPrefix.size()));
+  auto account = store_.by_uid(rec->uid);
   if (!account) return err("auth/user-not-found", "There is no account for this verification link.");
   account->email_verified = true;
   if (auto r = store_.update(*account); !r) return r.error();
