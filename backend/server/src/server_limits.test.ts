@@ -219,6 +219,28 @@ describe.skipIf(backendMissing)("resource limits", () => {
     expect(median(times)).toBeLessThan(200);
   });
 
+  it("bounds the listeners one connection may hold, windowed queries most of all", async () => {
+    const server = await start({ args: ["--insecure-allow-all", "--log-level", "error"] });
+    const ws = await openWs(server.origin);
+    const answers = new Map<number, string>();
+    ws.on("message", (m) => {
+      const msg = JSON.parse(String(m)) as { target?: number; type: string; error?: { code: string } };
+      if (msg.target !== undefined && !answers.has(msg.target)) answers.set(msg.target, msg.error?.code ?? msg.type);
+    });
+    const windowed = { collection: "c", where: [], orderBy: [], limit: 5 };
+    for (let t = 1; t <= 101; t++) ws.send(JSON.stringify({ op: "listen", target: t, query: windowed }));
+    for (let t = 102; t <= 1001; t++) ws.send(JSON.stringify({ op: "listen", target: t, path: `c/d${t}` }));
+    ws.send(JSON.stringify({ op: "listen", target: 1002, path: "c/one-too-many" }));
+    for (let i = 0; i < 100 && answers.size < 1002; i++) await sleep(100);
+    const count = (code: string, from: number, to: number) =>
+      [...answers].filter(([t, c]) => t >= from && t <= to && c === code).length;
+    expect(count("snapshot", 1, 100)).toBe(100);
+    expect(answers.get(101)).toBe("resource-exhausted");
+    expect(count("snapshot", 102, 1001)).toBe(900);
+    expect(answers.get(1002)).toBe("resource-exhausted");
+    ws.close();
+  });
+
   it("four slow provider calls leave /healthz and a read under 200 ms", async () => {
     const slow: Server = createServer((_req, res) => {
       setTimeout(() => res.end("{}"), 8000);

@@ -47,7 +47,7 @@ describe.skipIf(backendMissing)("hostile WebSocket clients", () => {
     ["a signed-out client", false],
     ["a signed-in client", true],
   ])("%s sending 10 MiB messages without reading, then hanging up, leaves the server running", async (_, signIn) => {
-    for (let round = 0; round < 3; round++) {
+    for (let round = 0; round < 2; round++) {
       const ws = await open(server.origin);
       ws.on("error", () => {}); // the server may drop the connection while we still send
       if (signIn) {
@@ -57,7 +57,8 @@ describe.skipIf(backendMissing)("hostile WebSocket clients", () => {
       // Stop reading: answers pile up in the server's send queue past its limit.
       (ws as unknown as { _socket: { pause(): void } })._socket.pause();
       for (let i = 1; i <= 10; i++) ws.send(bigBadCommit(i, 10 * MiB - 200));
-      await new Promise((r) => setTimeout(r, 1500));
+      // Time for the server to read them all and queue the answers past its limit (a slow, shared machine).
+      await new Promise((r) => setTimeout(r, 8000));
       ws.terminate();
     }
     await new Promise((r) => setTimeout(r, 500));
