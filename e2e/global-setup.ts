@@ -39,7 +39,8 @@ export default async function globalSetup(): Promise<(() => Promise<void>) | voi
   const child = spawn(
     binary,
     ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--web-root", webRoot, "--admin-email", process.env.NEXT_PUBLIC_ADMIN_EMAIL ?? "admin@uvo.local"],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    // Every test account signs up from this one address: lift the per-address sign-up throttle.
+    { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, UVO_SIGNUP_LIMIT: "100000" } },
   );
   const stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {

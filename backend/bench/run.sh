@@ -50,3 +50,6 @@ if [[ -x "$bin/uvo-functions-bench" ]]; then backend/bench/functions_bench.sh; f
 
 # 5. Accounts: password sign-in and the cost of the access rules on reads.
 backend/bench/auth_bench.sh
+
+# 6. Fairness: another user's reads while one connection floods requests without reading answers.
+node backend/bench/fair_bench.mjs "$bin/uvo-backend"

@@ -195,7 +195,9 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
     expect(mail).toBeDefined();
     const link = /(http:\/\/\S+\/__\/auth\/action\?mode=resetPassword&oobCode=([A-Za-z0-9]+))/.exec(mail!)!;
     expect(link[1].startsWith(backend.origin)).toBe(true);
-    expect(backend.log()).toContain(link[1]);
+    // The log says a mail was written, never the link that resets the password.
+    expect(backend.log()).toContain(`mail to ${email} written to`);
+    expect(backend.log()).not.toContain(link[2]);
     const page = await fetch(link[1]);
     expect(page.status).toBe(200);
     expect(await page.text()).toContain("Reset your password");

@@ -54,6 +54,8 @@ describe.skipIf(backendMissing)("backend handles against the real server", () =>
     expect(signUp.ok).toBe(true);
     const session = (await signUp.json()) as { idToken: string; user: { uid: string } };
     const teacherUid = `teacher${Date.now()}`;
+    // linkToTeacher links only to an entry whose owner's profile is a teacher's.
+    await firestore.setDoc(firestore.doc(handles.db, "users", teacherUid), { displayName: "Ms Lee", role: "teacher" });
     await firestore.setDoc(firestore.doc(handles.db, "teachers", teacherUid), { name: "Ms Lee", email: "lee@example.org", teacherId: "UVO-TCHR-LEE1" });
     await firestore.setDoc(firestore.doc(handles.db, "users", session.user.uid), { displayName: "Sam", role: "student", email: "sam@example.org" });
     token.setTokenProvider(handles.app, async () => session.idToken);

@@ -1,5 +1,9 @@
 #include "uvo/auth/account_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -62,6 +66,11 @@ Error db_error(sqlite3* db) { return Error{"internal", std::string("account stor
 Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
+  // Private whatever the umask: made 0600 before SQLite opens it (its journals take the same mode).
+  if (int fd = ::open((file.string()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+    (void)::fchmod(fd, 0600);
+    ::close(fd);
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -24,6 +24,7 @@ int usage() {
   std::cerr << "usage: uvo-backend users list\n"
                "       uvo-backend users disable <email>\n"
                "       uvo-backend users enable <email>\n"
+               "       uvo-backend users verify <email>     (marks the address as verified)\n"
                "       uvo-backend users set-password <email>   (the password is read from standard input)\n";
   return 2;
 }
@@ -78,6 +79,15 @@ int run_users_command(const std::string& data_dir, int argc, const char* const* 
       return 1;
     }
     std::cout << argv[1] << ": " << cmd << "d\n";
+    return 0;
+  }
+  if (cmd == "verify" && argc == 2) {
+    auto r = svc.set_email_verified(argv[1]);
+    if (!r.ok()) {
+      std::cerr << "uvo-backend: " << r.error().message << "\n";
+      return 1;
+    }
+    std::cout << argv[1] << ": verified\n";
     return 0;
   }
   if (cmd == "set-password" && argc == 2) {

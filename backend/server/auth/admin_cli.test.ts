@@ -1,5 +1,5 @@
-// `uvo-backend users ...` against a data folder that the real server uses: list, disable, enable and
-// set-password (from standard input), each seen by the running server's sign-in.
+// `uvo-backend users ...` against a data folder that the real server uses: list, disable, enable,
+// set-password (from standard input) and verify, each seen by the running server's sign-in.
 import { execFileSync, spawnSync } from "node:child_process";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { call, startBackend, type Backend } from "@/backend/sdk/auth/test_support";
@@ -43,9 +43,22 @@ describe.skipIf(backendMissing)("uvo-backend users", () => {
     expect((await signIn("brand-new-pw")).status).toBe(200);
   });
 
+  it("verifies an address, which the next session's token carries", async () => {
+    const before = await signIn("brand-new-pw");
+    expect((before.body.user as { emailVerified: boolean }).emailVerified).toBe(false);
+    const verified = users(["verify", email.toUpperCase()]);
+    expect(verified.status).toBe(0);
+    const after = await signIn("brand-new-pw");
+    expect((after.body.user as { emailVerified: boolean }).emailVerified).toBe(true);
+    const claims = JSON.parse(Buffer.from((after.body.idToken as string).split(".")[1], "base64url").toString("utf8"));
+    expect(claims.email_verified).toBe(true);
+  });
+
   it("refuses unknown accounts, weak passwords and unknown commands", () => {
     const cases: [string[], string | undefined, number][] = [
       [["disable", "nobody@example.com"], undefined, 1],
+      [["verify", "nobody@example.com"], undefined, 1],
+      [["verify"], undefined, 2],
       [["set-password", email], "123\n", 1],
       [["frobnicate"], undefined, 2],
       [["disable"], undefined, 2],

@@ -1,5 +1,7 @@
 #include "uvo/auth/auth_service.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cctype>
 
@@ -77,12 +79,22 @@ Result<Session> AuthService::start_session(Account account, const std::string& p
   return s;
 }
 
+int AuthService::signup_limit() {
+  const char* v = std::getenv("UVO_SIGNUP_LIMIT");
+  int n = v && *v ? std::atoi(v) : 0;
+  return n > 0 ? n : 30;
+}
+
 Result<Session> AuthService::sign_up(const std::string& email_in, const std::string& password,
                                      const std::string& display_name, const std::string& address) {
-  (void)address;
   std::string email = normalize_email(email_in);
   if (email.empty()) return invalid_email();
   if (auto r = check_password_strength(password); !r) return r.error();
+  // Every sign-up from one address counts, successful or not.
+  const int64_t now = clock_();
+  const std::string signup_key = "signup:" + address;
+  if (signup_throttle_.blocked(signup_key, now)) return too_many();
+  signup_throttle_.record_failure(signup_key, now);
   if (store_.by_email(email)) {
     return err("auth/email-already-in-use", "The email address is already in use by another account.");
   }
@@ -102,26 +114,44 @@ Result<Session> AuthService::sign_in_with_password(const std::string& email_in, 
   if (email.empty()) return invalid_email();
   if (password.empty()) return err("auth/missing-password", "Please enter a password.");
   const int64_t now = clock_();
+  // Failures count per account and client address together (clients on one machine share an address),
+  // per account from anywhere (a higher limit), and per address (a higher limit still). Each attempt is
+  // reserved before the password is checked, so parallel guesses cannot pass the limits together.
+  const std::string pair_key = "pair:" + email + "|" + address;
   const std::string account_key = "account:" + email;
   const std::string address_key = "address:" + address;
-  if (account_throttle_.blocked(account_key, now) || address_throttle_.blocked(address_key, now)) return too_many();
+  if (!pair_throttle_.begin_attempt(pair_key, now)) return too_many();
+  if (!account_throttle_.begin_attempt(account_key, now)) {
+    pair_throttle_.end_attempt(pair_key, now, false);
+    return too_many();
+  }
+  if (!address_throttle_.begin_attempt(address_key, now)) {
+    pair_throttle_.end_attempt(pair_key, now, false);
+    account_throttle_.end_attempt(account_key, now, false);
+    return too_many();
+  }
+  auto finish = [&](bool failed) {
+    pair_throttle_.end_attempt(pair_key, now, failed);
+    account_throttle_.end_attempt(account_key, now, failed);
+    address_throttle_.end_attempt(address_key, now, failed);
+  };
   auto account = store_.by_email(email);
   if (!account || account->password_hash.empty()) {
     // Hash anyway so that an unknown address costs as much time as a known one.
     (void)hash_password(password);
-    address_throttle_.record_failure(address_key, now);
+    finish(true);
     if (settings_.reveal_unknown_accounts)
       return err("auth/user-not-found", "There is no account with this email address.");
     return err("auth/invalid-credential", "The email address or password is incorrect.");
   }
   if (!verify_password(account->password_hash, password)) {
-    account_throttle_.record_failure(account_key, now);
-    address_throttle_.record_failure(address_key, now);
+    finish(true);
     if (settings_.reveal_unknown_accounts) return err("auth/wrong-password", "The password is incorrect.");
     return err("auth/invalid-credential", "The email address or password is incorrect.");
   }
+  finish(false);
   if (account->disabled) return disabled();
-  account_throttle_.clear(account_key);
+  pair_throttle_.clear(pair_key);
   return start_session(std::move(*account), "password", false);
 }
 
@@ -253,15 +283,21 @@ Result<Ok> AuthService::delete_account(const TokenClaims& caller) {
   return Ok{};
 }
 
+// Verification codes share the table of reset codes, stored under the digest of this prefix and the code;
+// codes are letters and digits, so a code of one kind is never accepted as the other.
+namespace {
+constexpr std::string_view kVerifyPrefix = "verify:";
+}  // namespace
+
 Result<Ok> AuthService::send_password_reset(const std::string& email_in, const std::string& address,
                                             const std::string& link_origin) {
   std::string email = normalize_email(email_in);
   if (email.empty()) return invalid_email();
   const int64_t now = clock_();
   const std::string address_key = "reset:" + address;
-  if (address_throttle_.blocked(address_key, now)) return too_many();
+  if (mail_throttle_.blocked(address_key, now)) return too_many();
   // Every request counts: this stops one address from flooding mailboxes.
-  address_throttle_.record_failure(address_key, now);
+  mail_throttle_.record_failure(address_key, now);
   auto account = store_.by_email(email);
   if (!account) {
     if (settings_.reveal_unknown_accounts)
@@ -292,7 +328,8 @@ std::optional<std::string> AuthService::pending_reset_digest(const std::string& 
 Result<std::string> AuthService::check_reset_code(const std::string& code) {
   auto digest = pending_reset_digest(code);
   auto rec = digest ? store_.peek_reset(*digest) : std::nullopt;
-  if (!rec) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
+  if (!rec || code.rfind(kVerifyPrefix, 0) == 0)
+    return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   if (rec->expires_at <= clock_()) return err("auth/expired-action-code", "The password reset link has expired.");
   auto account = store_.by_uid(rec->uid);
   if (!account) return err("auth/user-not-found", "There is no account for this reset link.");
@@ -304,6 +341,8 @@ Result<Ok> AuthService::confirm_password_reset(const std::string& code, const st
   if (!digest) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   // Check the password before using the code up, so a weak choice can be corrected.
   if (auto r = check_password_strength(new_password); !r) return r.error();
+  if (code.rfind(kVerifyPrefix, 0) == 0)
+    return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   auto rec = store_.take_reset(*digest);
   if (!rec) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   const int64_t now = clock_();
@@ -316,8 +355,58 @@ Result<Ok> AuthService::confirm_password_reset(const std::string& code, const st
   if (auto r = store_.update(*account); !r) return r.error();
   store_.drop_refresh_for(account->uid);
   account_throttle_.clear("account:" + account->email);
+  pair_throttle_.clear_prefix("pair:" + account->email + "|");
   if (log_) log_("password reset for account " + account->uid);
   return Ok{};
+}
+
+Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const std::string& link_origin) {
+  auto account = store_.by_uid(caller.uid);
+  if (!account) return err("auth/user-not-found", "There is no account for this session.");
+  if (account->email.empty()) return invalid_email();
+  if (account->email_verified) return Ok{};
+  const int64_t now = clock_();
+  const std::string key = "verify:" + account->uid;
+  if (mail_throttle_.blocked(key, now)) return too_many();
+  mail_throttle_.record_failure(key, now);
+  std::string code = random_id(40);
+  if (auto r = store_.put_reset(secret_digest(std::string(kVerifyPrefix) + code),
+                                ResetRecord{account->uid, now + settings_.reset_ttl_s});
+      !r)
+    return r.error();
+  std::string origin = link_origin;
+  if (origin.empty() && settings_.public_origin) origin = settings_.public_origin();
+  Mail mail;
+  mail.to = account->email;
+  mail.subject = "Verify your email for Uvo Studio";
+  mail.link = origin + "/__/auth/action?mode=verifyEmail&oobCode=" + code;
+  mail.body = "Hello,\n\nFollow this link to verify your email address " + account->email +
+              " for Uvo Studio.\n\n" + mail.link +
+              "\n\nThe link works once and expires in one hour. If you didn't ask to verify this address, you can "
+              "ignore this email.\n\nThanks,\n\nYour Uvo Studio team\n";
+  return mailer_.send(mail);
+}
+
+Result<std::string> AuthService::confirm_email_verification(const std::string& code) {
+  auto digest = pending_reset_digest(code);
+  if (!digest || code.find(':') != std::string::npos)
+    return err("auth/invalid-action-code", "The verification link is invalid or has already been used.");
+  auto rec = store_.take_reset(secret_digest(std::string(kVerifyPrefix) + code));
+  if (!rec) return err("auth/invalid-action-code", "The verification link is invalid or has already been used.");
+  if (rec->expires_at <= clock_()) return err("auth/expired-action-code", "The verification link has expired.");
+  auto account = store_.by_uid(rec->uid);
+  if (!account) return err("auth/user-not-found", "There is no account for this verification link.");
+  account->email_verified = true;
+  if (auto r = store_.update(*account); !r) return r.error();
+  if (log_) log_("email verified for account " + account->uid);
+  return account->email;
+}
+
+Result<Ok> AuthService::set_email_verified(const std::string& email_in) {
+  auto account = store_.by_email(normalize_email(email_in));
+  if (!account) return err("auth/user-not-found", "There is no account with this email address.", 404);
+  account->email_verified = true;
+  return store_.update(*account);
 }
 
 std::vector<Account> AuthService::list_accounts() { return store_.list(); }

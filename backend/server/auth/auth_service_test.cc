@@ -155,32 +155,77 @@ TEST_F(AuthServiceTest, SignInFailuresByDisclosureSetting) {
 TEST_F(AuthServiceTest, RepeatedFailuresOnOneAccountAreThrottledUntilResetOrTime) {
   ASSERT_TRUE(svc_->sign_up("cy@example.com", "secret1", "", "a").ok());
   for (int i = 0; i < 5; ++i) {
-    // Each attempt from a different address: the account's own count trips.
-    EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "bad-pw", "addr" + std::to_string(i)).error().code,
-              "auth/invalid-credential");
+    EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "bad-pw", "b").error().code, "auth/invalid-credential");
   }
-  auto blocked = svc_->sign_in_with_password("cy@example.com", "secret1", "fresh-address");
+  // The account is locked from that address, not for its owner elsewhere (clients on one machine share one).
+  auto blocked = svc_->sign_in_with_password("cy@example.com", "secret1", "b");
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().code, "auth/too-many-requests");
   EXPECT_EQ(blocked.error().http_status, 429);
-  now_ += 901;
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "secret1", "fresh-address").ok());
+  now_ += 901;
+  EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "secret1", "b").ok());
 
   // Locked again; a password reset lifts the lock at once.
-  for (int i = 0; i < 5; ++i) (void)svc_->sign_in_with_password("cy@example.com", "bad-pw", "b");
+  for (int i = 0; i < 5; ++i) (void)svc_->sign_in_with_password("cy@example.com", "bad-pw", "c");
   EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "secret1", "c").error().code, "auth/too-many-requests");
   ASSERT_TRUE(svc_->send_password_reset("cy@example.com", "c").ok());
   ASSERT_TRUE(svc_->confirm_password_reset(code_from_outbox(), "newpass1").ok());
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "newpass1", "c").ok());
 }
 
+TEST_F(AuthServiceTest, GuessesSpreadOverManyAddressesLockTheAccountForAWhile) {
+  ASSERT_TRUE(svc_->sign_up("cal@example.com", "secret1", "", "a").ok());
+  for (int i = 0; i < 50; ++i)
+    (void)svc_->sign_in_with_password("cal@example.com", "bad-pw", "addr" + std::to_string(i));
+  EXPECT_EQ(svc_->sign_in_with_password("cal@example.com", "secret1", "home").error().code, "auth/too-many-requests");
+  now_ += 901;
+  EXPECT_TRUE(svc_->sign_in_with_password("cal@example.com", "secret1", "home").ok());
+}
+
 TEST_F(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
+  // Twenty failures of other accounts do not lock out a neighbour on the same address...
   for (int i = 0; i < 20; ++i)
     (void)svc_->sign_in_with_password("user" + std::to_string(i) + "@example.com", "whatever", "9.9.9.9");
   ASSERT_TRUE(svc_->sign_up("dee@example.com", "secret1", "", "x").ok());
+  EXPECT_TRUE(svc_->sign_in_with_password("dee@example.com", "secret1", "9.9.9.9").ok());
+  // ...a hundred do.
+  for (int i = 20; i < 100; ++i)
+    (void)svc_->sign_in_with_password("user" + std::to_string(i) + "@example.com", "whatever", "9.9.9.9");
   EXPECT_EQ(svc_->sign_in_with_password("dee@example.com", "secret1", "9.9.9.9").error().code,
             "auth/too-many-requests");
   EXPECT_TRUE(svc_->sign_in_with_password("dee@example.com", "secret1", "8.8.8.8").ok());
+}
+
+TEST_F(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
+  int ok = 0;
+  for (int i = 0; i < 40; ++i) ok += svc_->sign_up("new" + std::to_string(i) + "@example.com", "secret1", "", "7.7.7.7").ok();
+  EXPECT_EQ(ok, 30);
+  EXPECT_EQ(svc_->sign_up("late@example.com", "secret1", "", "7.7.7.7").error().code, "auth/too-many-requests");
+  EXPECT_TRUE(svc_->sign_up("other@example.com", "secret1", "", "6.6.6.6").ok());
+  now_ += 601;
+  EXPECT_TRUE(svc_->sign_up("later@example.com", "secret1", "", "7.7.7.7").ok());
+}
+
+TEST_F(AuthServiceTest, EmailVerificationByMailOrOperator) {
+  auto up = svc_->sign_up("ivy@example.com", "secret1", "", "a");
+  ASSERT_TRUE(up.ok());
+  EXPECT_FALSE(up->account.email_verified);
+  auto claims = svc_->verify_id_token(up->id_token);
+  ASSERT_TRUE(claims.ok());
+  ASSERT_TRUE(svc_->send_email_verification(*claims).ok());
+  std::string code = code_from_outbox();
+  EXPECT_EQ(log_.find(code), std::string::npos) << "the link is never logged";
+  // A verification code is no reset code.
+  EXPECT_EQ(svc_->check_reset_code(code).error().code, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->confirm_password_reset(code, "another1").error().code, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->confirm_email_verification(code).value(), "ivy@example.com");
+  EXPECT_EQ(svc_->confirm_email_verification(code).error().code, "auth/invalid-action-code");
+  EXPECT_TRUE(svc_->sign_in_with_password("ivy@example.com", "secret1", "a")->account.email_verified);
+
+  ASSERT_TRUE(svc_->sign_up("jo@example.com", "secret1", "", "a").ok());
+  ASSERT_TRUE(svc_->set_email_verified("JO@example.com").ok());
+  EXPECT_TRUE(svc_->sign_in_with_password("jo@example.com", "secret1", "a")->account.email_verified);
 }
 
 TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
@@ -188,8 +233,7 @@ TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
   ASSERT_TRUE(up.ok());
   ASSERT_TRUE(svc_->send_password_reset("EVE@example.com", "a").ok());
   std::string code = code_from_outbox();
-  EXPECT_NE(log_.find("http://127.0.0.1:9999/__/auth/action?mode=resetPassword&oobCode=" + code),
-            std::string::npos);
+  EXPECT_EQ(log_.find(code), std::string::npos) << "the log says a mail was written, never its link";
   EXPECT_EQ(svc_->check_reset_code(code).value(), "eve@example.com");
   EXPECT_EQ(svc_->confirm_password_reset(code, "123").error().code, "auth/weak-password");
   now_ += 5;

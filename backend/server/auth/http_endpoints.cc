@@ -199,6 +199,20 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
     return r ? json_response(200, boost::json::object{}) : fail(r.error());
   });
 
+  router.add("POST", "/v1/auth/sendEmailVerification", [&m, &config](const HttpRequest& req, const Caller&) {
+    auto claims = bearer_claims(m, req);
+    if (!claims) return fail(claims.error());
+    auto r = m.service->send_email_verification(*claims, link_origin(m, config, req));
+    return r ? json_response(200, boost::json::object{}) : fail(r.error());
+  });
+
+  post("/v1/auth/verifyEmail", [&m](const HttpRequest&, const boost::json::object& b) {
+    auto code = str(b, "oobCode");
+    if (!code) return bad_request("oobCode must be a string.");
+    auto r = m.service->confirm_email_verification(*code);
+    return r ? json_response(200, boost::json::object{{"email", *r}}) : fail(r.error());
+  });
+
   router.add("GET", "/v1/auth/resetPassword", [&m](const HttpRequest& req, const Caller&) {
     auto email = m.service->check_reset_code(query_value(req, "oobCode").value_or(""));
     return email ? json_response(200, boost::json::object{{"email", *email}}) : fail(email.error());

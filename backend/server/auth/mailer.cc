@@ -45,7 +45,7 @@ class OutboxMailer : public Mailer {
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     if (!ok) return Error{"internal", "cannot write the outbox file " + file.string(), 500};
-    if (log_) log_("mail to " + header_safe(mail.to) + " written to " + file.string() + "; link: " + mail.link);
+    if (log_) log_("mail to " + header_safe(mail.to) + " written to " + file.string());
     return Ok{};
   }
 

@@ -48,6 +48,16 @@ const std::string kResetPage = std::string(R"html(<!doctype html>
   var who = document.getElementById("who"), form = document.getElementById("form");
   var msg = document.getElementById("msg"), save = document.getElementById("save");
   function show(text, cls) { msg.textContent = text; msg.className = "msg " + (cls || ""); }
+  if (params.get("mode") === "verifyEmail" && code) {
+    document.title = "Verify your email";
+    who.textContent = "";
+    fetch("/v1/auth/verifyEmail", { method: "POST", headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ oobCode: code }) }).then(function (r) { return r.json(); }).then(function (j) {
+      if (j.error) { show(j.error.message, "error"); return; }
+      show("Your email " + j.email + " is verified. You can now sign in.", "ok");
+    }).catch(function () { show("The server could not be reached. Please try again.", "error"); });
+    return;
+  }
   if (params.get("mode") !== "resetPassword" || !code) { who.textContent = ""; show("This link is not valid.", "error"); return; }
   fetch("/v1/auth/resetPassword?oobCode=" + encodeURIComponent(code)).then(function (r) { return r.json(); }).then(function (j) {
     if (j.error) { who.textContent = ""; show(j.error.message, "error"); return; }

@@ -77,12 +77,12 @@ void register_auth(Services& services) {
 
   Database* db = services.database;
   m.service->on_account_deleted([db](const std::string& uid) {
-    // The account's own documents: its songs, notes and labels, and the profile and coin balance
-    // (the client normally deletes those two itself just before).
+    // The account's own documents: its songs, notes and labels, the profile and coin balance (the
+    // client normally deletes those two itself just before) and a teacher's directory entry.
     if (db) {
       for (const char* sub : {"songs", "notes", "noteLabels"}) delete_collection(*db, "users/" + uid + "/" + sub);
       std::vector<Write> writes;
-      for (std::string path : {"users/" + uid, "uvoCoinBalances/" + uid}) {
+      for (std::string path : {"users/" + uid, "uvoCoinBalances/" + uid, "teachers/" + uid}) {
         Write w;
         w.kind = Write::Kind::kDelete;
         w.path = path;

@@ -8,6 +8,7 @@
 #include "coin_ledger.h"
 #include "doc_values.h"
 #include "request_args.h"
+#include "subject_key.h"
 #include "uvo/functions/functions.h"
 
 namespace uvo::functions {
@@ -19,9 +20,10 @@ namespace {
 
 constexpr size_t kMaxSubject = 300;
 
-// The document id recording that `uid` was paid for `event` on `subject` (case and blanks ignored).
+// The document id recording that `uid` was paid for `event` on `subject` (case, blanks, invisible
+// characters and compatibility look-alikes ignored).
 std::string award_key(const std::string& uid, std::string_view event, const std::string& subject) {
-  std::string material = uid + "\n" + std::string(event) + "\n" + lower(trim(subject));
+  std::string material = uid + "\n" + std::string(event) + "\n" + subject_key(subject);
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(material.data()), material.size(), digest);
   std::string hex;

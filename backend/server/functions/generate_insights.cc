@@ -104,8 +104,9 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
   if (!notes.ok()) return error(Code::kInternal, "Could not read the student's notes. Please try again.");
   for (const auto& d : *notes) {
     const Map& f = d.fields;
-    // A private note is its author's alone: it never reaches anyone else's summary.
-    if (bool_field(f, "isPrivate") && text_field(f, "authorUid") != caller.uid) continue;
+    // A private note is its author's alone. The summary is kept in the student's insightsHistory, which
+    // both the student and the linked teacher read, so no private note (whoever wrote it) goes into it.
+    if (bool_field(f, "isPrivate")) continue;
     if (text_field(f, "type") == "goal" || bool_field(f, "isArchived")) continue;
     if (!in_range(time_field(f, "createdAt"), from, now) && !in_range(time_field(f, "updatedAt"), from, now) &&
         !in_range(time_field(f, "date"), from, now)) {

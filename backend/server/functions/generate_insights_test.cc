@@ -91,16 +91,17 @@ TEST(GenerateStudentInsights, SummarisesRealActivityForEachReader) {
   const Case cases[] = {
       {&st.student, "week", "student", "Focus on technique",
        {"## Progress summary for Student Summary", "Here is what you have been working on over the last week.",
-        "- Songs added: **1**", "- Songs started: **1**", "- Songs mastered: **1**", "- Notes written or updated: **2**",
+        "- Songs added: **1**", "- Songs started: **1**", "- Songs mastered: **1**", "- Notes written or updated: **1**",
         "- Homework items completed: **1** of **2**", "- Lessons booked: **1**, lessons taken: **1**",
-        "- Uvo Coins earned: **110**", "\"Clair de Lune\" by Debussy", "- Arpeggios in G", "My secret diary",
+        "- Uvo Coins earned: **110**", "\"Clair de Lune\" by Debussy", "- Arpeggios in G",
         "### Focus: Focus on technique", "- Note **Technique drills**: Slow scales with a metronome",
         "- Lesson taken on", "at 17:00", "- Lesson booked for", "at 18:30"},
-       {"Teacher's private plan", "Forgotten Tune", "Last season"}},
+       // Stored where the teacher reads it too: neither side's private note.
+       {"Teacher's private plan", "My secret diary", "stage fright", "Forgotten Tune", "Last season"}},
       {&st.teacher, "month", "teacher", "",
-       {"Here is what Student Summary has been working on over the last month.", "- Notes written or updated: **2**",
-        "Teacher's private plan", "Review the open homework items with Student Summary"},
-       {"My secret diary", "### Focus"}},
+       {"Here is what Student Summary has been working on over the last month.", "- Notes written or updated: **1**",
+        "Review the open homework items with Student Summary"},
+       {"My secret diary", "Teacher's private plan", "try jazz next", "### Focus"}},
   };
   size_t history = 0;
   for (const auto& c : cases) {

@@ -23,17 +23,25 @@ Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller
                  "That is not a valid Teacher ID. A Teacher ID looks like UVO-TCHR-XXXXXXX; please check it with your teacher.");
   }
 
+  // The entry must belong to a teacher: an entry whose owner is not a teacher links nobody.
   backend::Query q;
   q.collection = "teachers";
   q.filters.push_back({{"teacherId"}, backend::FilterOp::kEq, Value(*teacher_id)});
-  q.limit = 1;
+  q.limit = 10;
   auto found = db_.run_query(q);
   if (!found.ok()) return error(Code::kInternal, "Could not look up the teacher. Please try again.");
-  if (found->empty()) {
+  std::string teacher_path;
+  for (const auto& entry : found.value()) {
+    auto owner = db_.get("users/" + entry.path.substr(entry.path.rfind('/') + 1));
+    if (owner.ok() && owner.value() && text_field(owner.value()->fields, "role") == "teacher") {
+      teacher_path = entry.path;
+      break;
+    }
+  }
+  if (teacher_path.empty()) {
     return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
                                       ". Please check the ID with your teacher and try again.");
   }
-  const std::string teacher_path = found->front().path;
   const std::string teacher_uid = teacher_path.substr(teacher_path.rfind('/') + 1);
   if (teacher_uid == caller.uid) return error(Code::kFailedPrecondition, "You cannot link to yourself.");
 
@@ -53,6 +61,12 @@ Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller
     auto teacher = tx.get(teacher_path);
     if (!teacher.ok()) return teacher.status();
     if (!teacher.value() || text_field(teacher.value()->fields, "teacherId") != *teacher_id) {
+      return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
+                                        ". Please check the ID with your teacher and try again.");
+    }
+    auto owner = tx.get("users/" + teacher_uid);
+    if (!owner.ok()) return owner.status();
+    if (!owner.value() || text_field(owner.value()->fields, "role") != "teacher") {
       return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
                                         ". Please check the ID with your teacher and try again.");
     }

@@ -69,10 +69,11 @@ TEST(LinkToTeacher, RefusalsWriteNothing) {
   Account linked = w.client.student("Already Linked");
   ASSERT_EQ(w.client.call("linkToTeacher", json::object{{"teacherId", id}}, &linked).status, 200);
   Account fresh = w.client.student("Fresh Student");
-  // A student who (oddly) also has a teacher entry of their own.
+  // A student cannot make a teacher entry, so a Teacher ID the student picked links nobody.
   Account self = w.client.student("Self Linker");
   const std::string self_id = unique_teacher_id();
-  w.client.commit(self, json::array{set_write("teachers/" + self.uid, json::object{{"name", "Self"}, {"teacherId", self_id}})});
+  EXPECT_THROW(w.client.commit(self, json::array{set_write("teachers/" + self.uid, json::object{{"name", "Self"}, {"teacherId", self_id}})}),
+               std::runtime_error);
   Account no_profile = w.client.sign_up("No Profile");
 
   struct Case {
@@ -93,7 +94,8 @@ TEST(LinkToTeacher, RefusalsWriteNothing) {
       {"unknown", &fresh, json::value("UVO-TCHR-ZZZZZZZ"), "NOT_FOUND",
        "No teacher was found with the Teacher ID UVO-TCHR-ZZZZZZZ. Please check the ID with your teacher and try again."},
       {"teacher caller", &other_teacher, json::value(id), "PERMISSION_DENIED", "Only students can link to a teacher."},
-      {"themselves", &self, json::value(self_id), "FAILED_PRECONDITION", "You cannot link to yourself."},
+      {"a student's own ID", &self, json::value(self_id), "NOT_FOUND",
+       "No teacher was found with the Teacher ID " + self_id + ". Please check the ID with your teacher and try again."},
       {"same teacher again", &linked, json::value(id), "ALREADY_EXISTS", "You are already linked to this teacher."},
       {"another teacher", &linked, json::value(other_id), "FAILED_PRECONDITION",
        "You are already linked to a teacher. Unlink from your current teacher on your Profile page first."},

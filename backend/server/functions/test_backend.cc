@@ -150,11 +150,11 @@ Account Client::student(const std::string& name) const {
 
 Account Client::teacher(const std::string& name, const std::string& teacher_id) const {
   Account a = sign_up(name);
-  commit(a, json::array{
-                set_write("users/" + a.uid, json::object{{"email", a.email}, {"displayName", name}, {"role", "teacher"}},
-                          {"createdAt"}),
-                set_write("teachers/" + a.uid, json::object{{"name", name}, {"email", a.email}, {"teacherId", teacher_id}},
-                          {"createdAt"})});
+  // The profile first: only a teacher (by the stored role) writes a teacher entry.
+  commit(a, json::array{set_write("users/" + a.uid, json::object{{"email", a.email}, {"displayName", name}, {"role", "teacher"}},
+                                  {"createdAt"})});
+  commit(a, json::array{set_write("teachers/" + a.uid,
+                                  json::object{{"name", name}, {"email", a.email}, {"teacherId", teacher_id}}, {"createdAt"})});
   return a;
 }
 

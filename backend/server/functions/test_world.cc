@@ -66,7 +66,9 @@ World::World()
                    {"UVO_LYRICS_TIMEOUT_MS", "3000"},
                    {"UVO_INSIGHTS_MODEL_URL", model.base_url() + "/v1/chat/completions"},
                    {"UVO_INSIGHTS_MODEL", kModelName},
-                   {"UVO_INSIGHTS_API_KEY", kModelKey}}),
+                   {"UVO_INSIGHTS_API_KEY", kModelKey},
+                   // Every test account signs up from this one address.
+                   {"UVO_SIGNUP_LIMIT", "100000"}}),
       client(backend.base_url()) {}
 
 World& world() {
@@ -74,7 +76,7 @@ World& world() {
   return w;
 }
 
-SeedWorld::SeedWorld() : backend({"--insecure-allow-all"}, {}), client(backend.base_url()) {}
+SeedWorld::SeedWorld() : backend({"--insecure-allow-all"}, {{"UVO_SIGNUP_LIMIT", "100000"}}), client(backend.base_url()) {}
 
 SeedWorld& seed_world() {
   static SeedWorld w;

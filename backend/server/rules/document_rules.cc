@@ -18,6 +18,7 @@
 //   lessonPackages/{id}            the teacher writes own; the teacher's linked students read.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -62,6 +63,41 @@ double number(const Document* d, const char* name) {
   if (const auto* i = std::get_if<int64_t>(&v->v)) return static_cast<double>(*i);
   if (const auto* f = std::get_if<double>(&v->v)) return *f;
   return 0;
+}
+
+bool is_number(const Value* v) {
+  return v && (std::holds_alternative<int64_t>(v->v) || std::holds_alternative<double>(v->v));
+}
+
+// Absent, or a finite number.
+bool finite_or_missing(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  if (!v) return true;
+  if (!is_number(v)) return false;
+  return std::isfinite(number(d, name));
+}
+
+// The value at preferences.<key>, or nullptr.
+const Value* preference(const Document* d, const char* key) {
+  const Value* prefs = field(d, "preferences");
+  const Map* m = prefs ? prefs->map() : nullptr;
+  if (!m) return nullptr;
+  auto it = m->find(key);
+  return it == m->end() ? nullptr : &it->second;
+}
+
+bool same_value(const Value* a, const Value* b) {
+  if (!a || !b) return !a && !b;
+  return backend::compare(*a, *b) == 0 && a->v.index() == b->v.index();
+}
+
+// A Teacher ID: "UVO-TCHR-" and one to seven characters 0-9 / A-Z.
+bool well_formed_teacher_id(const std::string& id) {
+  static const std::string kPrefix = "UVO-TCHR-";
+  if (id.size() <= kPrefix.size() || id.size() > kPrefix.size() + 7 || id.compare(0, kPrefix.size(), kPrefix) != 0)
+    return false;
+  return std::all_of(id.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()), id.end(),
+                     [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z'); });
 }
 
 bool empty_container(const Document* d, const char* name) {
@@ -127,8 +163,11 @@ struct Ctx {
 };
 
 // users/{uid}
+// Lesson credits, the assigned package and the feature flags are the linked teacher's to set; `role` is
+// fixed by the account's first profile for the account's lifetime (a re-created profile keeps it).
 bool user_profile(const Ctx& c, const std::string& uid) {
   static const char* kServerOnly[] = {"uvoCoins", "uvoCoinBreakdown", "insightsHistory"};
+  if (c.incoming && !finite_or_missing(c.incoming, "lessonsRemaining")) return false;
   switch (c.op) {
     case Operation::kGet:
     case Operation::kList:
@@ -137,8 +176,21 @@ bool user_profile(const Ctx& c, const std::string& uid) {
       if (!c.is(uid)) return false;
       std::string role = str(c.incoming, "role");
       if (role != "student" && role != "teacher") return false;
+      std::string first = c.lookup.first_role_of(uid);
+      if (!first.empty() && first != role) return false;
       for (const char* f : kServerOnly)
         if (field(c.incoming, f) && !empty_container(c.incoming, f)) return false;
+      if (number(c.incoming, "lessonsRemaining") > 0) return false;
+      if (!is_null_or_missing(c.incoming, "assignedPackage")) return false;
+      // New profiles carry the default flags (both on) or none.
+      if (const Value* flags = preference(c.incoming, "featureFlags")) {
+        const Map* m = flags->map();
+        if (!m) return false;
+        for (const auto& [k, v] : *m) {
+          const auto* b = std::get_if<bool>(&v.v);
+          if ((k != "bookingEnabled" && k != "packagesEnabled") || !b || !*b) return false;
+        }
+      }
       return true;
     }
     case Operation::kUpdate: {
@@ -146,8 +198,12 @@ bool user_profile(const Ctx& c, const std::string& uid) {
       if (!unchanged(c.existing, c.incoming, "role")) return false;
       for (const char* f : kServerOnly)
         if (!unchanged(c.existing, c.incoming, f)) return false;
-      // A student may spend lesson credits but not grant them; the teacher adds them.
-      if (c.is(uid) && number(c.incoming, "lessonsRemaining") > number(c.existing, "lessonsRemaining")) return false;
+      if (c.is(uid)) {
+        // A student may spend lesson credits but not grant them; the teacher adds them.
+        if (number(c.incoming, "lessonsRemaining") > number(c.existing, "lessonsRemaining")) return false;
+        if (!unchanged(c.existing, c.incoming, "assignedPackage")) return false;
+        if (!same_value(preference(c.existing, "featureFlags"), preference(c.incoming, "featureFlags"))) return false;
+      }
       return true;
     }
     case Operation::kDelete:
@@ -172,7 +228,8 @@ bool student_note(const Ctx& c, const std::string& uid) {
       // Someone else's private note is invisible, so it cannot be changed either; a note keeps its author.
       if (is_true(c.existing, "isPrivate") && str(c.existing, "authorUid") != c.caller.uid) return false;
       if (is_true(c.incoming, "isPrivate") && str(c.incoming, "authorUid") != c.caller.uid) return false;
-      return unchanged(c.existing, c.incoming, "authorUid");
+      // An edit may make the editor the author; no other author change.
+      return unchanged(c.existing, c.incoming, "authorUid") || str(c.incoming, "authorUid") == c.caller.uid;
     case Operation::kDelete:
       return !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
   }
@@ -180,6 +237,8 @@ bool student_note(const Ctx& c, const std::string& uid) {
 }
 
 // teachers/{uid}
+// Only a teacher writes the own entry. A Teacher ID is well formed, held by no other teacher, and never
+// changes once made.
 bool teacher_entry(const Ctx& c, const std::string& uid) {
   switch (c.op) {
     case Operation::kGet:
@@ -187,11 +246,15 @@ bool teacher_entry(const Ctx& c, const std::string& uid) {
     case Operation::kList:
       return c.admin();
     case Operation::kCreate:
-      return c.is(uid);
     case Operation::kUpdate: {
-      if (!c.is(uid)) return false;
-      // The Teacher ID never changes once made.
-      return str(c.existing, "teacherId").empty() || unchanged(c.existing, c.incoming, "teacherId");
+      if (!c.is(uid) || !c.is_teacher()) return false;
+      std::string before = str(c.existing, "teacherId");
+      if (!before.empty()) return unchanged(c.existing, c.incoming, "teacherId");
+      if (!field(c.incoming, "teacherId")) return true;
+      std::string id = str(c.incoming, "teacherId");
+      if (!well_formed_teacher_id(id)) return false;
+      auto holders = c.lookup.holders_of_teacher_id(id);
+      return std::all_of(holders.begin(), holders.end(), [&](const std::string& h) { return h == uid; });
     }
     case Operation::kDelete:
       return false;
@@ -237,8 +300,23 @@ bool activity_entry(const Ctx& c) {
       if (!c.existing) return c.admin();
       return c.admin() || c.is(str(c.existing, "actorUid")) || c.is(str(c.existing, "targetStudentUid")) ||
              c.is(str(c.existing, "targetTeacherUid"));
-    case Operation::kCreate:
-      return c.is(str(c.incoming, "actorUid"));
+    case Operation::kCreate: {
+      // The actor is the caller, under the caller's own name; the entry concerns the caller, the caller's
+      // teacher or (for a teacher) the teacher's students.
+      const Document* n = c.incoming;
+      if (!c.is(str(n, "actorUid"))) return false;
+      std::string name = str(n, "actorName");
+      if (name != "Unknown User" && name != c.lookup.display_name_of(c.caller.uid)) return false;
+      std::string teacher = str(n, "targetTeacherUid");
+      if (!teacher.empty() && !c.is(teacher) && !c.learns_from(teacher)) return false;
+      std::string student = str(n, "targetStudentUid");
+      if (!student.empty() && !c.is(student) && !c.teaches(student)) {
+        // The link is already gone when a teacher logs unlinking a student.
+        return str(n, "actionType") == "TEACHER_UNLINKED_STUDENT" && c.is_teacher() && c.is(teacher) &&
+               c.lookup.role_of(student) == "student";
+      }
+      return true;
+    }
     default:
       return false;  // entries are never changed or deleted
   }
@@ -273,9 +351,12 @@ bool resource(const Ctx& c) {
       if (!c.is(str(d, "submittedByUid"))) return false;
       // The submitting student: edit and archive; the status and approval stay as they are (no
       // self-approval), and only a linked student shares.
-      if (!unchanged(d, n, "status") || !unchanged(d, n, "approvedByUid") || !unchanged(d, n, "approvedAt"))
-        return false;
-      return is_true(n, "isPrivate") || !is_true(d, "isPrivate") || !c.lookup.teacher_of(c.caller.uid).empty();
+      if (is_true(d, "isPrivate") && !is_true(n, "isPrivate")) {
+        // Sharing a private resource sends it to review; only a linked student shares.
+        return str(n, "status") == "pending" && is_null_or_missing(n, "approvedByUid") &&
+               is_null_or_missing(n, "approvedAt") && !c.lookup.teacher_of(c.caller.uid).empty();
+      }
+      return unchanged(d, n, "status") && unchanged(d, n, "approvedByUid") && unchanged(d, n, "approvedAt");
     }
     case Operation::kDelete:
       return c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")));
@@ -309,8 +390,13 @@ bool feedback_item(const Ctx& c) {
           for (const auto& v : *before->array())
             if (const auto* s = std::get_if<std::string>(&v.v)) b.insert(*s);
         if (after && after->array())
-          for (const auto& v : *after->array())
-            if (const auto* s = std::get_if<std::string>(&v.v)) a.insert(*s);
+          for (const auto& v : *after->array()) {
+            const auto* s = std::get_if<std::string>(&v.v);
+            if (!s) return false;
+            a.insert(*s);
+          }
+        // The votes are a set of distinct uids.
+        if (a.size() != na) return false;
         std::set<std::string> diff;
         std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(diff, diff.end()));
         bool own_vote = diff.empty() || (diff.size() == 1 && *diff.begin() == c.caller.uid);
@@ -319,8 +405,10 @@ bool feedback_item(const Ctx& c) {
         return own_vote && count_ok;
       }
       // A comment raises the count by one.
+      // A comment raises the count by one, and the count never passes the comments there are.
       if (only_changes(d, n, {"commentCount", "updatedAt"}))
-        return number(n, "commentCount") == number(d, "commentCount") + 1;
+        return number(n, "commentCount") == number(d, "commentCount") + 1 &&
+               number(n, "commentCount") <= static_cast<double>(c.lookup.comment_count(c.existing->path));
       // The submitter attaches the uploaded files.
       if (c.is(str(d, "submitterUid"))) return only_changes(d, n, {"attachments", "updatedAt"});
       return false;
@@ -378,14 +466,20 @@ bool slot(const Ctx& c, const std::string& teacher_uid) {
     case Operation::kUpdate: {
       if (c.is(teacher_uid)) return unchanged(d, n, "teacherUid");
       if (!c.learns_from(teacher_uid)) return false;
-      // A linked student claims a free slot, or changes or gives up the own booking.
-      if (!only_changes(d, n, {"isBooked", "bookingStatus", "bookedByStudentUid", "studentBookingNotes",
-                               "cancellationRequestByStudentNote", "studentRequestedCancellationAt", "updatedAt"}))
-        return false;
-      bool holds = str(d, "bookedByStudentUid") == c.caller.uid;
-      bool free = !is_true(d, "isBooked");
-      std::string next = str(n, "bookedByStudentUid");
-      return (holds || free) && (next == c.caller.uid || is_null_or_missing(n, "bookedByStudentUid"));
+      // A linked student requests a free slot for themself, or asks to cancel their own confirmed lesson.
+      std::string from = str(d, "bookingStatus");
+      std::string to = str(n, "bookingStatus");
+      if (from == "available" && !is_true(d, "isBooked") && is_null_or_missing(d, "bookedByStudentUid")) {
+        return to == "pending_teacher_approval" && is_true(n, "isBooked") &&
+               str(n, "bookedByStudentUid") == c.caller.uid &&
+               only_changes(d, n, {"isBooked", "bookingStatus", "bookedByStudentUid", "studentBookingNotes", "updatedAt"});
+      }
+      if (from == "confirmed" && str(d, "bookedByStudentUid") == c.caller.uid) {
+        return to == "pending_student_cancellation" &&
+               only_changes(d, n, {"bookingStatus", "cancellationRequestByStudentNote", "studentRequestedCancellationAt",
+                                   "updatedAt"});
+      }
+      return false;
     }
   }
   return false;
@@ -514,6 +608,39 @@ std::string DatabaseLookup::field_of(const std::string& path, const char* name) 
 std::string DatabaseLookup::role_of(const std::string& uid) const {
   if (uid.empty() || uid.find('/') != std::string::npos) return {};
   return field_of("users/" + uid, "role");
+}
+
+std::string DatabaseLookup::first_role_of(const std::string& uid) const {
+  if (!ledger_ || uid.empty()) return {};
+  return ledger_->role_of(uid);
+}
+
+std::string DatabaseLookup::display_name_of(const std::string& uid) const {
+  if (uid.empty() || uid.find('/') != std::string::npos || !db_) return {};
+  auto doc = db_->get("users/" + uid);
+  if (!doc.ok() || !doc.value()) return {};
+  return str(&*doc.value(), "displayName");
+}
+
+std::vector<std::string> DatabaseLookup::holders_of_teacher_id(const std::string& teacher_id) const {
+  std::vector<std::string> out;
+  if (!db_ || teacher_id.empty()) return out;
+  backend::Query q;
+  q.collection = "teachers";
+  q.filters.push_back({{"teacherId"}, backend::FilterOp::kEq, Value(teacher_id)});
+  q.limit = 10;
+  auto found = db_->run_query(q);
+  if (!found.ok()) return {std::string("?")};  // unknown: treat as taken
+  for (const auto& d : found.value()) out.push_back(d.path.substr(d.path.rfind('/') + 1));
+  return out;
+}
+
+int64_t DatabaseLookup::comment_count(const std::string& item_path) const {
+  if (!db_) return 0;
+  backend::Query q;
+  q.collection = item_path + "/comments";
+  auto n = db_->count(q);
+  return n.ok() ? n.value() : 0;
 }
 
 std::string DatabaseLookup::teacher_of(const std::string& student_uid) const {

@@ -1,4 +1,5 @@
 // Installs the access rules on the server.
+#include <iostream>
 #include <memory>
 
 #include "uvo/backend/services.h"
@@ -8,7 +9,8 @@ namespace uvo::backend {
 
 void register_rules(Services& services) {
   struct Installed final : public Rules {
-    explicit Installed(Database* db) : lookup(db), rules(lookup, [this](std::string_view path) { lookup.forget(path); }) {}
+    Installed(Database* db, std::unique_ptr<uvo::rules::RoleLedger> l)
+        : ledger(std::move(l)), lookup(db, 1000, ledger.get()), rules(lookup, [this](std::string_view p) { lookup.forget(p); }) {}
     bool allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
                const Document* incoming) const override {
       return rules.allow(caller, op, path, existing, incoming);
@@ -16,10 +18,36 @@ void register_rules(Services& services) {
     bool redact(const Caller& caller, std::string_view path, Map& fields) const override {
       return rules.redact(caller, path, fields);
     }
+    void committed(std::string_view path, const Document* after) const override {
+      lookup.forget(path);
+      if (ledger && after) record_role(path, after->fields);
+    }
+    void record_role(std::string_view path, const Map& fields) const {
+      if (path.rfind("users/", 0) != 0 || path.find('/', 6) != std::string_view::npos) return;
+      auto it = fields.find("role");
+      const auto* role = it == fields.end() ? nullptr : std::get_if<std::string>(&it->second.v);
+      if (role && (*role == "student" || *role == "teacher")) ledger->record(std::string(path.substr(6)), *role);
+    }
+    std::unique_ptr<uvo::rules::RoleLedger> ledger;
     uvo::rules::DatabaseLookup lookup;
     uvo::rules::AccessRules rules;
   };
-  services.set_rules(std::make_shared<Installed>(services.database));
+  std::unique_ptr<uvo::rules::RoleLedger> ledger;
+  if (services.config && !services.config->data_dir.empty()) {
+    auto opened = uvo::rules::RoleLedger::open(services.config->data_dir + "/roles.db");
+    if (opened.ok()) ledger = std::move(opened.value());
+    else std::cerr << "uvo-backend: " << opened.status().message << "\n";
+  }
+  auto installed = std::make_shared<Installed>(services.database, std::move(ledger));
+  // A new ledger starts from the profiles that exist.
+  if (installed->ledger && installed->ledger->empty() && services.database) {
+    Query all;
+    all.collection = "users";
+    if (auto users = services.database->run_query(all); users.ok()) {
+      for (const auto& d : users.value()) installed->record_role(d.path, d.fields);
+    }
+  }
+  services.set_rules(installed);
 }
 
 }  // namespace uvo::backend

@@ -8,6 +8,8 @@ import { initializeApp, type App } from "@/backend/sdk/app";
 import {
   collection,
   deleteDoc,
+  increment,
+  writeBatch,
   doc,
   getDoc,
   getDocs,
@@ -20,14 +22,17 @@ import { setTokenProvider } from "@/backend/sdk/internal/token";
 import { deleteObject, getMetadata, getStorage, ref, uploadBytes } from "@/backend/sdk/storage";
 import { backendMissing } from "@/backend/sdk/internal/test_server";
 import { call, startBackend, type Backend } from "@/backend/sdk/auth/test_support";
+import { BACKEND_BINARY } from "@/backend/sdk/internal/test_server";
+import { execFileSync } from "node:child_process";
 
 vi.setConfig({ testTimeout: 120_000, hookTimeout: 120_000 });
 
 const ADMIN = "admin@uvo.local";
 // People: S the student (owner of student rows), T S's teacher (owner of teacher rows), U a teacher of
 // nobody, S2 another student of T, O a student without a teacher, A the administrator, B a student of T
-// with no documents yet (creates its own), plus the signed-out caller.
-const PEOPLE = ["S", "T", "U", "S2", "O", "A", "B"] as const;
+// with no documents yet (creates its own), N a student who links during the single cases, plus the
+// signed-out caller.
+const PEOPLE = ["S", "T", "U", "S2", "O", "A", "B", "N"] as const;
 type Person = (typeof PEOPLE)[number];
 const ROLES = ["owner", "linkedTeacher", "unlinkedTeacher", "linkedStudent", "otherStudent", "admin", "signedOut"] as const;
 type Role = (typeof ROLES)[number];
@@ -36,6 +41,8 @@ const OPS: Op[] = ["read", "list", "create", "update", "delete"];
 
 const uid: Record<Person, string> = {} as Record<Person, string>;
 const token: Record<Person, string> = {} as Record<Person, string>;
+/** The administrator's token from before the address was verified. */
+let unverifiedAdminToken = "";
 const email: Record<Person, string> = {} as Record<Person, string>;
 
 interface Row {
@@ -109,8 +116,9 @@ const ROWS: Row[] = [
     data: { name: "Tess", email: "t@example.com", teacherId: "UVO-TCHR-ABC123" },
     create: { path: "teachers/{B}", data: () => ({ name: "Bea", email: null }), ownerIs: "B" },
     update: { name: "Tess T." },
-    // linkedTeacher is meaningless for a teacher's own documents.
-    expect: { owner: "ynyyn", linkedTeacher: ".....", unlinkedTeacher: "ynnnn", linkedStudent: "ynnnn", otherStudent: "ynnnn", admin: "yynnn", signedOut: "nnnnn" },
+    // linkedTeacher is meaningless for a teacher's own documents. The owner's create is B's, a student's:
+    // only a teacher writes a teacher entry.
+    expect: { owner: "ynnyn", linkedTeacher: ".....", unlinkedTeacher: "ynnnn", linkedStudent: "ynnnn", otherStudent: "ynnnn", admin: "yynnn", signedOut: "nnnnn" },
   },
   {
     name: "studentTeacherLinks/{studentUid}",
@@ -136,7 +144,7 @@ const ROWS: Row[] = [
     owner: "S",
     path: "activityLog/e1",
     data: { actorUid: "{S}", actorName: "Sam", actionType: "STUDENT_ADDED_SONG", details: {}, targetStudentUid: "{S}", targetTeacherUid: "{T}" },
-    create: { path: "activityLog/new-{role}", data: (me) => ({ actorUid: me, actorName: "X", actionType: "STUDENT_UPDATED_NOTE", details: {} }) },
+    create: { path: "activityLog/new-{role}", data: (me) => ({ actorUid: me, actorName: "Unknown User", actionType: "STUDENT_UPDATED_NOTE", details: {} }) },
     update: { actionType: "TEACHER_UNLINKED_STUDENT" },
     expect: { owner: "yyynn", linkedTeacher: "yyynn", unlinkedTeacher: "nnynn", linkedStudent: "nnynn", otherStudent: "nnynn", admin: "yyynn", signedOut: "nnnnn" },
   },
@@ -222,11 +230,11 @@ function player(row: Row, role: Role): Person | null {
   }
 }
 
-const ROLE_OF: Record<Person, string> = { S: "student", T: "teacher", U: "teacher", S2: "student", O: "student", A: "student", B: "student" };
+const ROLE_OF: Record<Person, string> = { S: "student", T: "teacher", U: "teacher", S2: "student", O: "student", A: "student", B: "student", N: "student" };
 
 function fill(text: string, me = "", role = ""): string {
   return text
-    .replace(/\{(S2|S|T|U|O|A|B)\}/g, (_, p: Person) => uid[p])
+    .replace(/\{(S2|S|T|U|O|A|B|N)\}/g, (_, p: Person) => uid[p])
     .replace("{role}", role)
     .replace("{me}", me);
 }
@@ -255,6 +263,33 @@ function appFor(origin: string, person: Person | null): App {
 
 function dbFor(origin: string, person: Person | null): Firestore {
   return getFirestore(appFor(origin, person));
+}
+
+/** The documents the single cases below work on (written with the rules off). */
+async function seedScenarios(db: Firestore) {
+  const slotData = { teacherUid: uid.T, startTime: "09:00", endTime: "10:00" };
+  await setDoc(doc(db, `teacherAvailability/${uid.T}/slots/free`), { ...slotData, isBooked: false, bookingStatus: "available", bookedByStudentUid: null });
+  await setDoc(doc(db, `teacherAvailability/${uid.T}/slots/heldByS2`), { ...slotData, isBooked: true, bookingStatus: "confirmed", bookedByStudentUid: uid.S2 });
+  await setDoc(doc(db, `teacherAvailability/${uid.T}/slots/cancelled`), { ...slotData, isBooked: false, bookingStatus: "cancelled_by_teacher", bookedByStudentUid: uid.S2 });
+  // A student's entry with a Teacher ID, as a squatter would have made it before.
+  await setDoc(doc(db, `teachers/${uid.S2}`), { name: "Squatter", teacherId: "UVO-TCHR-FAKE1" });
+  await setDoc(doc(db, `users/${uid.S}/notes/byStudent`), { title: "Mine", isPrivate: false, authorUid: uid.S, studentUid: uid.S });
+  await setDoc(doc(db, "resources/toShare"), { title: "Mine", status: "approved", isPrivate: true, isArchived: false, submittedByUid: uid.S, submitterRole: "student" });
+  await setDoc(doc(db, "feedbackItems/f2"), { title: "Idea", status: "New", submitterUid: uid.S, upvotes: [], upvoteCount: 0, commentCount: 0 });
+}
+
+/** A commit sent as is (preconditions the SDK does not offer). */
+async function rawCommit(p: Person, writes: unknown[]): Promise<void> {
+  const r = await call(serverOrigin, "POST", "/v1/db/commit", { writes }, token[p]);
+  if (r.status !== 200) throw Object.assign(new Error(JSON.stringify(r.body)), { code: (r.body.error as { code: string }).code });
+}
+
+let serverOrigin = "";
+
+function unverifiedAdmin(): Firestore {
+  const app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: serverOrigin }, `rules-unverified-${++appCount}`);
+  setTokenProvider(app, async () => unverifiedAdminToken);
+  return getFirestore(app);
 }
 
 // File paths: R C U D per role ("list" does not apply to files).
@@ -298,6 +333,7 @@ describe.skipIf(backendMissing)("access rules table", () => {
       email[p] = p === "A" ? ADMIN : `${p.toLowerCase()}-${Date.now()}@example.com`;
       const r = await call(seeder.origin, "POST", "/v1/auth/signUp", { email: email[p], password: "secret1" });
       uid[p] = (r.body.user as { uid: string }).uid;
+      if (p === "A") unverifiedAdminToken = r.body.idToken as string;
     }
     const db = dbFor(seeder.origin, null);
     for (const p of PEOPLE) if (p !== "B") await setDoc(doc(db, `users/${uid[p]}`), profile(ROLE_OF[p], p));
@@ -317,11 +353,15 @@ describe.skipIf(backendMissing)("access rules table", () => {
     }
     // The second link document S2 -> T doubles as the teacher's deletion subject.
     await setDoc(doc(db, `studentTeacherLinks/${uid.S2}`), { studentUid: uid.S2, teacherUid: uid.T });
+    await seedScenarios(db);
     const seedDir = seeder.dataDir;
     const exited = new Promise((r) => seeder.process.once("exit", r));
     seeder.process.kill("SIGTERM");
     await exited;
-    server = await startBackend({}, ["--admin-email", ADMIN], seedDir);
+    // The operator verifies the administrator's address; the server is told it in capitals.
+    execFileSync(BACKEND_BINARY, ["users", "verify", ADMIN, "--data-dir", seedDir]);
+    server = await startBackend({}, ["--admin-email", ADMIN.toUpperCase()], seedDir);
+    serverOrigin = server.origin;
     // Sign everyone in on the rules-on server (the accounts were made on the first run).
     for (const p of PEOPLE) {
       const r = await call(server.origin, "POST", "/v1/auth/signInWithPassword", { email: email[p], password: "secret1" });
@@ -331,6 +371,96 @@ describe.skipIf(backendMissing)("access rules table", () => {
 
   afterAll(async () => {
     await server?.stop();
+  });
+
+  // Single cases the table cannot express: each is one attempt by one person, allowed (y) or refused (n).
+  it("refuses each way one user could take another's data", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const slot = (id: string) => `teacherAvailability/${uid.T}/slots/${id}`;
+    const fn = async (p: Person, name: string, data: unknown) => {
+      const r = await call(server.origin, "POST", `/v1/functions/europe-west1/${name}`, { data }, token[p]);
+      if (r.status === 200) return true;
+      const status = (r.body.error as { status?: string } | undefined)?.status;
+      if (status === "PERMISSION_DENIED" || status === "NOT_FOUND" || status === "FAILED_PRECONDITION") return false;
+      throw new Error(`${name}: ${r.status} ${JSON.stringify(r.body)}`);
+    };
+    const cases: [string, string, () => Promise<unknown>][] = [
+      ["a student creates a teacher entry", "n", () => setDoc(doc(as("O"), `teachers/${uid.O}`), { name: "O", teacherId: "UVO-TCHR-SQUAT1" })],
+      ["a teacher creates the own entry with a fresh Teacher ID", "y", () => setDoc(doc(as("U"), `teachers/${uid.U}`), { name: "U", teacherId: "UVO-TCHR-UUU1" }, { merge: true })],
+      ["a teacher takes another teacher's Teacher ID", "n", () => setDoc(doc(as("U"), `teachers/${uid.U}`), { teacherId: "UVO-TCHR-ABC123" }, { merge: true })],
+      ["a malformed Teacher ID", "n", () => setDoc(doc(as("U"), `teachers/${uid.U}`), { teacherId: "uvo-tchr-<b>" }, { merge: true })],
+      ["linkToTeacher with the ID of an entry a student owns", "n", () => fn("O", "linkToTeacher", { teacherId: "UVO-TCHR-FAKE1" })],
+      ["a teacher reads an unlinked student's profile", "n", () => getDoc(doc(as("T"), `users/${uid.N}`))],
+      ["the student links to that teacher", "y", () => fn("N", "linkToTeacher", { teacherId: "UVO-TCHR-ABC123" })],
+      ["at once the teacher reads the profile (a server write clears what the rules remembered)", "y", () => getDoc(doc(as("T"), `users/${uid.N}`))],
+      ["delete and re-create the own profile with another role in one commit", "n", async () => {
+        const b = writeBatch(as("O"));
+        b.delete(doc(as("O"), `users/${uid.O}`));
+        b.set(doc(as("O"), `users/${uid.O}`), profile("teacher", "O"));
+        await b.commit();
+      }],
+      ["delete the own profile", "y", () => deleteDoc(doc(as("O"), `users/${uid.O}`))],
+      ["re-create it with another role", "n", () => setDoc(doc(as("O"), `users/${uid.O}`), profile("teacher", "O"))],
+      ["re-create it with 5,000 lesson credits", "n", () => setDoc(doc(as("O"), `users/${uid.O}`), { ...profile("student", "O"), lessonsRemaining: 5000 })],
+      ["re-create it with the first role", "y", () => setDoc(doc(as("O"), `users/${uid.O}`), { ...profile("student", "O"), lessonsRemaining: 0 })],
+      ["a student sets the own credits to NaN", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: NaN })],
+      ["a student raises the own credits", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: 999 })],
+      ["a student spends a credit", "y", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: -1 })],
+      ["the linked teacher adds credits", "y", () => updateDoc(doc(as("T"), `users/${uid.S}`), { lessonsRemaining: increment(4) })],
+      ["a student changes the own feature flags", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { "preferences.featureFlags.bookingEnabled": false })],
+      ["a student assigns a package", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { assignedPackage: { packageId: "p1" } })],
+      ["the linked teacher changes the feature flags", "y", () => updateDoc(doc(as("T"), `users/${uid.S}`), { "preferences.featureFlags.packagesEnabled": false })],
+      ["the linked teacher assigns a package", "y", () => updateDoc(doc(as("T"), `users/${uid.S}`), { assignedPackage: { packageId: "p1" } })],
+      ["a student self-confirms a free slot", "n", () => updateDoc(doc(as("S"), slot("free")), { isBooked: true, bookingStatus: "confirmed", bookedByStudentUid: uid.S })],
+      ["a student requests a free slot for another student", "n", () => updateDoc(doc(as("S"), slot("free")), { isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: uid.S2 })],
+      ["a student asks to cancel another student's lesson", "n", () => updateDoc(doc(as("S"), slot("heldByS2")), { bookingStatus: "pending_student_cancellation" })],
+      ["a student releases another student's lesson", "n", () => updateDoc(doc(as("S"), slot("heldByS2")), { isBooked: false, bookingStatus: "available", bookedByStudentUid: null })],
+      ["a student releases the own confirmed lesson", "n", () => updateDoc(doc(as("S2"), slot("heldByS2")), { isBooked: false, bookingStatus: "available", bookedByStudentUid: null })],
+      ["a student takes a slot cancelled for someone else", "n", () => updateDoc(doc(as("S"), slot("cancelled")), { isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: uid.S })],
+      ["a student asks to cancel the own lesson", "y", () => updateDoc(doc(as("S2"), slot("heldByS2")), { bookingStatus: "pending_student_cancellation", cancellationRequestByStudentNote: "" })],
+      ["the linked teacher edits a student's note and becomes its author", "y", () => updateDoc(doc(as("T"), `users/${uid.S}/notes/byStudent`), { title: "Edited", authorUid: uid.T })],
+      ["the student edits it back and becomes its author", "y", () => updateDoc(doc(as("S"), `users/${uid.S}/notes/byStudent`), { title: "Mine", authorUid: uid.S })],
+      ["an edit names a third person as author", "n", () => updateDoc(doc(as("T"), `users/${uid.S}/notes/byStudent`), { authorUid: uid.S2 })],
+      ["a student shares a private resource as approved", "n", () => updateDoc(doc(as("S"), "resources/toShare"), { isPrivate: false })],
+      ["a student shares a private resource for review", "y", () => updateDoc(doc(as("S"), "resources/toShare"), { isPrivate: false, status: "pending" })],
+      ["create over another student's existing song (precondition)", "n", () => rawCommit("O", [{ op: "set", path: `users/${uid.S}/songs/song1`, data: {}, precondition: { exists: false } }])],
+      ["update another student's missing song", "n", () => rawCommit("O", [{ op: "update", path: `users/${uid.S}/songs/none`, fields: { a: 1 } }])],
+      ["a vote counted twice", "n", () => updateDoc(doc(as("O"), "feedbackItems/f2"), { upvotes: [uid.O, uid.O], upvoteCount: 2 })],
+      ["one own vote", "y", () => updateDoc(doc(as("O"), "feedbackItems/f2"), { upvotes: [uid.O], upvoteCount: 1 })],
+      ["a comment count raised without a comment", "n", () => updateDoc(doc(as("O"), "feedbackItems/f2"), { commentCount: increment(1) })],
+      ["a comment", "y", () => setDoc(doc(as("O"), "feedbackItems/f2/comments/c1"), { commenterUid: uid.O, content: "+1", isAdminComment: false })],
+      ["the count raised with it", "y", () => updateDoc(doc(as("O"), "feedbackItems/f2"), { commentCount: increment(1) })],
+      ["an activity entry under another name", "n", () => setDoc(doc(as("S"), "activityLog/forged1"), { actorUid: uid.S, actorName: "Administrator", actionType: "STUDENT_ADDED_SONG", details: {} })],
+      ["an activity entry aimed at another teacher", "n", () => setDoc(doc(as("S"), "activityLog/forged2"), { actorUid: uid.S, actorName: "Sam", actionType: "STUDENT_ADDED_SONG", details: {}, targetTeacherUid: uid.U })],
+      ["an activity entry for the own teacher", "y", () => setDoc(doc(as("S"), "activityLog/own1"), { actorUid: uid.S, actorName: "Sam", actionType: "STUDENT_ADDED_SONG", details: {}, targetStudentUid: uid.S, targetTeacherUid: uid.T })],
+      ["the administrator's address before verification lists teachers", "n", () => getDocs(collection(unverifiedAdmin(), "teachers"))],
+      ["after verification", "y", () => getDocs(collection(as("A"), "teachers"))],
+    ];
+    const got: string[] = [];
+    const want: string[] = [];
+    for (const [name, expected, attempt] of cases) {
+      got.push(`${name}: ${(await allowed(attempt)) ? "y" : "n"}`);
+      want.push(`${name}: ${expected}`);
+    }
+    expect(got).toEqual(want);
+  });
+
+  it("answers a forbidden write the same whether the document exists or not", async () => {
+    const codes: string[] = [];
+    for (const id of ["song1", "no-such-song"]) {
+      for (const w of [
+        { op: "set", path: `users/${uid.S}/songs/${id}`, data: {}, precondition: { exists: false } },
+        { op: "update", path: `users/${uid.S}/songs/${id}`, fields: { a: 1 } },
+        { op: "delete", path: `users/${uid.S}/songs/${id}`, precondition: { exists: true } },
+      ]) {
+        const r = await call(server.origin, "POST", "/v1/db/commit", { writes: [w] }, token.O);
+        codes.push(`${w.op} ${id}: ${(r.body.error as { code: string } | undefined)?.code ?? "ok"}`);
+      }
+    }
+    expect(codes).toEqual([
+      "set song1: permission-denied", "update song1: permission-denied", "delete song1: permission-denied",
+      "set no-such-song: permission-denied", "update no-such-song: permission-denied", "delete no-such-song: permission-denied",
+    ]);
   });
 
   it("allows exactly what each role may do", async () => {

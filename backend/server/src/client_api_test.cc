@@ -43,6 +43,8 @@ class RecordingOutput : public WsOutput {
     cv.notify_all();
   }
   void close(std::string) override {}
+  void set_message_limit(size_t) override {}
+  void resume_reading() override {}
   std::string wait_frame(size_t index) {
     std::unique_lock lock(mu);
     cv.wait(lock, [&] { return frames.size() > index; });

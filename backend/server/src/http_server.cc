@@ -4,10 +4,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/url/parse.hpp>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <unordered_map>
 
 #include "static_files.h"
 
@@ -18,7 +21,58 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace uvo::backend {
+
+// Counts open connections, overall and per client address.
+class ConnectionCounter : public std::enable_shared_from_this<ConnectionCounter> {
+ public:
+  // Held by a connection while it is open.
+  struct Slot {
+    std::shared_ptr<ConnectionCounter> counter;
+    std::string address;
+    ~Slot() { counter->release(address); }
+  };
+
+  ConnectionCounter(size_t max_total, size_t max_per_address) : max_total_(max_total), max_per_address_(max_per_address) {}
+
+  // A slot for one more connection from `address`, or nullptr when a limit is reached.
+  std::shared_ptr<Slot> take(const std::string& address) {
+    std::lock_guard lock(mu_);
+    if (total_ >= max_total_) return nullptr;
+    size_t& n = per_address_[address];
+    if (n >= max_per_address_) return nullptr;
+    ++n;
+    ++total_;
+    return std::shared_ptr<Slot>(new Slot{shared_from_this(), address});
+  }
+
+ private:
+  void release(const std::string& address) {
+    std::lock_guard lock(mu_);
+    --total_;
+    auto it = per_address_.find(address);
+    if (it != per_address_.end() && --it->second == 0) per_address_.erase(it);
+  }
+
+  std::mutex mu_;
+  size_t total_ = 0;
+  std::unordered_map<std::string, size_t> per_address_;
+  size_t max_total_;
+  size_t max_per_address_;
+};
+
 namespace {
+
+using Slot = std::shared_ptr<ConnectionCounter::Slot>;
+
+// The connections the process can hold open: the configured limit, kept below the descriptor limit
+// (descriptors are also needed for the data files and the database connections of each thread).
+size_t connection_limit(size_t configured) {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return configured;
+  size_t fds = static_cast<size_t>(rl.rlim_cur);
+  size_t reserve = fds > 192 ? 96 : fds / 2;
+  return std::max<size_t>(1, std::min(configured, fds - reserve));
+}
 
 constexpr auto kHeaderTimeout = std::chrono::seconds(30);
 constexpr auto kBodyTimeout = std::chrono::seconds(60);
@@ -37,8 +91,8 @@ std::string lower(std::string s) {
 // One WebSocket connection: a read loop and a queue of outgoing frames on the connection's strand.
 class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket&& socket, const HttpServerOptions& options)
-      : ws_(std::move(socket)), options_(options) {}
+  WsSession(tcp::socket&& socket, const HttpServerOptions& options, Slot slot)
+      : ws_(std::move(socket)), options_(options), slot_(std::move(slot)) {}
 
   void run(http::request<http::string_body> request, const Caller& caller) {
     // Lost connections: a ping after 15 s of silence, closed when no answer comes within 30 s.
@@ -47,7 +101,7 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     t.idle_timeout = std::chrono::seconds(30);
     t.keep_alive_pings = true;
     ws_.set_option(t);
-    ws_.read_message_max(options_.max_ws_message_bytes);
+    ws_.read_message_max(options_.max_unauthenticated_bytes);  // raised once signed in
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(http::field::server, "uvo-backend"); }));
     caller_ = caller;
@@ -69,13 +123,30 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
         return;
       }
       self->queue_.push_back(std::move(text));
-      if (self->queue_.size() == 1) self->write_next();
+      if (!self->writing_) self->write_next();
     });
   }
 
   void close(std::string reason) override {
     auto self = shared_from_this();
     asio::post(ws_.get_executor(), [self, reason = std::move(reason)] { self->fail_close(reason); });
+  }
+
+  void set_message_limit(size_t bytes) override {
+    auto self = shared_from_this();
+    // Called from on_message (on this connection's strand): applies before the next read starts.
+    asio::dispatch(ws_.get_executor(), [self, bytes] {
+      self->ws_.read_message_max(std::min(bytes, self->options_.max_ws_message_bytes));
+    });
+  }
+
+  void resume_reading() override {
+    auto self = shared_from_this();
+    asio::post(ws_.get_executor(), [self] {
+      if (!self->paused_ || self->closed_) return;
+      self->paused_ = false;
+      self->read();
+    });
   }
 
  private:
@@ -96,17 +167,26 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
       }
       std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
-      if (self->handler_) self->handler_->on_message(std::move(message));
+      bool more = !self->handler_ || self->handler_->on_message(std::move(message));
+      if (!more) {
+        self->paused_ = true;  // resume_reading() reads on
+        return;
+      }
       self->read();
     });
   }
 
+  // Sends the front of the queue. The frame being written is moved out of the queue into the
+  // completion handler, so a close that empties the queue meanwhile never touches it.
   void write_next() {
     auto self = shared_from_this();
+    auto frame = std::make_shared<std::string>(std::move(queue_.front()));
+    queue_.pop_front();
+    writing_ = true;
     ws_.text(true);
-    ws_.async_write(asio::buffer(queue_.front()), [self](beast::error_code ec, size_t) {
-      self->queued_bytes_ -= self->queue_.front().size();
-      self->queue_.pop_front();
+    ws_.async_write(asio::buffer(*frame), [self, frame](beast::error_code ec, size_t) {
+      self->writing_ = false;
+      self->queued_bytes_ -= std::min(self->queued_bytes_, frame->size());
       if (ec) {
         self->closed_ = true;
         self->queue_.clear();
@@ -124,7 +204,8 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     queued_bytes_ = 0;
     auto self = shared_from_this();
     websocket::close_reason cr(websocket::close_code::policy_error, reason);
-    ws_.async_close(cr, [self](beast::error_code) {});
+    // A paused connection has no read that would notice the end: finish here (finishing twice is harmless).
+    ws_.async_close(cr, [self](beast::error_code) { self->finish(); });
   }
 
   void finish() {
@@ -139,8 +220,11 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
   const HttpServerOptions& options_;
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
-  size_t queued_bytes_ = 0;
+  size_t queued_bytes_ = 0;  // queued plus the frame being written
+  bool writing_ = false;
+  bool paused_ = false;
   bool closed_ = false;
+  Slot slot_;
   Caller caller_;
   std::shared_ptr<WsConnectionHandler> handler_;
 };
@@ -148,8 +232,8 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
 // One HTTP connection: reads requests, answers them in order (keep-alive), upgrades to WebSocket.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, const HttpServerOptions& options)
-      : stream_(std::move(socket)), options_(options) {}
+  HttpSession(tcp::socket&& socket, const HttpServerOptions& options, Slot slot)
+      : stream_(std::move(socket)), options_(options), slot_(std::move(slot)) {}
 
   void run() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
@@ -165,6 +249,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     http::async_read_header(stream_, buffer_, *parser_, [self](beast::error_code ec, size_t) {
       if (ec == http::error::body_limit) return self->too_large();
       if (ec) return self->close();
+      if (!self->may_send_body()) return self->unauthenticated_body();
       self->stream_.expires_after(kBodyTimeout);
       http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, size_t) {
         if (ec2 == http::error::body_limit) return self->too_large();
@@ -172,6 +257,31 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         self->handle(self->parser_->release());
       });
     });
+  }
+
+  // A body larger than a signed-out caller may send needs valid credentials, checked before it is read;
+  // without them the body limit stays small.
+  bool may_send_body() {
+    const auto& header = parser_->get();
+    auto length = parser_->content_length();
+    bool large = parser_->chunked() || (length && *length > options_.max_unauthenticated_bytes);
+    std::string authorization(header[http::field::authorization]);
+    if (authorization.empty()) {
+      parser_->body_limit(options_.max_unauthenticated_bytes);
+      return !large || parser_->chunked();
+    }
+    if (!large) return true;
+    auto caller = options_.resolve_caller(authorization);
+    if (caller.ok() && caller->signed_in) return true;
+    if (parser_->chunked()) {
+      parser_->body_limit(options_.max_unauthenticated_bytes);
+      return true;
+    }
+    return false;
+  }
+
+  void unauthenticated_body() {
+    send_simple(401, R"({"error":{"status":"UNAUTHENTICATED","code":"unauthenticated","message":"Sign in to send a request this large."}})", false);
   }
 
   void too_large() {
@@ -200,7 +310,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (!origin.empty() && !origin_allowed(*options_.config, origin) && origin != "http://" + host) {
         return send_simple(403, R"({"error":{"status":"PERMISSION_DENIED","code":"permission-denied","message":"Origin not allowed."}})", false);
       }
-      auto ws = std::make_shared<WsSession>(stream_.release_socket(), options_);
+      auto ws = std::make_shared<WsSession>(stream_.release_socket(), options_, slot_);
       ws->run(std::move(req), Caller::anonymous());
       return;
     }
@@ -235,7 +345,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto ep = stream_.socket().remote_endpoint(ec);
       if (!ec) request.remote_address = ep.address().to_string();
       auto self = shared_from_this();
-      asio::post(*options_.workers, [self, handler, request = std::move(request), origin]() {
+      // Database routes have their own workers, so slow calls (password hashing, outgoing requests of
+      // server functions) never hold up reads and writes.
+      asio::thread_pool& pool = path.rfind("/v1/db/", 0) == 0 || !options_.call_workers ? *options_.workers
+                                                                                        : *options_.call_workers;
+      asio::post(pool, [self, handler, request = std::move(request), origin]() {
         HttpResponse response;
         auto caller = self->options_.resolve_caller(request.header("authorization"));
         if (!caller.ok()) {
@@ -328,12 +442,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   bool keep_alive_ = true;
+  Slot slot_;
 };
 
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& io, HttpServerOptions options)
-    : io_(io), options_(std::move(options)), acceptor_(asio::make_strand(io)) {}
+    : io_(io), options_(std::move(options)), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()),
+      counter_(std::make_shared<ConnectionCounter>(connection_limit(options_.max_connections),
+                                                   options_.max_connections_per_address)) {}
+
+HttpServer::~HttpServer() = default;
 
 Result<unsigned short> HttpServer::start() {
   beast::error_code ec;
@@ -353,11 +472,30 @@ Result<unsigned short> HttpServer::start() {
 
 void HttpServer::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) {
-      socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<HttpSession>(std::move(socket), options_)->run();
+    if (ec) {
+      // Out of descriptors (or another passing failure): wait before trying again instead of spinning;
+      // the open connections keep being served meanwhile.
+      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+      backoff_ = std::min(std::chrono::milliseconds(1000), std::max(std::chrono::milliseconds(10), backoff_ * 2));
+      return accept_later();
+    }
+    backoff_ = std::chrono::milliseconds(0);
+    beast::error_code ignored;
+    auto remote = socket.remote_endpoint(ignored);
+    if (auto slot = counter_->take(ignored ? std::string() : remote.address().to_string())) {
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpSession>(std::move(socket), options_, std::move(slot))->run();
+    } else {
+      socket.close(ignored);  // over a connection limit: refused at once
     }
     if (acceptor_.is_open()) accept();
+  });
+}
+
+void HttpServer::accept_later() {
+  retry_.expires_after(backoff_);
+  retry_.async_wait([this](beast::error_code ec) {
+    if (!ec && acceptor_.is_open()) accept();
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP/WebSocket front: CORS, /healthz, routed handlers, the static web app and WebSocket upgrades.
 #include <boost/asio.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,14 +19,19 @@ class WsOutput {
   virtual void send(std::string text) = 0;
   // Closes the connection (policy violation) with a reason.
   virtual void close(std::string reason) = 0;
+  // Sets the largest message the client may send (small until the connection has signed in).
+  virtual void set_message_limit(size_t bytes) = 0;
+  // Starts reading again after on_message asked for a pause.
+  virtual void resume_reading() = 0;
 };
 
 // The receiving half: one per connection, created at upgrade.
 class WsConnectionHandler {
  public:
   virtual ~WsConnectionHandler() = default;
-  // One text message from the client (called in order, one at a time).
-  virtual void on_message(std::string message) = 0;
+  // One text message from the client (called in order, one at a time). Returns false to pause reading
+  // (too much in flight); the handler then calls WsOutput::resume_reading when it can take more.
+  virtual bool on_message(std::string message) = 0;
   // The connection ended (either side, or a lost connection noticed by the heartbeat).
   virtual void on_close() = 0;
 };
@@ -33,26 +39,40 @@ class WsConnectionHandler {
 struct HttpServerOptions {
   const Config* config = nullptr;
   Router* router = nullptr;
-  boost::asio::thread_pool* workers = nullptr;  // runs route handlers
+  boost::asio::thread_pool* workers = nullptr;        // runs the database routes (/v1/db/)
+  boost::asio::thread_pool* call_workers = nullptr;   // runs every other route (accounts, functions, files)
   std::function<Result<Caller>(const std::string& authorization)> resolve_caller;
   std::function<std::shared_ptr<WsConnectionHandler>(std::shared_ptr<WsOutput>, const Caller&)> make_ws_handler;
   size_t max_body_bytes = 11 << 20;
   size_t max_ws_message_bytes = 11 << 20;
   size_t max_ws_queue_bytes = 64 << 20;
+  // What a connection that has not signed in may send: a body (a request without a valid
+  // "Authorization" header) or a WebSocket message before a successful auth.
+  size_t max_unauthenticated_bytes = 64 << 10;
+  // Open connections at once, overall (also kept below the process's descriptor limit) and per client address.
+  size_t max_connections = 4096;
+  size_t max_connections_per_address = 256;
 };
 
 // Accepts connections on the configured address until the io_context stops.
+class ConnectionCounter;
+
 class HttpServer {
  public:
   HttpServer(boost::asio::io_context& io, HttpServerOptions options);
+  ~HttpServer();
   // Binds and starts accepting; returns the bound port (useful with port 0).
   Result<unsigned short> start();
 
  private:
   void accept();
+  void accept_later();
   boost::asio::io_context& io_;
   HttpServerOptions options_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;
+  std::chrono::milliseconds backoff_{0};
+  std::shared_ptr<ConnectionCounter> counter_;
 };
 
 }  // namespace uvo::backend

@@ -151,9 +151,19 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
     out->send(error_message(target, error(Code::kInvalidArgument, "Target " + std::to_string(target) + " is already listening.")));
     return;
   }
-  if (slots.size() >= 10000) {
+  // One connection's listeners are re-evaluated on the thread every user shares: their number, and
+  // that of the windowed queries (re-run on every change of their collection), is bounded.
+  if (slots.size() >= kMaxListenersPerConnection) {
     out->send(error_message(target, error(Code::kResourceExhausted, "Too many listeners on one connection.")));
     return;
+  }
+  if (request.query && request.query->limit) {
+    size_t windowed = 0;
+    for (const auto& [t, other] : slots) windowed += (!other->document_mode && other->query.limit) ? 1 : 0;
+    if (windowed >= kMaxWindowedListenersPerConnection) {
+      out->send(error_message(target, error(Code::kResourceExhausted, "Too many listeners with a limit on one connection.")));
+      return;
+    }
   }
   auto owned = std::make_unique<Listener>();
   Listener* l = owned.get();

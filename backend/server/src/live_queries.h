@@ -22,6 +22,9 @@ namespace uvo::backend {
 
 class LiveQueries {
  public:
+  static constexpr size_t kMaxListenersPerConnection = 1000;
+  static constexpr size_t kMaxWindowedListenersPerConnection = 100;
+
   LiveQueries(Store& store, QueryEngine& engine, RulesHolder& rules);
   ~LiveQueries();
   // A commit's changes (called by the store's writer).

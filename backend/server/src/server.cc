@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -14,14 +15,23 @@ json::object error_json(const Status& s) {
 }
 
 // One WebSocket client: requests, listeners and the caller it authenticated as.
-class DbSocket : public WsConnectionHandler, public std::enable_shared_from_this<DbSocket> {
+//
+// At most kMaxInFlight requests of one connection run at once; beyond that the connection stops being
+// read until one finishes, so a client that floods requests waits behind its own backlog, not others.
+// The session is checked again (expiry, revocation, a disabled or deleted account) before requests
+// once a second and by the server's periodic sweep; a session that no longer holds ends the connection.
+class DbSocket : public WsConnectionHandler, public CheckedSession, public std::enable_shared_from_this<DbSocket> {
  public:
-  DbSocket(uint64_t id, std::shared_ptr<WsOutput> out, Caller caller, ClientApi& api, LiveQueries& live,
-           boost::asio::thread_pool& workers, std::function<Result<Caller>(const std::string&)> verify)
-      : id_(id), out_(std::move(out)), caller_(std::move(caller)), api_(api), live_(live), workers_(workers),
-        verify_(std::move(verify)) {}
+  static constexpr int kMaxInFlight = 8;
 
-  void on_message(std::string message) override {
+  DbSocket(uint64_t id, std::shared_ptr<WsOutput> out, Caller caller, ClientApi& api, LiveQueries& live,
+           boost::asio::thread_pool& workers, std::function<Result<Caller>(const std::string&)> verify,
+           size_t signed_in_message_bytes)
+      : id_(id), out_(std::move(out)), caller_(std::move(caller)), api_(api), live_(live), workers_(workers),
+        verify_(std::move(verify)), signed_in_message_bytes_(signed_in_message_bytes) {}
+
+  bool on_message(std::string message) override {
+    if (!session_holds(false)) return false;
     auto request = decode_request_text(message);
     if (!request.ok()) {
       // Answer with the request id when it can still be read.
@@ -37,13 +47,13 @@ class DbSocket : public WsConnectionHandler, public std::enable_shared_from_this
         }
       }
       out_->send(json::serialize(answer));
-      return;
+      return true;
     }
     Request& r = request.value();
     switch (r.kind) {
       case Request::Kind::kPing:
         out_->send(r.id ? "{\"type\":\"pong\",\"id\":" + std::to_string(*r.id) + "}" : std::string("{\"type\":\"pong\"}"));
-        return;
+        return true;
       case Request::Kind::kAuth: {
         auto who = r.token.empty() ? Result<Caller>(Caller::anonymous()) : verify_(r.token);
         json::object answer{{"type", "auth"}};
@@ -53,51 +63,101 @@ class DbSocket : public WsConnectionHandler, public std::enable_shared_from_this
         } else {
           // A new identity starts from no listeners: the client listens again.
           live_.drop_session(id_);
+          std::lock_guard lock(mu_);
           caller_ = who.value();
+          token_ = caller_.signed_in ? r.token : std::string();
+          last_check_ = std::chrono::steady_clock::now();
           answer["uid"] = caller_.signed_in ? json::value(caller_.uid) : json::value(nullptr);
+          if (caller_.signed_in) out_->set_message_limit(signed_in_message_bytes_);
         }
         out_->send(json::serialize(answer));
-        return;
+        return true;
       }
       case Request::Kind::kListen:
-        live_.listen(id_, out_, caller_, std::move(r));
-        return;
+        live_.listen(id_, out_, caller(), std::move(r));
+        return true;
       case Request::Kind::kUnlisten:
         live_.unlisten(id_, *r.target);
-        return;
+        return true;
       case Request::Kind::kCommit:
+        in_flight_.fetch_add(1);
         answer_with(std::move(r));
-        return;
+        return in_flight_.load() < kMaxInFlight;
       default: {
+        in_flight_.fetch_add(1);
         auto self = shared_from_this();
         boost::asio::post(workers_, [self, r = std::move(r)]() mutable { self->answer_with(std::move(r)); });
-        return;
+        return in_flight_.load() < kMaxInFlight;
       }
     }
   }
 
   void on_close() override { live_.drop_session(id_); }
 
+  void recheck() override { (void)session_holds(true); }
+
+  // Checks the signed-in session again (at most once a second unless `force`); ends the connection and
+  // its listeners when it no longer holds.
+  bool session_holds(bool force) {
+    std::string token;
+    {
+      std::lock_guard lock(mu_);
+      if (!caller_.signed_in || ended_) return !ended_;
+      auto now = std::chrono::steady_clock::now();
+      if (!force && now - last_check_ < std::chrono::seconds(1)) return true;
+      last_check_ = now;
+      token = token_;
+    }
+    auto who = verify_(token);
+    if (who.ok() && who->signed_in) return true;
+    {
+      std::lock_guard lock(mu_);
+      ended_ = true;
+      caller_ = Caller::anonymous();
+      token_.clear();
+    }
+    live_.drop_session(id_);
+    json::object answer{{"type", "auth"},
+                        {"error", json::object{{"code", "unauthenticated"},
+                                               {"message", "Your session has ended. Please sign in again."}}}};
+    out_->send(json::serialize(answer));
+    out_->close("session ended");
+    return false;
+  }
+
  private:
+  Caller caller() {
+    std::lock_guard lock(mu_);
+    return caller_;
+  }
+
   void answer_with(Request r) {
     auto out = out_;
     std::optional<int64_t> id = r.id;
-    api_.handle(r, caller_, [out, id](Result<json::value> result) {
+    auto self = shared_from_this();
+    api_.handle(r, caller(), [self, out, id](Result<json::value> result) {
       json::object answer{{"type", "result"}};
       if (id) answer["id"] = *id;
       if (result.ok()) answer["result"] = std::move(result.value());
       else answer["error"] = error_json(result.status());
       out->send(json::serialize(answer));
+      if (self->in_flight_.fetch_sub(1) == kMaxInFlight) out->resume_reading();
     });
   }
 
   uint64_t id_;
   std::shared_ptr<WsOutput> out_;
+  std::mutex mu_;
   Caller caller_;
+  std::string token_;
+  std::chrono::steady_clock::time_point last_check_ = std::chrono::steady_clock::now();
+  bool ended_ = false;
+  std::atomic<int> in_flight_{0};
   ClientApi& api_;
   LiveQueries& live_;
   boost::asio::thread_pool& workers_;
   std::function<Result<Caller>(const std::string&)> verify_;
+  size_t signed_in_message_bytes_;
 };
 
 }  // namespace
@@ -107,6 +167,7 @@ Server::Server(Config config) : config_(std::move(config)), rules_(config_.insec
 Server::~Server() {
   stop();
   workers_.join();
+  call_workers_.join();
   live_.reset();
   store_.reset();
 }
@@ -121,7 +182,9 @@ Result<Caller> Server::verify_token(const std::string& token) {
   auto who = verifier(token);
   if (!who.ok()) return who;
   who->is_server = false;
-  who->is_admin = who->signed_in && !config_.admin_email.empty() && who->email == config_.admin_email;
+  // The administrator is the configured address, compared without regard to case, once verified.
+  who->is_admin = who->signed_in && who->email_verified && !config_.admin_email.empty() &&
+                  boost::algorithm::iequals(who->email, config_.admin_email);
   return who;
 }
 
@@ -148,7 +211,11 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
   api_ = std::make_unique<ClientApi>(*store_, *engine_, rules_);
   database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
   live_ = std::make_unique<LiveQueries>(*store_, *engine_, rules_);
-  store_->set_change_listener([live = live_.get()](ChangeBatch batch) { live->on_changes(std::move(batch)); });
+  store_->set_change_listener([this, live = live_.get()](ChangeBatch batch) {
+    auto rules = rules_.get();
+    for (const auto& c : *batch) rules->committed(c.path, c.after ? &*c.after : nullptr);
+    live->on_changes(std::move(batch));
+  });
 
   // One-shot database requests over HTTP: POST /v1/db/{get,query,count,commit}.
   router_.add("POST", "/v1/db/", [this](const HttpRequest& req, const Caller& caller) {
@@ -202,13 +269,22 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
   options.config = &config_;
   options.router = &router_;
   options.workers = &workers_;
+  options.call_workers = &call_workers_;
+  // Without access rules (tests only) a signed-out caller may do everything, so may send as much.
+  if (config_.insecure_allow_all) options.max_unauthenticated_bytes = options.max_body_bytes;
   options.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
-  options.make_ws_handler = [this](std::shared_ptr<WsOutput> out, const Caller& caller) {
-    return std::make_shared<DbSocket>(next_session_++, std::move(out), caller, *api_, *live_, workers_,
-                                      [this](const std::string& token) { return verify_token(token); });
+  options.make_ws_handler = [this, limit = options.max_ws_message_bytes](std::shared_ptr<WsOutput> out,
+                                                                         const Caller& caller) {
+    auto socket = std::make_shared<DbSocket>(next_session_++, std::move(out), caller, *api_, *live_, workers_,
+                                             [this](const std::string& token) { return verify_token(token); },
+                                             limit);
+    std::lock_guard lock(sockets_mu_);
+    sockets_.push_back(socket);
+    return socket;
   };
   http_ = std::make_unique<HttpServer>(io_, std::move(options));
   auto port = http_->start();
+  if (port.ok()) sweep_sessions();
   if (!port.ok()) return port.status();
   if (config_.console_url.empty()) {
     config_.console_url = "http://" + config_.host + ":" + std::to_string(port.value()) + "/console/indexes";
@@ -224,6 +300,30 @@ void Server::run() {
   std::thread second([this] { io_.run(); });
   io_.run();
   second.join();
+}
+
+void Server::sweep_sessions() {
+  sweep_timer_.expires_after(std::chrono::seconds(1));
+  sweep_timer_.async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    std::vector<std::shared_ptr<CheckedSession>> live;
+    {
+      std::lock_guard lock(sockets_mu_);
+      std::vector<std::weak_ptr<CheckedSession>> kept;
+      for (auto& w : sockets_) {
+        if (auto s = w.lock()) {
+          live.push_back(s);
+          kept.push_back(w);
+        }
+      }
+      sockets_.swap(kept);
+    }
+    // Off the network threads: each check may read the account store.
+    boost::asio::post(call_workers_, [live = std::move(live)] {
+      for (auto& s : live) s->recheck();
+    });
+    sweep_sessions();
+  });
 }
 
 void Server::stop() { io_.stop(); }

@@ -2,6 +2,8 @@
 // Assembles uvo-backend: store, query engine, live queries, HTTP/WebSocket front and the modules.
 #include <boost/asio.hpp>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "client_api.h"
 #include "http_server.h"
@@ -11,6 +13,14 @@
 #include "uvo/backend/services.h"
 
 namespace uvo::backend {
+
+// A live connection whose session the server checks again from time to time.
+class CheckedSession {
+ public:
+  virtual ~CheckedSession() = default;
+  // Verifies the connection's session again and ends the connection when it no longer holds.
+  virtual void recheck() = 0;
+};
 
 class Server {
  public:
@@ -27,10 +37,16 @@ class Server {
  private:
   Result<Caller> resolve_caller(const std::string& authorization);
   Result<Caller> verify_token(const std::string& token);
+  // Re-checks every signed-in WebSocket session once a second.
+  void sweep_sessions();
 
   Config config_;
   boost::asio::io_context io_;
-  boost::asio::thread_pool workers_{4};
+  boost::asio::thread_pool workers_{4};        // database requests
+  boost::asio::thread_pool call_workers_{16};  // accounts, server functions, files: may wait on others
+  boost::asio::steady_timer sweep_timer_{io_};
+  std::mutex sockets_mu_;
+  std::vector<std::weak_ptr<CheckedSession>> sockets_;
   Router router_;
   RulesHolder rules_;
   std::unique_ptr<Store> store_;

@@ -1,5 +1,9 @@
 #include "store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // GCC 12 reports a false maybe-uninitialized inside std::variant moves of Result<CommitResult>.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -236,6 +240,11 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
   std::unique_ptr<Store> store(new Store());
   store->file_ = data_dir + "/documents.sqlite";
   store->composites_ = std::move(composites);
+  // Private whatever the umask: made 0600 before SQLite opens it (its journals take the same mode).
+  if (int fd = ::open((store->file_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+    (void)::fchmod(fd, 0600);
+    ::close(fd);
+  }
   if (sqlite3_open_v2(store->file_.c_str(), &store->writer_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     return error(Code::kUnavailable, "Cannot open " + store->file_ + ".");
@@ -387,18 +396,26 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       return sql_error(writer_, "read");
     }
     sqlite3_reset(w_get_);
+    // Preconditions are judged after the access check, so a caller who may not write a document learns
+    // nothing about whether it exists: both cases answer permission-denied.
+    Status pre = Status::Ok();
     if (w.must_exist && *w.must_exist && !before) {
-      return error(Code::kNotFound, "No document to update: " + w.path);
-    }
-    if (w.must_exist && !*w.must_exist && before) {
-      return error(Code::kAlreadyExists, "Document already exists: " + w.path);
-    }
-    if (w.update_time_us) {
+      pre = error(Code::kNotFound, "No document to update: " + w.path);
+    } else if (w.must_exist && !*w.must_exist && before) {
+      pre = error(Code::kAlreadyExists, "Document already exists: " + w.path);
+    } else if (w.update_time_us) {
       bool same = *w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us);
-      if (!same) return error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+      if (!same) pre = error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
     }
-    if (w.kind == Write::Kind::kVerify) continue;
-    if (w.kind == Write::Kind::kUpdate && !before) return error(Code::kNotFound, "No document to update: " + w.path);
+    if (pre.ok() && w.kind == Write::Kind::kUpdate && !before) {
+      pre = error(Code::kNotFound, "No document to update: " + w.path);
+    }
+    if (w.kind == Write::Kind::kVerify) {
+      if (!pre.ok()) return pre;
+      continue;
+    }
+    // A create that meets a document is checked as the create it asked for.
+    const Document* checked_before = (w.must_exist && !*w.must_exist) ? nullptr : (before ? &*before : nullptr);
 
     std::optional<Document> after;
     if (w.kind != Write::Kind::kDelete) {
@@ -409,7 +426,7 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       if (w.kind == Write::Kind::kSet && !w.merge) {
         doc.fields = w.fields;
       } else {
-        doc.fields = before ? before->fields : Map{};
+        doc.fields = checked_before ? checked_before->fields : Map{};
         std::vector<FieldPath> mask = w.mask;
         if (w.kind == Write::Kind::kSet && mask.empty()) {
           FieldPath at;
@@ -437,8 +454,9 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       after = std::move(doc);
     }
     if (p.check) {
-      if (auto s = p.check(w, before ? &*before : nullptr, after ? &*after : nullptr); !s.ok()) return s;
+      if (auto s = p.check(w, checked_before, after ? &*after : nullptr); !s.ok()) return s;
     }
+    if (!pre.ok()) return pre;
     if (!before && !after) continue;  // deleting a missing document
 
     std::vector<std::string> old_keys = before ? index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};

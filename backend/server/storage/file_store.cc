@@ -1,10 +1,12 @@
 #include "uvo/storage/file_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <vector>
@@ -103,6 +105,11 @@ backend::Result<std::unique_ptr<FileStore>> FileStore::open(const std::filesyste
   std::error_code ec;
   std::filesystem::create_directories(dir / "blobs", ec);
   if (ec) return error(Code::kInternal, "cannot create " + (dir / "blobs").string());
+  // Private whatever the umask: made 0600 before SQLite opens it (its journals take the same mode).
+  if (int fd = ::open(((dir / "files.db").string()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+    (void)::fchmod(fd, 0600);
+    ::close(fd);
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((dir / "files.db").c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
@@ -241,6 +248,13 @@ int FileStore::remove_prefix(const std::string& prefix) {
   for (const auto& b : blobs)
     if (valid_blob_name(b)) ::unlink(blob_path(b).c_str());
   return static_cast<int>(blobs.size());
+}
+
+int64_t FileStore::bytes_under(const std::string& prefix) {
+  std::lock_guard lock(mu_);
+  Stmt s(db_, "SELECT COALESCE(SUM(size), 0) FROM objects WHERE substr(path, 1, length(?1)) = ?1");
+  s.bind(1, prefix);
+  return s.step() == SQLITE_ROW ? s.integer(0) : 0;
 }
 
 }  // namespace uvo::storage

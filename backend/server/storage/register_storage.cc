@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <ctime>
 #include <filesystem>
+#include <cctype>
 #include <iostream>
 
 #include "uvo/auth/module.h"
@@ -62,6 +63,30 @@ std::string clean_content_type(std::string ct) {
   return ct;
 }
 
+// The most one account may keep in stored files (avatars and attachments together).
+constexpr int64_t kQuotaBytes = 50LL << 20;
+
+// The account a stored path belongs to: the second segment of avatars/{uid}/... and
+// feedback_attachments/{uid}/...
+std::string owner_of(const std::string& path) {
+  auto a = path.find('/');
+  if (a == std::string::npos) return {};
+  auto b = path.find('/', a + 1);
+  return b == std::string::npos ? std::string() : path.substr(a + 1, b - a - 1);
+}
+
+// The type a stored file is served as: one well-formed type from a short list, else a download.
+std::string served_type(const std::string& stored) {
+  static const char* kAllowed[] = {"image/png", "image/jpeg", "image/gif", "image/webp", "application/pdf",
+                                   "text/plain", "audio/mpeg", "audio/wav", "audio/ogg", "video/mp4"};
+  std::string t = stored.substr(0, stored.find(';'));
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* a : kAllowed)
+    if (t == a) return t;
+  return "application/octet-stream";
+}
+
 bool tokens_equal(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
@@ -109,6 +134,16 @@ void register_storage(Services& services) {
       }
       return denied(caller);
     }
+    // Each account's files together stay within its quota (a replaced file no longer counts).
+    if (std::string owner = owner_of(path); !owner.empty()) {
+      int64_t used = store.bytes_under("avatars/" + owner + "/") + store.bytes_under("feedback_attachments/" + owner + "/");
+      if (existing) used -= existing->size;
+      if (used + w.size > kQuotaBytes) {
+        return error_response(error(Code::kResourceExhausted,
+                                    "Your files use all of your storage (" + std::to_string(kQuotaBytes >> 20) +
+                                        " MiB). Delete some before uploading more."));
+      }
+    }
     auto meta = store.put(path, req.body, w.content_type);
     if (!meta.ok()) return error_response(meta.status());
     return json_response(200, meta_json(*meta, bucket));
@@ -129,13 +164,13 @@ void register_storage(Services& services) {
     auto bytes = store.read(*meta);
     if (!bytes.ok()) return error_response(bytes.status());
     HttpResponse r;
-    r.content_type = meta->content_type;
+    r.content_type = served_type(meta->content_type);
     r.body = std::move(bytes.value());
     // Stored files never run as pages of this origin.
     r.headers.push_back({"X-Content-Type-Options", "nosniff"});
     r.headers.push_back({"Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'"});
-    bool inline_ok = meta->content_type.rfind("image/", 0) == 0 || meta->content_type == "application/pdf" ||
-                     meta->content_type.rfind("audio/", 0) == 0 || meta->content_type.rfind("video/", 0) == 0;
+    bool inline_ok = r.content_type.rfind("image/", 0) == 0 || r.content_type == "application/pdf" ||
+                     r.content_type.rfind("audio/", 0) == 0 || r.content_type.rfind("video/", 0) == 0;
     r.headers.push_back({"Content-Disposition", inline_ok ? "inline" : "attachment"});
     r.headers.push_back({"Cache-Control", "private, max-age=300"});
     return r;

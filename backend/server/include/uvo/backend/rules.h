@@ -32,6 +32,11 @@ class Rules {
     (void)caller; (void)path; (void)fields;
     return false;
   }
+  // Told of every committed change (by clients and server code alike), on the writer thread, so that
+  // what the rules remember stays current; `after` is nullptr for a deletion. Keep it short.
+  virtual void committed(std::string_view path, const Document* after) const {
+    (void)path; (void)after;
+  }
 };
 
 // Refuses everything: the default.

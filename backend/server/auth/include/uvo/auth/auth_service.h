@@ -82,8 +82,14 @@ class AuthService {
   // Sets a new password with a reset code; the code is used up, and every earlier session ends.
   Result<Ok> confirm_password_reset(const std::string& code, const std::string& new_password);
 
+  // Mails the caller a single-use link (valid one hour) that marks the account's address as verified.
+  Result<Ok> send_email_verification(const TokenClaims& caller, const std::string& link_origin = "");
+  // Marks the address of the code's account as verified; the code is used up.
+  Result<std::string> confirm_email_verification(const std::string& code);
+
   // Operator commands.
   std::vector<Account> list_accounts();
+  Result<Ok> set_email_verified(const std::string& email);
   Result<Ok> set_disabled(const std::string& email, bool disabled);
   Result<Ok> set_password(const std::string& email, const std::string& password);
 
@@ -94,6 +100,8 @@ class AuthService {
   static std::string normalize_email(const std::string& email);
 
  private:
+  // Sign-ups allowed from one address in ten minutes (UVO_SIGNUP_LIMIT, default 30).
+  static int signup_limit();
   Result<Session> start_session(Account account, const std::string& provider, bool is_new);
   Result<Ok> check_password_strength(const std::string& password) const;
   std::optional<std::string> pending_reset_digest(const std::string& code);
@@ -104,8 +112,11 @@ class AuthService {
   AuthSettings settings_;
   Clock clock_;
   LogFn log_;
-  Throttle account_throttle_{5, 900, 900};
-  Throttle address_throttle_{20, 900, 900};
+  Throttle pair_throttle_{5, 900, 900};        // one account from one address
+  Throttle account_throttle_{50, 900, 900};    // one account from anywhere
+  Throttle address_throttle_{100, 900, 900};   // one address, every account
+  Throttle signup_throttle_{signup_limit(), 600, 600};  // new accounts from one address
+  Throttle mail_throttle_{20, 900, 900};       // reset and verification mails
   std::vector<std::function<void(const std::string&)>> deleted_hooks_;
 };
 

@@ -17,12 +17,20 @@ class Throttle {
   bool blocked(const std::string& key, int64_t now);
   // Counts one failure for `key` at time `now`.
   void record_failure(const std::string& key, int64_t now);
+  // Reserves one attempt for `key`: false while the key is locked or its failures plus the attempts still
+  // running reach the limit, so parallel attempts cannot pass together. Each reservation ends with
+  // end_attempt (failed: it counts as a failure).
+  bool begin_attempt(const std::string& key, int64_t now);
+  void end_attempt(const std::string& key, int64_t now, bool failed);
   // Forgets the failures of `key` (a successful sign-in or a password reset).
   void clear(const std::string& key);
+  // Forgets every key that starts with `prefix`.
+  void clear_prefix(const std::string& prefix);
 
  private:
   struct Entry {
     int failures = 0;
+    int running = 0;
     int64_t window_start = 0;
     int64_t locked_until = 0;
   };

@@ -7,10 +7,14 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "uvo/backend/caller.h"
 #include "uvo/backend/database.h"
 #include "uvo/backend/rules.h"
+
+struct sqlite3;
 
 namespace uvo::rules {
 
@@ -22,22 +26,56 @@ class Lookup {
   virtual std::string role_of(const std::string& uid) const = 0;
   // The "teacherUid" of studentTeacherLinks/{student_uid}, or "" when not linked.
   virtual std::string teacher_of(const std::string& student_uid) const = 0;
+  // The role of the account's first profile, kept for the account's lifetime ("" when it never had one).
+  virtual std::string first_role_of(const std::string& uid) const = 0;
+  // The "displayName" of users/{uid}, or "".
+  virtual std::string display_name_of(const std::string& uid) const = 0;
+  // The uids whose teachers/{uid} entry holds this Teacher ID.
+  virtual std::vector<std::string> holders_of_teacher_id(const std::string& teacher_id) const = 0;
+  // The number of comments under feedbackItems/{id} (`item_path`).
+  virtual int64_t comment_count(const std::string& item_path) const = 0;
+};
+
+// The role each account's first profile was created with, kept in its own SQLite file so that deleting
+// and re-creating the profile cannot change it. Thread-safe.
+class RoleLedger {
+ public:
+  // Opens (creating, mode 0600) the ledger file.
+  static backend::Result<std::unique_ptr<RoleLedger>> open(const std::string& file);
+  ~RoleLedger();
+  // The recorded role of `uid`, or "".
+  std::string role_of(const std::string& uid) const;
+  // Records `role` for `uid` unless one is recorded already.
+  void record(const std::string& uid, const std::string& role);
+  // True when nothing is recorded yet (a new ledger, to be filled from the existing profiles).
+  bool empty() const;
+
+ private:
+  explicit RoleLedger(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+  mutable std::mutex mu_;
 };
 
 // A Lookup over the server-side database. Answers are remembered for at most `ttl_ms` (one query checks
-// each of its documents against the same link), and forgotten at once when a client writes the document.
+// each of its documents against the same link), and forgotten at once when the document is written.
 class DatabaseLookup final : public Lookup {
  public:
-  explicit DatabaseLookup(backend::Database* db, int64_t ttl_ms = 1000) : db_(db), ttl_ms_(ttl_ms) {}
+  explicit DatabaseLookup(backend::Database* db, int64_t ttl_ms = 1000, const RoleLedger* ledger = nullptr)
+      : db_(db), ttl_ms_(ttl_ms), ledger_(ledger) {}
   std::string role_of(const std::string& uid) const override;
   std::string teacher_of(const std::string& student_uid) const override;
-  // Forgets what is remembered about the document at `path` (called for every client write).
+  std::string first_role_of(const std::string& uid) const override;
+  std::string display_name_of(const std::string& uid) const override;
+  std::vector<std::string> holders_of_teacher_id(const std::string& teacher_id) const override;
+  int64_t comment_count(const std::string& item_path) const override;
+  // Forgets what is remembered about the document at `path` (called for every committed change).
   void forget(std::string_view path) const;
 
  private:
   std::string field_of(const std::string& path, const char* field) const;
   backend::Database* db_;
   int64_t ttl_ms_;
+  const RoleLedger* ledger_;
   struct Entry {
     std::string value;
     int64_t at_ms;

@@ -48,6 +48,8 @@ class FileStore {
   bool remove(const std::string& path);
   // Removes every object whose path starts with `prefix`; returns how many.
   int remove_prefix(const std::string& prefix);
+  // The total size of the files whose path starts with `prefix`.
+  int64_t bytes_under(const std::string& prefix);
 
  private:
   FileStore(sqlite3* db, std::filesystem::path dir) : db_(db), dir_(std::move(dir)) {}
