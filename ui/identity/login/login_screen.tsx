@@ -64,7 +64,7 @@ function LoginCard() {
           <Tabs.Content value="signup" forceMount className="data-[state=inactive]:hidden">
             <SignUpForm />
           </Tabs.Content>
-          <div className="my-4 flex items-center gap-3 text-xs uppercase text-muted-foreground">
+          <div className="my-4 flex items-center gap-3 text-xs text-muted-foreground">
             <span className="h-px flex-1 bg-border" />
             Or
             <span className="h-px flex-1 bg-border" />
