@@ -281,24 +281,30 @@ class AuthImpl implements Auth {
   }
 
   /** Subscribes a listener that is called once the restored state is known, then on every change. */
-  subscribe(set: Set<Listener>, listener: Listener): Unsubscribe {
+  subscribe(set: Set<Listener>, listener: Listener, onError?: (e: Error) => void): Unsubscribe {
     let active = true;
     const wrapped: Listener = (u) => {
       if (active) listener(u);
     };
-    void this.ready.then(() => {
-      if (!active) return;
-      set.add(wrapped);
-      wrapped(this.currentUser);
-    });
+    this.ready.then(
+      () => {
+        if (!active) return;
+        set.add(wrapped);
+        wrapped(this.currentUser);
+      },
+      // The stored state could not be read (nor cleared): the listener hears the failure instead of nothing.
+      (e: unknown) => {
+        if (active) onError?.(e instanceof Error ? e : new Error(String(e)));
+      },
+    );
     return () => {
       active = false;
       set.delete(wrapped);
     };
   }
 
-  onStateChange(listener: Listener): Unsubscribe {
-    return this.subscribe(this.stateListeners, listener);
+  onStateChange(listener: Listener, onError?: (e: Error) => void): Unsubscribe {
+    return this.subscribe(this.stateListeners, listener, onError);
   }
 
   onTokenChange(listener: Listener): Unsubscribe {
@@ -467,10 +473,10 @@ function observer(nextOrObserver: NextOrObserver<User | null>): (u: User | null)
 export function onAuthStateChanged(
   auth: Auth,
   nextOrObserver: NextOrObserver<User | null>,
-  _error?: (e: Error) => void,
+  error?: (e: Error) => void,
 ): Unsubscribe {
-  void _error;
-  return impl(auth).onStateChange(observer(nextOrObserver));
+  const onError = error ?? (typeof nextOrObserver === "function" ? undefined : nextOrObserver.error?.bind(nextOrObserver));
+  return impl(auth).onStateChange(observer(nextOrObserver), onError);
 }
 
 /** As onAuthStateChanged, and also whenever the ID token is renewed. */

@@ -1,7 +1,7 @@
 // Deleting the signed-in account, guarded: a linked student must unlink first, a teacher must unlink every student.
 
 import { deleteUser, type User } from "@/backend/sdk/auth";
-import { collection, doc, getDocs, query, where, writeBatch } from "@/backend/sdk/firestore";
+import { collection, getDocs, query, where } from "@/backend/sdk/firestore";
 import { paths } from "@/data/defaults";
 import { db } from "@/ui/frame/backend/db";
 import { toast } from "@/ui/frame/toast";
@@ -48,10 +48,8 @@ export async function deleteAccount({ user, role, isLinked, toLogin }: DeletionC
         return;
       }
     }
-    const batch = writeBatch(db);
-    batch.delete(doc(db, paths.user(user.uid)));
-    batch.delete(doc(db, paths.coinBalance(user.uid)));
-    await batch.commit();
+    // The account goes first: the server removes its profile, coin balance and own collections with it, so a
+    // refused deletion (a recent sign-in is needed) leaves the account and its data together.
     await deleteUser(user);
     toast({ title: "Account Deleted", description: "Your account has been permanently deleted." });
     toLogin();

@@ -9,7 +9,7 @@ import { db } from "@/ui/frame/backend/db";
 import { callable } from "@/ui/frame/backend/functions";
 import type { SessionProfile } from "@/ui/frame/session/session_context";
 import { toast } from "@/ui/frame/toast";
-import { messageOr } from "./messages";
+import { messageOr, studentUnlinkedText, unlinkedStudentName } from "./messages";
 
 export interface LinkContext {
   user: User | null;
@@ -72,9 +72,7 @@ export async function unlinkStudentByTeacher({ user, profile }: LinkContext, stu
   }
   try {
     const studentSnap = await getDoc(doc(db, paths.user(studentUid)));
-    const studentName: string = studentSnap.exists()
-      ? studentSnap.data().displayName
-      : "student (" + studentUid.slice(0, 6) + ")";
+    const studentName = unlinkedStudentName(studentUid, studentSnap.exists() ? studentSnap.data()?.displayName : undefined);
     await deleteDoc(doc(db, paths.link(studentUid)));
     await logActivity(
       user.uid,
@@ -84,7 +82,7 @@ export async function unlinkStudentByTeacher({ user, profile }: LinkContext, stu
       studentUid,
       user.uid,
     );
-    toast({ title: "Student Unlinked", description: studentName + " has been successfully unlinked." });
+    toast({ title: "Student Unlinked", description: studentUnlinkedText(studentName) });
   } catch (error) {
     console.error("Error unlinking student by teacher:", error);
     toast({ title: "Error", description: "Could not unlink the student.", variant: "destructive" });

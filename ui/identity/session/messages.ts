@@ -65,3 +65,15 @@ export function isAppleCancel(error: unknown): boolean {
 export function needsRecentLogin(error: unknown): boolean {
   return codeOf(error) === "auth/requires-recent-login";
 }
+
+/** The name of a student a teacher unlinks: the profile's display name, else "student (" + the uid's first six
+ * characters + ")" (no profile, or a profile without a name). */
+export function unlinkedStudentName(studentUid: string, displayName: unknown): string {
+  if (typeof displayName === "string" && displayName.trim() !== "") return displayName;
+  return "student (" + studentUid.slice(0, 6) + ")";
+}
+
+/** The description of the "Student Unlinked" toast. */
+export function studentUnlinkedText(studentName: string): string {
+  return studentName + " has been successfully unlinked.";
+}
