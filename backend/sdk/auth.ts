@@ -679,6 +679,14 @@ export async function signInWithPopup(
   return signInWithCredential(auth, credential);
 }
 
+/**
+ * Closes the sign-in popup that is still open, if any: its signInWithPopup fails with
+ * "auth/cancelled-popup-request" and the popup can no longer sign anyone in (a caller's time-out).
+ */
+export function cancelSignInPopup(): void {
+  pendingPopup?.cancel();
+}
+
 /** Forgets every auth instance (tests: a fresh page load). */
 export function _resetAuthInstancesForTests(): void {
   instances.clear();
