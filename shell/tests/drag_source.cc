@@ -5,10 +5,27 @@
 
 #include <cstdio>
 
+namespace {
+
+const char* g_uri = nullptr;
+
+void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
+  const gchar* uris[] = {g_uri, nullptr};
+  gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
+}
+
+void on_drag_end(GtkWidget*, GdkDragContext*, gpointer) {
+  std::printf("drag ended\n");
+  std::fflush(stdout);
+  gtk_main_quit();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) return 2;
-  static const char* uri = argv[1];
+  g_uri = argv[1];
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "uvo-drag-source");
   gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
@@ -18,18 +35,8 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), area);
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
   gtk_drag_source_set(area, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
-  g_signal_connect(area, "drag-data-get",
-                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
-                     const gchar* uris[] = {uri, nullptr};
-                     gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
-                   }),
-                   nullptr);
-  g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) {
-                     std::printf("drag ended\n");
-                     std::fflush(stdout);
-                     gtk_main_quit();
-                   }),
-                   nullptr);
+  g_signal_connect(area, "drag-data-get", G_CALLBACK(on_drag_data_get), nullptr);
+  g_signal_connect(area, "drag-end", G_CALLBACK(on_drag_end), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();
