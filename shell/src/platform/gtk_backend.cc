@@ -192,6 +192,7 @@ class GtkNativeWindow : public NativeWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer self_ptr);
   static void on_destroy(GtkWidget*, gpointer self_ptr);
 
   GtkBackend* backend_;
@@ -487,6 +488,7 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window_);
@@ -580,6 +582,22 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) self->setup_.on_page_committed();
+}
+
+gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                         gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  std::string target = failing_uri ? failing_uri : "";
+  TopLevelNavigation verdict = top_level_navigation(target, self->setup_.script_origins);
+  if (verdict == TopLevelNavigation::kStay) return FALSE;  // the app's own page: the usual error page
+  // A page outside the app that failed before its answer (no network, an unknown host): the default browser
+  // gets a web address (unless the refusal above already handled it), and no error page replaces the app.
+  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (verdict == TopLevelNavigation::kOpenInBrowser && !refused_here && !cancelled) {
+    (void)self->backend_->open_uri(target);
+  }
+  return TRUE;
 }
 
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self_ptr) {
