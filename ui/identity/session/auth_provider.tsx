@@ -85,8 +85,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
               setUserProfileData(null);
               // The next user (or the login screen) must not keep the last user's accent.
               clearTheme();
-            }
-            else if (!pendingGoogleUser && completing.current === 0 && !onHandOffPage.current) {
+            } else if (!pendingGoogleUser && completing.current === 0 && !onHandOffPage.current) {
               // A Google or Apple account without a profile waits for the role dialog at its next sign-in.
               const profile = await loadProfile(db, next, { createMissing: !isSocialOnlyAccount(next) });
               if (mine === run.current) setProfile(profile);
