@@ -17,7 +17,9 @@ test("a wrong password leaves both fields filled, the tab unchanged and the erro
     await held;
     await route.continue();
   });
-  const button = page.getByRole("button", { name: "Sign In", exact: true });
+  // While the call runs the spinner's label joins the button's name: find the button by its place instead.
+  const button = page.getByRole("tabpanel", { name: "Sign In" }).locator('button[type="submit"]');
+  await expect(button).toHaveText("Sign In");
   await button.click();
   await expect(page.locator("#signin-email")).toBeDisabled();
   await expect(page.locator("#signin-password")).toBeDisabled();
