@@ -64,17 +64,23 @@ test.describe("appearance before the first paint", () => {
   }
 });
 
-test("two toasts in quick succession leave only the second", async ({ page }) => {
-  await page.goto("/");
-  await page.waitForFunction(() => typeof window.uvoToast === "function");
-  await page.evaluate(() => {
-    window.uvoToast!({ title: "Song Added", description: "Yesterday" });
-    window.uvoToast!({ title: "Uvo Coins Earned!", description: "+5" });
-  });
+test("two toasts in quick succession leave only the second; no automation hook in this build", async ({ page }) => {
+  await page.goto("/auth/login/");
+  // Automation hooks exist only in test builds (NEXT_PUBLIC_AUTOMATION_HOOKS), never in the shipped export.
+  expect(await page.evaluate(() => typeof window.uvoToast)).toBe("undefined");
   const viewport = page.getByRole("region", { name: "Notifications (F8)" });
-  await expect(viewport.getByText("Uvo Coins Earned!")).toBeVisible();
+  await page.locator("#signin-email").fill("nobody-here@example.com");
+  await page.locator("#signin-password").fill("not-the-password");
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  const first = viewport.getByText("Invalid email or password. Please check your credentials and try again.");
+  await expect(first).toBeVisible({ timeout: 20_000 });
+  // The second failure (the Google popup closed) arrives while the first toast still shows.
+  const popupOpened = page.waitForEvent("popup");
+  await page.getByRole("button", { name: "Sign in with Google" }).click();
+  await (await popupOpened).close();
+  await expect(first).toHaveCount(0);
   await expect(viewport.getByRole("listitem")).toHaveCount(1);
-  await expect(viewport.getByText("Song Added")).toHaveCount(0);
+  await expect(viewport.getByRole("listitem")).toContainText("Sign In Error");
 });
 
 test("the not-found page", async ({ page }) => {
@@ -82,6 +88,21 @@ test("the not-found page", async ({ page }) => {
   expect(response?.status()).toBe(200);
   await expect(page.getByText("This page could not be found.")).toBeVisible();
   await expect(page).toHaveTitle("404: This page could not be found.");
+});
+
+test("an unknown address shows the not-found page with status 404; API paths answer JSON", async ({ page, request }) => {
+  for (const address of ["/no-such-page/", "/no/such/page", "/dashboard/no-such-part/"]) {
+    const response = await page.goto(address);
+    expect(response?.status(), address).toBe(404);
+    expect(response?.headers()["content-type"], address).toContain("text/html");
+    await expect(page.getByText("This page could not be found.")).toBeVisible();
+    await expect(page.getByText("404", { exact: true })).toBeVisible();
+    await expect(page).toHaveTitle("404: This page could not be found.");
+  }
+  const api = await request.get("/v1/no-such-endpoint");
+  expect(api.status()).toBe(404);
+  expect(api.headers()["content-type"]).toContain("application/json");
+  expect(await api.json()).toMatchObject({ error: { status: "NOT_FOUND" } });
 });
 
 test("colour themes change the accent tokens only in dark mode", async ({ page }) => {

@@ -64,6 +64,17 @@ test.describe("signed in", () => {
     await expect(page).toHaveURL(/\/auth\/login\/?$/);
   });
 
+  test("signing out removes the colour-theme class, so the login screen has no user's accent", async ({ page, baseURL }) => {
+    await signUpAndIn(page, baseURL!, `theme-${Date.now()}@example.org`);
+    const rootClasses = () => page.evaluate(() => Array.from(document.documentElement.classList));
+    await expect.poll(rootClasses).toContain("theme-orange");
+    await page.getByRole("button", { name: "User menu" }).click();
+    await page.getByRole("menuitem", { name: "Log out" }).click();
+    await expect(page).toHaveURL(/\/auth\/login\/?$/);
+    await expect(page.getByText("Welcome Back!")).toBeVisible();
+    expect((await rootClasses()).filter((c) => c.startsWith("theme-"))).toEqual([]);
+  });
+
   test("on a narrow window the header button opens the sidebar as a sheet", async ({ page, baseURL }) => {
     await page.setViewportSize({ width: 600, height: 800 });
     await signUpAndIn(page, baseURL!, `narrow-${Date.now()}@example.org`);
@@ -73,6 +84,11 @@ test.describe("signed in", () => {
     await expect(sheet).toBeVisible();
     await sheet.getByRole("link", { name: "Resources" }).click();
     await expect(page).toHaveURL(/\/resources\/?$/);
+    await expect(page.getByRole("dialog")).toHaveCount(0);
+    // The foot's feedback link closes the sheet too.
+    await page.getByRole("button", { name: "Toggle sidebar" }).click();
+    await page.getByRole("dialog").getByRole("link", { name: "report them here" }).click();
+    await expect(page).toHaveURL(/\/feedback\/?$/);
     await expect(page.getByRole("dialog")).toHaveCount(0);
   });
 });

@@ -97,3 +97,61 @@ test("a Google popup left open for 90 seconds ends with the time-out toast", asy
   await expectToast(page, "Sign In Error", "Sign-in timed out. Please try again.", "destructive");
   await expect(page.getByRole("dialog", { name: "Complete Your Profile" })).toHaveCount(0);
 });
+
+test("a timed-out popup is closed, makes no profile, and the next sign-in shows the role dialog", async ({ page, baseURL }) => {
+  const email = uniqueEmail("late");
+  await page.clock.install();
+  await page.goto("/auth/login/");
+  await expect(page.getByRole("button", { name: "Sign in with Google" })).toBeEnabled();
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+  const popupOpened = page.waitForEvent("popup");
+  await page.getByRole("button", { name: "Sign in with Google" }).click();
+  const popup = await popupOpened;
+  await popup.locator("#email").fill(email);
+  await popup.locator("#name").fill("Lola Late");
+  const closed = popup.waitForEvent("close");
+  await page.clock.runFor(90_000);
+  await expectToast(page, "Sign In Error", "Sign-in timed out. Please try again.", "destructive");
+  // The popup goes with the time-out: it can no longer be finished behind the toast.
+  await closed;
+  expect(popup.isClosed()).toBe(true);
+  await page.clock.resume();
+  await expect(page.getByRole("dialog", { name: "Complete Your Profile" })).toHaveCount(0);
+  await expect(page.getByText("Welcome Back!")).toBeVisible();
+  expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("uvo:authUser")))).toEqual([]);
+
+  // The next sign-in of that account asks for the role; until then no profile exists.
+  await signInWithGoogle(page, email, "Lola Late");
+  await expect(page.getByRole("dialog", { name: "Complete Your Profile" })).toBeVisible();
+  const client = await nodeGoogleClient(baseURL!, email, "Lola Late");
+  expect((await getDoc(doc(client.db, `users/${client.uid}`))).exists()).toBe(false);
+});
+
+test("a Google account without a profile gets none behind the dialog: after Escape and a restart the next sign-in asks again", async ({ page, baseURL }) => {
+  const email = uniqueEmail("restart");
+  await signInWithGoogle(page, email, "Rhea Restart");
+  const dialog = page.getByRole("dialog", { name: "Complete Your Profile" });
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(dialog).toBeHidden();
+  // A restart: the page loads again with the account still signed in.
+  await page.reload();
+  await expect(page).toHaveURL(/\/dashboard\/?$/);
+  await expect(page.getByRole("button", { name: "User menu" })).toBeVisible();
+  const client = await nodeGoogleClient(baseURL!, email, "Rhea Restart");
+  // The user menu is enabled once the session's first state has been handled (its profile load included).
+  await expect(page.getByRole("button", { name: "User menu" })).toBeEnabled();
+  expect((await getDoc(doc(client.db, `users/${client.uid}`))).exists()).toBe(false);
+  expect((await getDoc(doc(client.db, `uvoCoinBalances/${client.uid}`))).exists()).toBe(false);
+
+  await page.getByRole("button", { name: "User menu" }).click();
+  await page.getByRole("menuitem", { name: "Log out" }).click();
+  await expect(page).toHaveURL(/\/auth\/login\/?$/);
+  await signInWithGoogle(page, email, "Rhea Restart");
+  await expect(dialog).toBeVisible();
+  await dialog.getByLabel("Date of Birth").fill("1990-02-02");
+  await dialog.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await dialog.getByRole("button", { name: "I'm a Student" }).click();
+  await expectToast(page, "Welcome!", "Account created as a student!");
+  expect((await getDoc(doc(client.db, `users/${client.uid}`))).data()).toMatchObject({ role: "student", email });
+});

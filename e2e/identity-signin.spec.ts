@@ -4,16 +4,35 @@ import { expect, expectToast, nodeClient, outboxMailTo, test, uniqueEmail } from
 
 const PASSWORD = "first-pass-1";
 
-test("a wrong password shows the mapped message and stays on the form", async ({ page, baseURL }) => {
+test("a wrong password leaves both fields filled, the tab unchanged and the error shown", async ({ page, baseURL }) => {
   const email = uniqueEmail("wrong");
   await nodeClient(baseURL!, email, PASSWORD, { displayName: "Wren Wrong" });
   await page.goto("/auth/login/");
   await page.locator("#signin-email").fill(email);
   await page.locator("#signin-password").fill("not-the-password");
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  // Hold the server's answer to see the form while the call runs: fields disabled, the button's spinner.
+  let release!: () => void;
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route("**/v1/auth/signInWithPassword", async (route) => {
+    await held;
+    await route.continue();
+  });
+  // While the call runs the spinner's label joins the button's name: find the button by its place instead.
+  const button = page.getByRole("tabpanel", { name: "Sign In" }).locator('button[type="submit"]');
+  await expect(button).toHaveText("Sign In");
+  await button.click();
+  await expect(page.locator("#signin-email")).toBeDisabled();
+  await expect(page.locator("#signin-password")).toBeDisabled();
+  await expect(button).toBeDisabled();
+  await expect(button.getByRole("status", { name: "Loading" })).toBeVisible();
+  release();
   await expectToast(page, "Sign In Error", "Invalid email or password. Please check your credentials and try again.", "destructive");
   await expect(page).toHaveURL(/\/auth\/login\/?$/);
-  await expect(page.getByRole("button", { name: "Sign In", exact: true })).toBeEnabled();
+  await expect(button).toBeEnabled();
+  await expect(page.locator("#signin-email")).toHaveValue(email);
+  await expect(page.locator("#signin-password")).toHaveValue("not-the-password");
+  await expect(page.getByRole("tab", { name: "Sign In" })).toHaveAttribute("aria-selected", "true");
+  await expect(page.getByText("Welcome Back!")).toBeVisible();
 });
 
 test("the sign-in form checks its fields before sending", async ({ page }) => {

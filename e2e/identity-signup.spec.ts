@@ -159,3 +159,36 @@ test("the sign-up form shows each broken check under its field and sends nothing
   await expect(form.getByText("Full name cannot exceed 50 characters.")).toBeHidden();
   expect(sent).toBe(false);
 });
+
+test("a sign-up refused by the server keeps every field, the tab and the form", async ({ page, baseURL }) => {
+  const email = uniqueEmail("taken");
+  await nodeClient(baseURL!, email, PASSWORD, { displayName: "Tess Taken" });
+  await page.goto("/auth/login/?action=signup");
+  const form = page.getByRole("tabpanel", { name: "Sign Up" });
+  const minor = `${year - 17}-01-01`;
+  await form.getByLabel("Full Name").fill("Tara Second");
+  await form.locator("#signup-email").fill(email);
+  await form.locator("#signup-password").fill("another-pass-2");
+  await form.getByLabel("Date of Birth").fill(minor);
+  await form.getByRole("checkbox", { name: /My parent or guardian has read/ }).check();
+  await form.getByLabel("Parent/Guardian Email").fill("parent@example.org");
+  await form.getByRole("radio", { name: "Teacher" }).check();
+  await form.getByRole("checkbox", { name: /I agree to the/ }).check();
+  await form.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }).uncheck();
+  await form.getByRole("button", { name: "Sign Up" }).click();
+
+  await expectToast(page, "Sign Up Error", "This email is already in use. Please try signing in or use a different email.", "destructive");
+  await expect(page).toHaveURL(/\/auth\/login\/?\?action=signup$/);
+  await expect(page.getByRole("tab", { name: "Sign Up" })).toHaveAttribute("aria-selected", "true");
+  await expect(page.getByText("Create Your Account")).toBeVisible();
+  await expect(form.getByRole("button", { name: "Sign Up" })).toBeEnabled();
+  await expect(form.getByLabel("Full Name")).toHaveValue("Tara Second");
+  await expect(form.locator("#signup-email")).toHaveValue(email);
+  await expect(form.locator("#signup-password")).toHaveValue("another-pass-2");
+  await expect(form.getByLabel("Date of Birth")).toHaveValue(minor);
+  await expect(form.getByRole("checkbox", { name: /My parent or guardian has read/ })).toBeChecked();
+  await expect(form.getByLabel("Parent/Guardian Email")).toHaveValue("parent@example.org");
+  await expect(form.getByRole("radio", { name: "Teacher" })).toBeChecked();
+  await expect(form.getByRole("checkbox", { name: /I agree to the/ })).toBeChecked();
+  await expect(form.getByRole("checkbox", { name: "I agree to receive news and marketing materials." })).not.toBeChecked();
+});

@@ -297,3 +297,42 @@ describe.skipIf(backendMissing)("auth with unknown accounts revealed", () => {
     deleteApp(a);
   });
 });
+
+describe("the state listener's error callback", () => {
+  /** A localStorage that passes the probe but fails every read and removal of the stored session. */
+  function installBrokenStorage(): void {
+    const refuse = (k: string) => {
+      if (k !== "__uvo_probe__") throw new Error("storage refused");
+    };
+    const storage = {
+      getItem: (k: string) => {
+        refuse(k);
+        return null;
+      },
+      setItem: () => undefined,
+      removeItem: (k: string) => refuse(k),
+      clear: () => undefined,
+      key: () => null,
+      length: 0,
+    };
+    Object.defineProperty(globalThis, "localStorage", { value: storage, configurable: true, writable: true });
+  }
+
+  it.each([
+    { form: "third argument", subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) => onAuthStateChanged(a, next, error) },
+    { form: "observer", subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) => onAuthStateChanged(a, { next, error }) },
+  ])("hears a state that cannot be restored ($form)", async ({ subscribe }) => {
+    installBrokenStorage();
+    _resetAuthInstancesForTests();
+    const a = initializeApp({ apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: "http://127.0.0.1:9" }, `broken-${counter++}`);
+    const next = vi.fn();
+    const errors: Error[] = [];
+    const stop = subscribe(getAuth(a), next, (e) => errors.push(e));
+    await expect.poll(() => errors.length).toBe(1);
+    expect(errors[0].message).toBe("storage refused");
+    expect(next).not.toHaveBeenCalled();
+    stop();
+    deleteApp(a);
+    installLocalStorage();
+  });
+});

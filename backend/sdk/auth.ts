@@ -74,10 +74,10 @@ function observer(nextOrObserver: NextOrObserver<User | null>): (u: User | null)
 export function onAuthStateChanged(
   auth: Auth,
   nextOrObserver: NextOrObserver<User | null>,
-  _error?: (e: Error) => void,
+  error?: (e: Error) => void,
 ): Unsubscribe {
-  void _error;
-  return impl(auth).onStateChange(observer(nextOrObserver));
+  const onError = error ?? (typeof nextOrObserver === "function" ? undefined : nextOrObserver.error?.bind(nextOrObserver));
+  return impl(auth).onStateChange(observer(nextOrObserver), onError);
 }
 
 /** As onAuthStateChanged, and also whenever the ID token is renewed. */
@@ -197,6 +197,14 @@ export async function signInWithPopup(
     accessToken: answer.accessToken || undefined,
   });
   return signInWithCredential(auth, credential);
+}
+
+/**
+ * Closes the sign-in popup that is still open, if any: its signInWithPopup fails with
+ * "auth/cancelled-popup-request" and the popup can no longer sign anyone in (a caller's time-out).
+ */
+export function cancelSignInPopup(): void {
+  pendingPopup?.cancel();
 }
 
 /** Forgets every auth instance (tests: a fresh page load). */

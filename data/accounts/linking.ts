@@ -7,6 +7,7 @@ import { logActivity } from "@/data/activity/log_activity";
 import { db } from "@/data/backend/db";
 import { callable } from "@/data/backend/functions";
 import { paths } from "@/data/defaults";
+import { unlinkedStudentName } from "./student_names";
 
 /** Links the signed-in student to the teacher with `teacherId`; completes with the teacher's name. */
 export async function linkToTeacher(teacherId: string): Promise<{ teacherName: string }> {
@@ -28,9 +29,7 @@ export interface UnlinkingTeacher {
 /** Removes the link of the student `studentUid` on the teacher's behalf and logs it; completes with the student's name. */
 export async function removeStudentLink(teacher: UnlinkingTeacher, studentUid: string): Promise<string> {
   const studentSnap = await getDoc(doc(db, paths.user(studentUid)));
-  const studentName: string = studentSnap.exists()
-    ? studentSnap.data().displayName
-    : "student (" + studentUid.slice(0, 6) + ")";
+  const studentName = unlinkedStudentName(studentUid, studentSnap.exists() ? studentSnap.data()?.displayName : undefined);
   await deleteDoc(doc(db, paths.link(studentUid)));
   await logActivity(
     teacher.uid,

@@ -22,6 +22,8 @@ export interface ProfileInput {
   role?: Role;
   marketingConsent?: boolean;
   details?: SignUpDetails;
+  /** False: a missing profile is not made (loadProfile answers null and writes nothing). Default true. */
+  createMissing?: boolean;
 }
 
 /** Midnight UTC of the UTC day of `d`. */
@@ -60,12 +62,14 @@ async function ensureCoinBalance(db: Firestore, uid: string, ownerName: string):
 
 /**
  * Loads the profile of `user`, creating `users/{uid}` (and for a teacher `teachers/{uid}`) with every default
- * when it does not exist, and `uvoCoinBalances/{uid}` when that is missing. `input` carries a sign-up's choices.
+ * when it does not exist, and `uvoCoinBalances/{uid}` when that is missing. `input` carries a sign-up's choices;
+ * with `createMissing` false a missing profile gives null and nothing is written.
  */
-export async function loadProfile(db: Firestore, user: User, input: ProfileInput = {}): Promise<SessionProfile> {
+export async function loadProfile(db: Firestore, user: User, input: ProfileInput = {}): Promise<SessionProfile | null> {
   const profileRef = doc(db, paths.user(user.uid));
   const balanceRef = doc(db, paths.coinBalance(user.uid));
   const [profileSnap, balanceSnap] = await Promise.all([getDoc(profileRef), getDoc(balanceRef)]);
+  if (!profileSnap.exists() && input.createMissing === false) return null;
   const name = initialDisplayName({ signUpName: input.displayName, accountDisplayName: user.displayName, email: user.email });
 
   let profile: DocumentData;

@@ -81,6 +81,18 @@ bool same_origin(std::string_view uri, std::string_view origin) {
   return !a.has_userinfo && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
+TopLevelNavigation top_level_navigation(std::string_view uri, const std::vector<std::string>& app_origins) {
+  if (std::any_of(app_origins.begin(), app_origins.end(),
+                  [&](const std::string& origin) { return same_origin(uri, origin); })) {
+    return TopLevelNavigation::kStay;
+  }
+  ParsedOrigin target;
+  if (parse_origin(uri, target) && !target.has_userinfo && (target.scheme == "http" || target.scheme == "https")) {
+    return TopLevelNavigation::kOpenInBrowser;
+  }
+  return TopLevelNavigation::kRefuse;
+}
+
 PermissionSet::PermissionSet(std::set<std::string> windows, std::vector<std::string> origins,
                              std::set<std::string> commands)
     : windows_(std::move(windows)), origins_(std::move(origins)), commands_(std::move(commands)) {}

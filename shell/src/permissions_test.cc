@@ -83,5 +83,35 @@ TEST(SameOrigin, IsStrict) {
   for (const auto& c : cases) EXPECT_EQ(same_origin(c.uri, c.origin), c.same) << c.uri;
 }
 
+TEST(TopLevelNavigation, OnlyTheAppStaysWebAddressesGoToTheBrowser) {
+  using N = TopLevelNavigation;
+  const std::vector<std::string> embedded = {"uvo://localhost"};
+  const std::vector<std::string> dev = {"uvo://localhost", "http://localhost:9002"};
+  const struct {
+    std::string uri;
+    const std::vector<std::string>* origins;
+    N want;
+  } cases[] = {
+      {"uvo://localhost/index.html", &embedded, N::kStay},
+      {"uvo://localhost/dashboard/?x=1#y", &embedded, N::kStay},
+      {"file:///home/user/Music/score.pdf", &embedded, N::kRefuse},
+      {"file:///etc/passwd", &dev, N::kRefuse},
+      {"data:text/html,<p>x</p>", &embedded, N::kRefuse},
+      {"about:blank", &embedded, N::kRefuse},
+      {"javascript:alert(1)", &embedded, N::kRefuse},
+      {"redovivid://auth-callback#id_token=t", &embedded, N::kRefuse},
+      {"uvo://localhost.evil/index.html", &embedded, N::kRefuse},
+      {"uvo://localhost:8080/index.html", &embedded, N::kRefuse},
+      {"ftp://example.com/file", &embedded, N::kRefuse},
+      {"https://uvostudio.com/terms", &embedded, N::kOpenInBrowser},
+      {"HTTP://Example.com/", &embedded, N::kOpenInBrowser},
+      {"https://user@example.com/", &embedded, N::kRefuse},
+      {"http://localhost:9002/dashboard/", &embedded, N::kOpenInBrowser},
+      {"http://localhost:9002/dashboard/", &dev, N::kStay},
+      {"not a uri", &embedded, N::kRefuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(top_level_navigation(c.uri, *c.origins), c.want) << c.uri;
+}
+
 }  // namespace
 }  // namespace uvo::shell

@@ -22,7 +22,7 @@ class HeadlessPlatform : public PlatformRuntime {
   }
   Status reveal_in_folder(const std::string&) override { return Status::success(); }
   void exit(int) override {}
-  Status restart() override { return Status::error("headless"); }
+  Status restart(const std::vector<std::string>&) override { return Status::error("headless"); }
   void post_to_main(std::function<void()> task) override { task(); }
   Status create_window(const WindowConfig&, const WebViewSetup&) override { return Status::success(); }
   int run_loop(std::function<void()> on_ready) override {

@@ -472,37 +472,124 @@ TEST_F(DesktopProgram, ClosingAnUnknownResourceIsAnError) {
   EXPECT_NE(std::string(missing["error"].as_string()).find("`rid`"), std::string::npos);
 }
 
-TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
-  const std::vector<std::string> pages = {
-      "data:text/html,<title>remote</title><p>remote page</p>",
-      "uvo://localhost.evil/index.html",
-      "uvo://localhost:8080/index.html",
-  };
-  for (const auto& page : pages) {
-    session_->navigate(page);
-    ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
-    auto r = session_->execute_async(
-        "const done = arguments[arguments.length - 1];"
-        "const bridge = typeof window.__UVO_INTERNALS__ + '/' + typeof window.__UVO__;"
-        "const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.uvo;"
-        "if (!handler) { done({bridge, reply: null}); return; }"
-        "handler.postMessage(JSON.stringify({cmd: 'plugin:app|version', token: 'guess'}))"
-        ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: String(e)}}));");
-    EXPECT_EQ(r.at("bridge"), json::value("undefined/undefined")) << page;
-    if (page.rfind("uvo://", 0) == 0) {
-      // The shell's scheme serves its own host only.
-      EXPECT_EQ(session_->execute("return document.body ? document.body.textContent : ''"), json::value("not found"))
-          << page;
-    }
-    if (!r.at("reply").is_null()) {
-      EXPECT_FALSE(r.at("reply").at("ok").as_bool()) << page;
-      EXPECT_NE(std::string(r.at("reply").at("error").as_string()).find("untrusted"), std::string::npos) << page;
-    }
+// Asks the window to load `page` as a navigation from outside the page would (the driver's navigate);
+// a refused load may end the driver's wait with an error.
+void try_navigate(WebDriverSession& session, const std::string& page) {
+  try {
+    session.navigate(page);
+  } catch (const std::runtime_error&) {
   }
+}
+
+TEST_F(DesktopProgram, OtherPagesNeverReplaceTheApp) {
+  std::error_code ec;
+  fs::remove(opened_, ec);
+  // A refused load is not waited for long.
+  session_->command("POST", "/session/" + session_->session_id() + "/timeouts", json::object{{"pageLoad", 20000}});
+  const struct {
+    std::string page;
+    bool to_browser;
+  } pages[] = {
+      {"data:text/html,<title>remote</title><p>remote page</p>", false},
+      {"uvo://localhost.evil/index.html", false},
+      {"uvo://localhost:8080/index.html", false},
+      {"file:///etc/hostname", false},
+      {"https://uvostudio.com/from-a-navigation", true},
+  };
+  std::vector<std::string> expected;
+  for (const auto& p : pages) {
+    const std::string mark = mark_document(*session_);
+    try_navigate(*session_, p.page);
+    // Script navigations of the page itself are held to the same rule.
+    session_->execute("location.assign(arguments[0]); return true;", json::array{json::value(p.page)});
+    // Any load is over when a fresh navigation to the app's own page would start: wait for the driver to
+    // settle, then the page is still the marked one, with its bridge.
+    ASSERT_TRUE(eventually([] {
+      try {
+        return session_->execute("return document.readyState").as_string() == "complete";
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    })) << p.page;
+    EXPECT_TRUE(same_document(*session_, mark)) << p.page << " replaced the app: " << session_->url();
+    EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio")) << p.page;
+    if (p.to_browser) expected.push_back(p.page);
+  }
+  // Web addresses went to the default browser instead, the others nowhere (each at most once per attempt).
+  ASSERT_TRUE(eventually([&] { return lines_of(read_text(opened_)).size() >= expected.size(); }));
+  auto opened = lines_of(read_text(opened_));
+  std::sort(opened.begin(), opened.end());
+  opened.erase(std::unique(opened.begin(), opened.end()), opened.end());
+  EXPECT_EQ(opened, expected);
+  session_->command("POST", "/session/" + session_->session_id() + "/timeouts", json::object{{"pageLoad", 300000}});
+}
+
+TEST_F(DesktopProgram, AFileDroppedOnTheWindowLeavesTheAppInPlace) {
+  const std::string display = display_->name();
+  const fs::path file = root_ / "score.pdf";
+  std::ofstream(file) << "%PDF-1.4 not really";
+  const std::string uri = "file://" + file.string();
+  const std::string start_url = session_->url();
+  const std::string mark = mark_document(*session_);
+  // Counts what reaches the page; the second drag is taken by a handler, as a screen that wants files would.
+  session_->execute(
+      "window.__drags = {entered: 0, over: 0, drops: 0, dropped: []};"
+      "window.addEventListener('dragenter', () => { window.__drags.entered++; });"
+      "window.addEventListener('dragover', () => { window.__drags.over++; });"
+      "window.addEventListener('drop', () => { window.__drags.drops++; }, true);"
+      "window.__takeDrops = (on) => {"
+      "  const over = (e) => { e.preventDefault(); };"
+      "  const drop = (e) => { e.preventDefault(); window.__drags.dropped.push(Array.from(e.dataTransfer.types).join(',')); };"
+      "  if (on) { window.addEventListener('dragover', over); window.addEventListener('drop', drop); }"
+      "};");
+  auto drag = [&](const std::string& name) {
+    Child source = Child::spawn({UVO_DRAG_SOURCE_BINARY, uri}, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}},
+                                (root_ / (name + ".out")).string(), "/dev/null");
+    ASSERT_TRUE(eventually([&] {
+      return !run_capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^uvo-drag-source$' 2>/dev/null").empty();
+    })) << name;
+    // Press on the source, move across in steps (past the drag threshold, then over the web view, where small
+    // moves over one element give the page its dragover events), release.
+    run_capture("DISPLAY=" + display +
+                " xdotool mousemove 100 50 sleep 0.3 mousedown 1 sleep 0.3 mousemove 110 55 sleep 0.2 mousemove 140 70 "
+                "sleep 0.2 mousemove 400 300 sleep 0.3 mousemove 900 500 sleep 0.3 mousemove 902 502 sleep 0.3 "
+                "mousemove 904 504 sleep 0.3 mousemove 906 506 sleep 0.3 mousemove 908 508 sleep 0.5 mouseup 1");
+    auto ended = source.wait_for(std::chrono::seconds(30));
+    EXPECT_TRUE(ended.has_value()) << name << ": the drag did not end";
+    EXPECT_NE(read_text((root_ / (name + ".out")).string()).find("drag ended"), std::string::npos) << name;
+  };
+
+  drag("unhandled");
+  ASSERT_TRUE(eventually([&] {
+    try {
+      return session_->execute("return window.__drags ? window.__drags.entered : -1").as_int64() >= 1;
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  })) << "the drag never reached the web view (or the page was replaced: " << session_->url() << ")";
+
+  // A screen that asks for files gets the drop; by then the first drop's load, had it been allowed, had run.
+  session_->execute("window.__takeDrops(true);");
+  drag("handled");
+  ASSERT_TRUE(eventually([&] {
+    try {
+      return session_->execute("return window.__drags ? window.__drags.dropped.length : -1").as_int64() >= 1;
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  })) << "the page's handler did not get the drop; page: " << session_->url() << " "
+         << json::serialize(session_->execute("return window.__drags || null"));
+  // The screen's handler was given the dragged data.
+  EXPECT_NE(std::string(session_->execute("return window.__drags.dropped[0]").as_string()), "");
+  EXPECT_TRUE(same_document(*session_, mark)) << "the dropped file replaced the app: " << session_->url();
+  EXPECT_EQ(session_->url(), start_url);
+  EXPECT_EQ(session_->invoke("plugin:app|version")["value"], json::value("0.2.1"));
+}
+
+TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   session_->navigate("uvo://localhost/index.html");
   ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
-
   // A frame of other content inside the trusted page: no bridge, and its own messages are refused.
   session_->execute(
       "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
@@ -530,6 +617,26 @@ TEST_F(DesktopProgram, OtherPagesGetNoBridge) {
     EXPECT_FALSE(framed.at("reply").at("ok").as_bool());
     EXPECT_NE(std::string(framed.at("reply").at("error").as_string()).find("untrusted"), std::string::npos)
         << framed.at("reply");
+  }
+
+  // The shell's scheme serves its own host only: look-alike origins get "not found", and no bridge.
+  for (const std::string page : {"uvo://localhost.evil/index.html", "uvo://localhost:8080/index.html"}) {
+    session_->execute(
+        "const f = document.createElement('iframe'); f.id = 'uvo-test-frame'; f.src = arguments[0];"
+        "document.body.appendChild(f);",
+        json::array{json::value(page)});
+    auto element = session_->command("POST", "/session/" + session_->session_id() + "/element",
+                                     json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
+    session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", element}});
+    EXPECT_TRUE(eventually([] {
+      auto text = session_->execute("return document.body ? document.body.textContent : ''");
+      return text == json::value("not found");
+    })) << page;
+    EXPECT_EQ(session_->execute("return typeof window.__UVO_INTERNALS__ + '/' + typeof window.__UVO__"),
+              json::value("undefined/undefined"))
+        << page;
+    session_->command("POST", "/session/" + session_->session_id() + "/frame/parent", json::object());
+    session_->execute("document.getElementById('uvo-test-frame').remove();");
   }
 }
 

@@ -29,14 +29,16 @@ class DesktopLifecycle : public ::testing::Test {
   }
 
   // Starts the program; with `inspector_port` it also accepts a WebDriver attached to that port.
-  Child start_program(int inspector_port = 0) {
+  Child start_program(int inspector_port = 0, const std::vector<std::string>& args = {}) {
     std::map<std::string, std::string> env = {{"DISPLAY", display_->name()},
                                               {"XDG_DATA_HOME", (root_ / "data").string()},
                                               {"XDG_CACHE_HOME", (root_ / "cache").string()},
                                               {"WAYLAND_DISPLAY", ""},
                                               {"UVO_RENDEZVOUS_DIR", root_.string()}};
     if (inspector_port != 0) env["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port);
-    return Child::spawn({UVO_STUDIO_BINARY}, env, "/dev/null", (root_ / "stderr.txt").string());
+    std::vector<std::string> argv = {UVO_STUDIO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Child::spawn(argv, env, "/dev/null", (root_ / "stderr.txt").string());
   }
 
   // The program's top-level windows titled "Uvo Studio" that belong to `pid`.
@@ -144,6 +146,41 @@ TEST_F(DesktopLifecycle, RestartStartsTheInstalledProgramAgain) {
   EXPECT_FALSE(program.wait_for(std::chrono::milliseconds(0)).has_value()) << "the program ended instead";
   std::string cmdline = read_text("/proc/" + std::to_string(program.pid()) + "/cmdline");
   EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), UVO_STUDIO_BINARY);
+}
+
+TEST_F(DesktopLifecycle, RestartAfterADeepLinkStartHasNoCurrentDeepLink) {
+  const std::string address = "redovivid://auth-callback#provider=google&id_token=secret.token.value&state=5e";
+  int inspector = free_port();
+  Child program = start_program(inspector, {"--keep-me", address});
+  ASSERT_TRUE(eventually([&] { return !windows_of(program.pid()).empty(); }));
+  {
+    WebDriverSession session(inspector);
+    ASSERT_TRUE(bridge_ready(session));
+    auto current = session.invoke("plugin:deep-link|get_current");
+    ASSERT_TRUE(current["ok"].as_bool()) << json::serialize(current);
+    ASSERT_EQ(current["value"], (json::array{json::value(address)}));
+    std::set<pid_t> helpers_before = children_of(program.pid());
+    try {
+      session.execute("window.__UVO_INTERNALS__.invoke('plugin:process|restart'); return true;");
+    } catch (const std::runtime_error&) {
+      // The driver may lose the page before the script's answer comes back.
+    }
+    ASSERT_TRUE(eventually([&] {
+      std::set<pid_t> helpers = children_of(program.pid());
+      return !helpers.empty() &&
+             std::none_of(helpers.begin(), helpers.end(), [&](pid_t p) { return helpers_before.count(p) != 0; }) &&
+             windows_of(program.pid()).size() == 1;
+    })) << "no new window after plugin:process|restart; stderr: " << read_text((root_ / "stderr.txt").string());
+  }
+  // The restarted program's command line keeps the other arguments but not the address (nor its token).
+  std::string cmdline = read_text("/proc/" + std::to_string(program.pid()) + "/cmdline");
+  EXPECT_EQ(cmdline, std::string(UVO_STUDIO_BINARY) + std::string(1, '\0') + "--keep-me" + std::string(1, '\0'));
+  EXPECT_EQ(cmdline.find("redovivid"), std::string::npos);
+  WebDriverSession again(inspector);
+  ASSERT_TRUE(bridge_ready(again));
+  auto current = again.invoke("plugin:deep-link|get_current");
+  ASSERT_TRUE(current["ok"].as_bool()) << json::serialize(current);
+  EXPECT_EQ(current["value"], json::value(nullptr)) << json::serialize(current["value"]);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ class SingleInstanceDesktop : public ::testing::Test {
                                             {"XDG_CACHE_HOME", (root_ / "cache").string()},
                                             {"WAYLAND_DISPLAY", ""},
                                             {"UVO_RENDEZVOUS_DIR", rendezvous_dir_.string()}};
+    for (const auto& [k, v] : extra_env_) e[k] = v;
     if (inspector_port != 0) e["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port);
     return e;
   }
@@ -157,6 +158,7 @@ class SingleInstanceDesktop : public ::testing::Test {
 
   fs::path root_;
   fs::path rendezvous_dir_ = fs::temp_directory_path() / ("uvo-shell-si-" + std::to_string(getpid())) / "rendezvous";
+  std::map<std::string, std::string> extra_env_;  // overrides for the next launches ("" unsets)
   std::unique_ptr<VirtualDisplay> display_;
 };
 
@@ -307,6 +309,60 @@ TEST_F(SingleInstanceDesktop, TheSocketGoesWhenTheProgramEnds) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket_path()))) << c.name << ": the socket file outlived the program";
     ASSERT_TRUE(eventually([&] { return program_windows().empty(); })) << c.name;
   }
+}
+
+// Two users on one machine, each with a runtime folder of their own: each user's later copies reach that
+// user's first copy, never the other's. A user without a runtime folder meets in a private folder under the
+// temporary folder (not in the shared one itself).
+TEST_F(SingleInstanceDesktop, EachUsersCopiesMeetInThatUsersOwnFolder) {
+  std::string name = UVO_BUNDLE_IDENTIFIER;
+  for (char& c : name) {
+    if (c == '.' || c == '-') c = '_';
+  }
+  name += "_si.sock";
+  const fs::path runtime_a = root_ / "run-a";
+  const fs::path runtime_b = root_ / "run-b";
+  const fs::path tmp_c = root_ / "tmp-c";
+  for (const auto& dir : {runtime_a, runtime_b, tmp_c}) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  const fs::path private_c = tmp_c / ("uvo-studio-" + std::to_string(geteuid()));
+  struct User {
+    std::string name;
+    std::map<std::string, std::string> env;
+    fs::path socket;
+  };
+  const User users[] = {
+      {"a", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_a.string()}, {"TMPDIR", tmp_c.string()}},
+       runtime_a / name},
+      {"b", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_b.string()}, {"TMPDIR", tmp_c.string()}},
+       runtime_b / name},
+      {"c", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp_c.string()}}, private_c / name},
+  };
+  std::vector<Child> firsts;
+  for (const auto& u : users) {
+    extra_env_ = u.env;
+    firsts.push_back(launch({}, 0, "first-" + u.name));
+    ASSERT_TRUE(eventually([&] { return program_windows().size() == firsts.size(); }))
+        << u.name << ": " << read_text((root_ / ("first-" + u.name + ".err")).string());
+    ASSERT_TRUE(eventually([&] { return answers(u.socket); })) << u.name << ": no socket at " << u.socket;
+  }
+  struct stat st{};
+  ASSERT_EQ(::stat(private_c.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_c / name))) << "a socket in the shared temporary folder";
+  // Each user's later copy hands over to that user's first copy and ends; nobody else's window appears.
+  for (const auto& u : users) {
+    extra_env_ = u.env;
+    Child later = launch({"redovivid://auth-callback#state=" + u.name}, 0, "later-" + u.name);
+    auto status = later.wait_for(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << u.name << ": the later copy kept running";
+    EXPECT_EQ(*status, 0) << u.name;
+    EXPECT_EQ(program_windows().size(), 3u) << u.name;
+  }
+  for (auto& f : firsts) EXPECT_FALSE(f.wait_for(std::chrono::milliseconds(0)).has_value());
+  extra_env_.clear();
 }
 
 TEST_F(SingleInstanceDesktop, WithoutAUsableRendezvousEachCopyRunsOnItsOwn) {

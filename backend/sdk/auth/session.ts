@@ -198,24 +198,30 @@ export class AuthImpl implements Auth {
   }
 
   /** Subscribes a listener that is called once the restored state is known, then on every change. */
-  subscribe(set: Set<Listener>, listener: Listener): Unsubscribe {
+  subscribe(set: Set<Listener>, listener: Listener, onError?: (e: Error) => void): Unsubscribe {
     let active = true;
     const wrapped: Listener = (u) => {
       if (active) listener(u);
     };
-    void this.ready.then(() => {
-      if (!active) return;
-      set.add(wrapped);
-      wrapped(this.currentUser);
-    });
+    this.ready.then(
+      () => {
+        if (!active) return;
+        set.add(wrapped);
+        wrapped(this.currentUser);
+      },
+      // The stored state could not be read (nor cleared): the listener hears the failure instead of nothing.
+      (e: unknown) => {
+        if (active) onError?.(e instanceof Error ? e : new Error(String(e)));
+      },
+    );
     return () => {
       active = false;
       set.delete(wrapped);
     };
   }
 
-  onStateChange(listener: Listener): Unsubscribe {
-    return this.subscribe(this.stateListeners, listener);
+  onStateChange(listener: Listener, onError?: (e: Error) => void): Unsubscribe {
+    return this.subscribe(this.stateListeners, listener, onError);
   }
 
   onTokenChange(listener: Listener): Unsubscribe {

@@ -373,18 +373,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     if ((req.method() == http::verb::get || req.method() == http::verb::head) && !options_.config->web_root.empty()) {
-      if (auto file = resolve_static_file(options_.config->web_root, path)) {
-        http::response<http::file_body> res{http::status::ok, req.version()};
+      if (auto found = answer_static_request(options_.config->web_root, path)) {
+        http::response<http::file_body> res{static_cast<http::status>(found->status), req.version()};
         beast::error_code ec;
-        res.body().open(file->c_str(), beast::file_mode::scan, ec);
+        res.body().open(found->file.c_str(), beast::file_mode::scan, ec);
         if (!ec) {
           res.set(http::field::server, "uvo-backend");
-          res.set(http::field::content_type, content_type_for(*file));
+          res.set(http::field::content_type, content_type_for(found->file));
           add_cors(res, origin);
           res.keep_alive(keep_alive_);
           res.prepare_payload();
           if (req.method() == http::verb::head) {
-            http::response<http::empty_body> head{http::status::ok, req.version()};
+            http::response<http::empty_body> head{res.result(), req.version()};
             head.base() = res.base();
             return write(std::move(head));
           }

@@ -55,6 +55,20 @@ std::optional<std::string> resolve_static_file(const std::string& root, const st
   return std::nullopt;
 }
 
+bool is_api_path(const std::string& path) {
+  for (const char* prefix : {"/v1/", "/__/"}) {
+    if (path.rfind(prefix, 0) == 0) return true;
+  }
+  return path == "/v1" || path == "/__";
+}
+
+std::optional<StaticAnswer> answer_static_request(const std::string& root, const std::string& path) {
+  if (auto file = resolve_static_file(root, path)) return StaticAnswer{*file, 200};
+  if (root.empty() || is_api_path(path)) return std::nullopt;
+  if (auto page = resolve_static_file(root, "/404.html")) return StaticAnswer{*page, 404};
+  return std::nullopt;
+}
+
 std::string content_type_for(const std::string& file_name) {
   static const std::map<std::string, std::string> types = {
       {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},

@@ -45,6 +45,39 @@ TEST_F(StaticFiles, LooksUpLikeTheShell) {
   }
 }
 
+TEST_F(StaticFiles, UnknownWebPathsGetTheNotFoundPageApiPathsDoNot) {
+  struct Case {
+    const char* path;
+    const char* file;  // relative to the root, "" = no answer (the JSON 404)
+    unsigned status;
+  };
+  // Without the export's not-found page every miss is the JSON 404.
+  EXPECT_FALSE(answer_static_request(root_.string(), "/no-such-page/").has_value());
+  std::ofstream(root_ / "404.html") << "404.html";
+  const Case cases[] = {
+      {"/login/", "login/index.html", 200},
+      {"/no-such-page/", "404.html", 404},
+      {"/deep/no/such/page", "404.html", 404},
+      {"/../secret.txt", "404.html", 404},
+      {"/v1/no-such-endpoint", "", 0},
+      {"/v1", "", 0},
+      {"/__/no-such-handler", "", 0},
+      {"/v1x/page", "404.html", 404},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto answer = answer_static_request(root_.string(), c.path);
+    if (std::string(c.file).empty()) {
+      EXPECT_FALSE(answer.has_value());
+    } else {
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_EQ(fs::path(answer->file).lexically_normal(), (root_ / c.file).lexically_normal());
+      EXPECT_EQ(answer->status, c.status);
+    }
+  }
+  EXPECT_FALSE(answer_static_request("", "/no-such-page/").has_value());
+}
+
 TEST_F(StaticFiles, ContentTypes) {
   EXPECT_EQ(content_type_for("a.html"), "text/html; charset=utf-8");
   EXPECT_EQ(content_type_for("a.JS"), "text/javascript; charset=utf-8");

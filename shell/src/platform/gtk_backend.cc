@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "uvo/shell/permissions.h"
 #include "uvo/shell/platform.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -191,6 +192,7 @@ class GtkNativeWindow : public NativeWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer self_ptr);
   static void on_destroy(GtkWidget*, gpointer self_ptr);
 
   GtkBackend* backend_;
@@ -280,12 +282,13 @@ class GtkBackend : public PlatformRuntime {
       std::exit(code);
     }
   }
-  Status restart() override {
+  Status restart(const std::vector<std::string>& arguments) override {
     // The web engine's helper processes end with their connection; reap them first so the program
     // that starts in this process does not inherit them as zombies.
     end_child_processes();
+    std::vector<std::string> args = arguments;
     std::vector<char*> argv;
-    for (auto& a : args_) argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     if (argv.empty()) argv.push_back(exe_path_.data());
     argv.push_back(nullptr);
     execv(exe_path_.c_str(), argv.data());
@@ -369,7 +372,6 @@ class GtkBackend : public PlatformRuntime {
   bool automation_ = false;
   bool devtools_ = false;
   std::string exe_path_;
-  std::vector<std::string> args_;
 };
 
 void finish_with(WebKitURISchemeRequest* request, unsigned status, const char* reason, const std::string& content_type,
@@ -432,14 +434,6 @@ Status GtkBackend::init(const std::string& app_dir_name) {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) exe_path_.assign(exe, static_cast<std::size_t>(n));
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  for (std::size_t start = 0; start < all.size();) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args_.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
 #ifdef UVO_SHELL_DEVTOOLS
   devtools_ = true;
 #endif
@@ -494,6 +488,7 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* w = GTK_WINDOW(window_);
@@ -553,9 +548,31 @@ gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
 }
 
 gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                           WebKitPolicyDecisionType type, gpointer) {
+                                           WebKitPolicyDecisionType type, gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   // The shell has one window: requests for new windows that link interception did not take are dropped.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // The window shows the app and nothing else. The main frame's page is checked when its answer arrives (the
+  // one decision that tells the main frame from frames inside the page, such as embedded players): a page of
+  // another origin never replaces the app. A file dropped on the window (WebKit loads "file:///…" when no
+  // screen takes the drop) is refused; other web addresses open in the default browser instead.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    std::string target = uri ? uri : "";
+    switch (top_level_navigation(target, self->setup_.script_origins)) {
+      case TopLevelNavigation::kStay:
+        return FALSE;
+      case TopLevelNavigation::kOpenInBrowser:
+        (void)self->backend_->open_uri(target);
+        break;
+      case TopLevelNavigation::kRefuse:
+        break;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -565,6 +582,22 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) self->setup_.on_page_committed();
+}
+
+gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                         gpointer self_ptr) {
+  auto* self = static_cast<GtkNativeWindow*>(self_ptr);
+  std::string target = failing_uri ? failing_uri : "";
+  TopLevelNavigation verdict = top_level_navigation(target, self->setup_.script_origins);
+  if (verdict == TopLevelNavigation::kStay) return FALSE;  // the app's own page: the usual error page
+  // A page outside the app that failed before its answer (no network, an unknown host): the default browser
+  // gets a web address (unless the refusal above already handled it), and no error page replaces the app.
+  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (verdict == TopLevelNavigation::kOpenInBrowser && !refused_here && !cancelled) {
+    (void)self->backend_->open_uri(target);
+  }
+  return TRUE;
 }
 
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self_ptr) {

@@ -1,9 +1,12 @@
 // The rendezvous path, the hand-over message and the bus that passes hand-overs between services.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,9 +15,34 @@
 
 namespace uvo::shell {
 
-std::string rendezvous_directory() {
-  const char* dir = std::getenv("UVO_RENDEZVOUS_DIR");
-  return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+namespace {
+
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? value : fallback;
+}
+
+}  // namespace
+
+bool is_private_folder(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+Result<std::string> rendezvous_directory() {
+  std::string overridden = env_or("UVO_RENDEZVOUS_DIR", "");
+  if (!overridden.empty()) return overridden;
+  std::string runtime = env_or("XDG_RUNTIME_DIR", "");
+  if (!runtime.empty() && runtime[0] == '/' && is_private_folder(runtime)) return runtime;
+  std::string dir = env_or("TMPDIR", "/tmp");
+  if (dir.back() != '/') dir += '/';
+  dir += "uvo-studio-" + std::to_string(::geteuid());
+  if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    return Result<std::string>::error("cannot make " + dir + ": " + std::strerror(errno));
+  }
+  if (!is_private_folder(dir)) return Result<std::string>::error(dir + " is not a private folder of this user");
+  return dir;
 }
 
 std::string rendezvous_path(std::string_view identifier, std::string_view directory) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "uvo/shell/services.h"
@@ -30,23 +32,91 @@ TEST(Rendezvous, PathFromTheBundleIdentifier) {
   for (const auto& c : cases) EXPECT_EQ(rendezvous_path(c.identifier, c.directory), c.path) << c.identifier;
 }
 
-TEST(Rendezvous, DirectoryIsTmpUnlessOverridden) {
-  const char* saved = std::getenv("UVO_RENDEZVOUS_DIR");
-  std::string kept = saved ? saved : "";
-  const std::pair<const char*, std::string> cases[] = {{nullptr, "/tmp"}, {"", "/tmp"}, {"/var/tmp/x", "/var/tmp/x"}};
-  for (const auto& [value, expected] : cases) {
-    if (value) {
-      setenv("UVO_RENDEZVOUS_DIR", value, 1);
-    } else {
-      unsetenv("UVO_RENDEZVOUS_DIR");
+// Sets (or, for nullptr, unsets) environment variables for one scope and puts the old values back.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
     }
-    EXPECT_EQ(rendezvous_directory(), expected) << (value ? value : "(unset)");
   }
-  if (saved) {
-    setenv("UVO_RENDEZVOUS_DIR", kept.c_str(), 1);
-  } else {
-    unsetenv("UVO_RENDEZVOUS_DIR");
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
   }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Rendezvous, DirectoryIsPrivateToTheUser) {
+  fs::path root = fs::temp_directory_path() / ("uvo-rendezvous-dir-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "runtime");
+  fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directories(root / "open-runtime");
+  fs::permissions(root / "open-runtime", fs::perms::all, fs::perm_options::replace);
+  const std::string mine = "uvo-studio-" + std::to_string(geteuid());
+  // Temporary folders where the per-user folder already exists in an unsafe form.
+  fs::create_directories(root / "tmp-open" / mine);
+  fs::permissions(root / "tmp-open" / mine, fs::perms::all, fs::perm_options::replace);
+  fs::create_directories(root / "tmp-link" / "elsewhere");
+  fs::permissions(root / "tmp-link" / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(root / "tmp-link" / "elsewhere", root / "tmp-link" / mine);
+  fs::create_directories(root / "tmp-foreign" / mine);
+  fs::permissions(root / "tmp-foreign" / mine, fs::perms::owner_all, fs::perm_options::replace);
+  const bool can_chown = ::chown((root / "tmp-foreign" / mine).c_str(), 65534, 65534) == 0;
+
+  const std::string runtime = (root / "runtime").string();
+  const std::string open_runtime = (root / "open-runtime").string();
+  const std::string fresh_tmp = (root / "tmp-fresh").string();
+  fs::create_directories(fresh_tmp);
+  const struct {
+    std::string name;
+    const char* override_dir;
+    const char* runtime_dir;
+    std::string tmp_dir;
+    std::string want;  // "" = refused
+  } cases[] = {
+      {"the test override wins", "/var/tmp/x", runtime.c_str(), fresh_tmp, "/var/tmp/x"},
+      {"the user's runtime folder", nullptr, runtime.c_str(), fresh_tmp, runtime},
+      {"an empty override is no override", "", runtime.c_str(), fresh_tmp, runtime},
+      {"a runtime folder open to others is not used", nullptr, open_runtime.c_str(), fresh_tmp, fresh_tmp + "/" + mine},
+      {"a relative runtime folder is not used", nullptr, "relative/run", fresh_tmp, fresh_tmp + "/" + mine},
+      {"no runtime folder: a private folder under TMPDIR", nullptr, nullptr, fresh_tmp, fresh_tmp + "/" + mine},
+      {"the per-user folder open to others", nullptr, nullptr, (root / "tmp-open").string(), ""},
+      {"the per-user folder is a symbolic link", nullptr, nullptr, (root / "tmp-link").string(), ""},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env({{"UVO_RENDEZVOUS_DIR", c.override_dir}, {"XDG_RUNTIME_DIR", c.runtime_dir}, {"TMPDIR", c.tmp_dir.c_str()}});
+    auto dir = rendezvous_directory();
+    if (c.want.empty()) {
+      EXPECT_FALSE(dir.ok()) << c.name << ": " << (dir.ok() ? dir.value() : "");
+      continue;
+    }
+    ASSERT_TRUE(dir.ok()) << c.name << ": " << dir.error_message();
+    EXPECT_EQ(dir.value(), c.want) << c.name;
+    if (c.want.rfind(fresh_tmp, 0) == 0) {
+      EXPECT_TRUE(is_private_folder(dir.value())) << c.name;
+      EXPECT_EQ(fs::status(dir.value()).permissions() & fs::perms::all, fs::perms::owner_all) << c.name;
+    }
+  }
+  if (can_chown) {
+    ScopedEnv env({{"UVO_RENDEZVOUS_DIR", nullptr}, {"XDG_RUNTIME_DIR", nullptr}, {"TMPDIR", (root / "tmp-foreign").c_str()}});
+    EXPECT_FALSE(rendezvous_directory().ok()) << "another user's folder";
+  }
+  fs::remove_all(root);
 }
 
 TEST(HandOverMessage, EncodesAndDecodes) {
@@ -97,6 +167,21 @@ TEST(DeepLinkAddresses, TakesTheProgramsSchemesOnly) {
   for (const auto& c : cases) EXPECT_EQ(deep_link_addresses(c.args, {"redovivid"}), c.expected);
 }
 
+TEST(RestartArguments, LeaveTheDeepLinksOut) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"uvo-studio"}, {"uvo-studio"}},
+      {{"/opt/uvo/uvo-studio", "redovivid://auth-callback#id_token=secret&state=1"}, {"/opt/uvo/uvo-studio"}},
+      {{"uvo-studio", "--verbose", "REDOVIVID://Up", "https://uvostudio.com", "redovivid:x"},
+       {"uvo-studio", "--verbose", "https://uvostudio.com"}},
+      {{"redovivid://the-program-path-stays"}, {"redovivid://the-program-path-stays"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(restart_arguments(c.args, {"redovivid"}), c.expected);
+}
+
 // A platform without a display that records exits and runs posted tasks at once.
 class RecordingPlatform : public PlatformRuntime {
  public:
@@ -109,7 +194,7 @@ class RecordingPlatform : public PlatformRuntime {
   Status open_uri(const std::string&) override { return Status::success(); }
   Status reveal_in_folder(const std::string&) override { return Status::success(); }
   void exit(int code) override { exits->push_back(code); }
-  Status restart() override { return Status::error("headless"); }
+  Status restart(const std::vector<std::string>&) override { return Status::error("headless"); }
   void post_to_main(std::function<void()> task) override { task(); }
   Status create_window(const WindowConfig&, const WebViewSetup&) override { return Status::success(); }
   int run_loop(std::function<void()>) override { return 0; }

@@ -1,8 +1,24 @@
 // The process service: "plugin:process|exit" and "plugin:process|restart".
+#include <algorithm>
+
 #include "command_helpers.h"
 #include "uvo/shell/services.h"
+#include "uvo/shell/single_instance.h"
 
 namespace uvo::shell {
+
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& schemes) {
+  auto addresses = deep_link_addresses(arguments, schemes);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // The program's own name stays even if it looked like an address; only later arguments are dropped.
+    if (i > 0 && std::find(addresses.begin(), addresses.end(), arguments[i]) != addresses.end()) continue;
+    out.push_back(arguments[i]);
+  }
+  return out;
+}
+
 namespace {
 
 class ProcessService : public Service {
@@ -21,8 +37,9 @@ class ProcessService : public Service {
       reply(json::value());
       platform.exit(code);
     });
-    host.router.add("plugin:process|restart", [&platform](const Invocation&, Reply reply) {
-      auto st = platform.restart();  // returns only when the restart failed
+    auto schemes = host.context.config.deep_link_schemes;
+    host.router.add("plugin:process|restart", [&platform, schemes](const Invocation&, Reply reply) {
+      auto st = platform.restart(restart_arguments(own_hand_over().arguments, schemes));  // returns only on failure
       reply(command_error(st.message));
     });
     return Status::success();

@@ -141,7 +141,9 @@ class SingleInstanceService : public Service {
   std::string name() const override { return "single-instance"; }
 
   Status initialize(ServiceHost& host) override {
-    std::string path = rendezvous_path(host.context.config.identifier, rendezvous_directory());
+    auto directory = rendezvous_directory();
+    if (!directory.ok()) return Status::success();  // no safe place to meet: run as an independent copy
+    std::string path = rendezvous_path(host.context.config.identifier, directory.value());
     switch (hand_over_to_running_copy(path)) {
       case Reach::kHandedOver:
         host.platform.exit(0);  // no window exists yet: the process ends here

@@ -39,7 +39,7 @@ function IconLink({ href, label, tooltip, external, children }: { href: string; 
   );
 }
 
-function SidebarFoot({ collapsed }: { collapsed: boolean }) {
+function SidebarFoot({ collapsed, onNavigate }: { collapsed: boolean; onNavigate: () => void }) {
   if (collapsed) {
     return (
       <div className="flex flex-col items-center gap-2 p-2">
@@ -56,7 +56,7 @@ function SidebarFoot({ collapsed }: { collapsed: boolean }) {
     <div className="space-y-2 p-3 text-xs text-muted-foreground">
       <p>
         This is a Beta version for user testing. Bugs may appear. Please{" "}
-        <Link href="/feedback" className="text-primary underline underline-offset-2">report them here</Link>.
+        <Link href="/feedback" onClick={onNavigate} className="text-primary underline underline-offset-2">report them here</Link>.
       </p>
       <p className="truncate">Made by the Uvo Studio team.</p>
       <a href={settings.supportUrl} target="_blank" rel="noopener noreferrer" className="text-primary underline underline-offset-2">
@@ -73,7 +73,7 @@ function SidebarBody({ collapsed, onNavigate }: { collapsed: boolean; onNavigate
       <div className="flex-1 overflow-y-auto overflow-x-hidden px-2">
         <NavigationList collapsed={collapsed} onNavigate={onNavigate} />
       </div>
-      <SidebarFoot collapsed={collapsed} />
+      <SidebarFoot collapsed={collapsed} onNavigate={onNavigate} />
     </div>
   );
 }

@@ -72,7 +72,10 @@ describe("sidebar in the frame", { timeout: 30_000 }, () => {
 });
 
 describe("sidebar on a narrow window", { timeout: 30_000 }, () => {
-  it("opens as a sheet from the header's menu button and closes when an entry is clicked", async () => {
+  it.each([
+    { name: "a navigation entry", link: "My Songs" },
+    { name: "the foot's feedback link", link: "report them here" },
+  ])("opens as a sheet from the header's menu button and closes when $name is clicked", async ({ link }) => {
     const { fireEvent, act } = await import("@testing-library/react");
     vi.stubGlobal("matchMedia", (q: string) => ({ matches: q.includes("max-width: 767px"), media: q, addEventListener() {}, removeEventListener() {} }));
     try {
@@ -91,7 +94,7 @@ describe("sidebar on a narrow window", { timeout: 30_000 }, () => {
       const sheet = screen.getByRole("dialog");
       expect(sheet).toHaveAttribute("data-sidebar", "sheet");
       act(() => {
-        fireEvent.click(screen.getByRole("link", { name: "My Songs" }));
+        fireEvent.click(screen.getByRole("link", { name: link }));
       });
       expect(screen.queryByRole("dialog")).toBeNull();
     } finally {

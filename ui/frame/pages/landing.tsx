@@ -82,11 +82,14 @@ export function LandingCard({ signInForm, signUpForm, googleButton, appleButton 
 export function RootScreen(slots: LandingSlots) {
   const { user, loading } = useSession();
   const router = useRouter();
+  // The full-page spinner waits only for the first session state; later operations keep the forms mounted.
+  const [sessionKnown, setSessionKnown] = useState(!loading);
+  if (!loading && !sessionKnown) setSessionKnown(true);
 
   useEffect(() => {
     if (!loading && user) router.replace("/dashboard");
   }, [loading, user, router]);
 
-  if (loading || user) return <FullScreenSpinner />;
+  if (!sessionKnown || user) return <FullScreenSpinner />;
   return <LandingCard {...slots} />;
 }

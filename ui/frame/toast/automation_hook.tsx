@@ -1,7 +1,8 @@
 "use client";
 
-// Lets automation (browser tests, the desktop program's test harness) show a toast through the page's own
-// toast service: `window.uvoToast({ title, description, variant, duration })` returns the toast's id.
+// Lets automation show a toast through the page's own toast service in test builds only:
+// `window.uvoToast({ title, description, variant, duration })` returns the toast's id. A build gets the hook
+// only when NEXT_PUBLIC_AUTOMATION_HOOKS is "on" at build time; shipped builds leave it out.
 
 import { useEffect } from "react";
 import type { ToastProps } from "./reducer";
@@ -13,8 +14,12 @@ declare global {
   }
 }
 
+/** Whether this build carries the automation hooks (read at build time). */
+export const AUTOMATION_HOOKS = process.env.NEXT_PUBLIC_AUTOMATION_HOOKS === "on";
+
 export function ToastAutomationHook() {
   useEffect(() => {
+    if (!AUTOMATION_HOOKS) return;
     window.uvoToast = (props) => toast(props).id;
     return () => {
       delete window.uvoToast;

@@ -64,7 +64,7 @@ function LoginCard() {
           <Tabs.Content value="signup" forceMount className="data-[state=inactive]:hidden">
             <SignUpForm />
           </Tabs.Content>
-          <div className="my-4 flex items-center gap-3 text-xs uppercase text-muted-foreground">
+          <div className="my-4 flex items-center gap-3 text-xs text-muted-foreground">
             <span className="h-px flex-1 bg-border" />
             Or
             <span className="h-px flex-1 bg-border" />
@@ -90,12 +90,16 @@ function CardSpinner() {
 export function LoginScreen() {
   const { user, loading } = useAuth();
   const router = useRouter();
+  // The full-page spinner waits only for the first session state. Later operations (a sign-in, a sign-up) keep
+  // the card mounted, its fields disabled, so that a failure leaves the tab, the typed values and the errors.
+  const [sessionKnown, setSessionKnown] = useState(!loading);
+  if (!loading && !sessionKnown) setSessionKnown(true);
 
   useEffect(() => {
     if (!loading && user) router.replace("/dashboard");
   }, [loading, user, router]);
 
-  if (loading || user) return <FullScreenSpinner />;
+  if (!sessionKnown || user) return <FullScreenSpinner />;
   return (
     <div className="flex min-h-screen flex-col items-center justify-center gap-6 bg-gradient-to-br from-primary/10 via-background to-accent/10 p-4">
       <Link href="/" className="flex flex-col items-center gap-2 text-center">

@@ -1,7 +1,7 @@
 // Deleting the signed-in account, guarded: a linked student must unlink first, a teacher must unlink every student.
 
 import { deleteUser, type User } from "@/backend/sdk/auth";
-import { deleteProfileDocuments, linkedStudentCount } from "@/data/accounts/account_documents";
+import { linkedStudentCount } from "@/data/accounts/account_documents";
 import { toast } from "@/ui/frame";
 import { messageOr, needsRecentLogin } from "./messages";
 
@@ -40,7 +40,8 @@ export async function deleteAccount({ user, role, isLinked, toLogin }: DeletionC
         return;
       }
     }
-    await deleteProfileDocuments(user.uid);
+    // The account goes first: the server removes its profile, coin balance and own collections with it, so a
+    // refused deletion (a recent sign-in is needed) leaves the account and its data together.
     await deleteUser(user);
     toast({ title: "Account Deleted", description: "Your account has been permanently deleted." });
     toLogin();

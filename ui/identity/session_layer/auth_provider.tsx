@@ -21,8 +21,10 @@ import { isLinkedFor, linksToTeacher } from "./link_state";
 import * as linking from "./linking";
 import { isAppleCancel, messageOr, passwordResetErrorText, signInErrorText, signUpErrorText } from "./messages";
 import { loadProfile, refreshProfile, type SignUpDetails } from "@/data/accounts/profile_store";
-import { PROVIDER_DISPLAY_NAMES, signInWithSocialProvider, signOutNative, type SocialProvider } from "./social_sign_in";
-import { applyTheme } from "./theme";
+import {
+  PROVIDER_DISPLAY_NAMES, isSocialOnlyAccount, signInWithSocialProvider, signOutNative, type SocialProvider,
+} from "./social_sign_in";
+import { applyTheme, clearTheme } from "./theme";
 
 function themeOf(profile: SessionProfile | null): string | undefined {
   return (profile?.preferences as { theme?: string } | undefined)?.theme;
@@ -78,9 +80,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         setUser(next);
         const work = (async () => {
           try {
-            if (!next) setUserProfileData(null);
-            else if (!pendingGoogleUser && completing.current === 0 && !onHandOffPage.current) {
-              const profile = await loadProfile(db, next);
+            if (!next) {
+              setUserProfileData(null);
+              // The next user (or the login screen) must not keep the last user's accent.
+              clearTheme();
+            } else if (!pendingGoogleUser && completing.current === 0 && !onHandOffPage.current) {
+              // A Google or Apple account without a profile waits for the role dialog at its next sign-in.
+              const profile = await loadProfile(db, next, { createMissing: !isSocialOnlyAccount(next) });
               if (mine === run.current) setProfile(profile);
             }
           } catch (error) {

@@ -5,7 +5,7 @@ import type { User } from "@/backend/sdk/auth";
 import { linkToTeacher, removeLink, removeStudentLink } from "@/data/accounts/linking";
 import type { SessionProfile } from "@/data/accounts/profile_store";
 import { toast } from "@/ui/frame";
-import { messageOr } from "./messages";
+import { messageOr, studentUnlinkedText } from "./messages";
 
 export interface LinkContext {
   user: User | null;
@@ -67,7 +67,7 @@ export async function unlinkStudentByTeacher({ user, profile }: LinkContext, stu
   }
   try {
     const studentName = await removeStudentLink({ uid: user.uid, displayName: profile.displayName }, studentUid);
-    toast({ title: "Student Unlinked", description: studentName + " has been successfully unlinked." });
+    toast({ title: "Student Unlinked", description: studentUnlinkedText(studentName) });
   } catch (error) {
     console.error("Error unlinking student by teacher:", error);
     toast({ title: "Error", description: "Could not unlink the student.", variant: "destructive" });

@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { isAppleCancel, messageOr, needsRecentLogin, passwordResetErrorText, signInErrorText, signUpErrorText } from "./messages";
+import { buildActivityEntry } from "@/data/activity/entry";
+import { formatActivityDescription } from "@/data/activity/format";
+import {
+  isAppleCancel, messageOr, needsRecentLogin, passwordResetErrorText, signInErrorText, signUpErrorText, studentUnlinkedText,
+  unlinkedStudentName,
+} from "./messages";
 
 const err = (code: string | undefined, message = "") => Object.assign(new Error(message), code === undefined ? {} : { code });
 
@@ -74,5 +79,30 @@ describe("other error rules", () => {
     { error: "plain text", want: "fallback" },
   ])("message or fallback: $want", ({ error, want }) => {
     expect(messageOr(error, "fallback")).toBe(want);
+  });
+});
+
+describe("unlinking a student: the sentences with each missing name", () => {
+  const studentUid = "abcdef123456";
+  const teacherUid = "teacher-1";
+  it.each([
+    { name: "named student, named teacher", displayName: "Sam Lee", teacher: "Ms Ray",
+      toast: "Sam Lee has been successfully unlinked.", activity: "Ms Ray unlinked Sam Lee from their studio." },
+    { name: "no student profile", displayName: undefined, teacher: "Ms Ray",
+      toast: "student (abcdef) has been successfully unlinked.", activity: "Ms Ray unlinked student (abcdef) from their studio." },
+    { name: "a profile without a display name", displayName: null, teacher: "Ms Ray",
+      toast: "student (abcdef) has been successfully unlinked.", activity: "Ms Ray unlinked student (abcdef) from their studio." },
+    { name: "an empty display name", displayName: "  ", teacher: "Ms Ray",
+      toast: "student (abcdef) has been successfully unlinked.", activity: "Ms Ray unlinked student (abcdef) from their studio." },
+    { name: "a teacher without a display name", displayName: "Sam Lee", teacher: undefined,
+      toast: "Sam Lee has been successfully unlinked.", activity: "Unknown User unlinked Sam Lee from their studio." },
+  ])("$name", ({ displayName, teacher, toast, activity }) => {
+    const studentName = unlinkedStudentName(studentUid, displayName);
+    expect(studentUnlinkedText(studentName)).toBe(toast);
+    const entry = buildActivityEntry(teacherUid, teacher, "TEACHER_UNLINKED_STUDENT", { studentName, studentId: studentUid },
+      { targetStudentUid: studentUid, targetTeacherUid: teacherUid }, null);
+    expect(Object.values(entry.details as Record<string, unknown>)).not.toContain(undefined);
+    const stored = { ...entry, actionType: "TEACHER_UNLINKED_STUDENT" } as Parameters<typeof formatActivityDescription>[0];
+    expect(formatActivityDescription(stored, "admin", "admin-uid")).toBe(activity);
   });
 });

@@ -65,3 +65,10 @@ export function isAppleCancel(error: unknown): boolean {
 export function needsRecentLogin(error: unknown): boolean {
   return codeOf(error) === "auth/requires-recent-login";
 }
+
+export { unlinkedStudentName } from "@/data/accounts/student_names";
+
+/** The description of the "Student Unlinked" toast. */
+export function studentUnlinkedText(studentName: string): string {
+  return studentName + " has been successfully unlinked.";
+}

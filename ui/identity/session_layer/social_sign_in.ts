@@ -2,12 +2,13 @@
 // system-browser hand-off in the desktop shell, the backend's popup (bounded by 90,000 ms) in a browser.
 
 import {
-  GoogleAuthProvider, OAuthProvider, signInWithCredential, signInWithPopup, type AuthCredential, type UserCredential,
+  GoogleAuthProvider, OAuthProvider, cancelSignInPopup, signInWithCredential, signInWithPopup, type AuthCredential,
+  type User, type UserCredential,
 } from "@/backend/sdk/auth";
 import { appleProvider, auth, googleProvider } from "@/data/backend/auth";
 import { isDesktopShell, isNativePlatform } from "@/ui/frame";
 import { nativeAuth } from "./native_auth";
-import { withPopupTimeout } from "./popup_timeout";
+import { POPUP_TIMEOUT_MS, withPopupTimeout } from "./popup_timeout";
 
 export type SocialProvider = "google" | "apple";
 
@@ -44,7 +45,19 @@ async function desktopTokens(provider: SocialProvider): Promise<Tokens> {
 export async function signInWithSocialProvider(provider: SocialProvider): Promise<UserCredential> {
   if (isNativePlatform()) return signInWithCredential(auth, credentialOf(provider, await nativeTokens(provider)));
   if (isDesktopShell()) return signInWithCredential(auth, credentialOf(provider, await desktopTokens(provider)));
-  return withPopupTimeout(signInWithPopup(auth, provider === "google" ? googleProvider : appleProvider));
+  // On time-out the popup is closed: finished later it would sign in behind the toast.
+  return withPopupTimeout(signInWithPopup(auth, provider === "google" ? googleProvider : appleProvider), POPUP_TIMEOUT_MS, cancelSignInPopup);
+}
+
+const SOCIAL_PROVIDER_IDS = new Set(["google.com", "apple.com"]);
+
+/**
+ * Whether `account` signs in only with Google or Apple. Such an account gets its profile from the role dialog
+ * alone (terms, date of birth, guardian), never a default one made behind it.
+ */
+export function isSocialOnlyAccount(account: Pick<User, "providerData">): boolean {
+  const providers = account.providerData ?? [];
+  return providers.length > 0 && providers.every((p) => SOCIAL_PROVIDER_IDS.has(p.providerId));
 }
 
 /** Signs out of the native bridge (mobile shell only); a failure is ignored. */

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { applyTheme } from "./theme";
+import { applyTheme, clearTheme } from "./theme";
 
 describe("applyTheme", () => {
   it.each([
@@ -12,6 +12,19 @@ describe("applyTheme", () => {
     const root = document.createElement("html");
     root.className = before;
     applyTheme(theme, root);
+    expect(Array.from(root.classList).sort()).toEqual([...after].sort());
+  });
+});
+
+describe("clearTheme", () => {
+  it.each([
+    { before: "dark theme-blue", after: ["dark"] },
+    { before: "light theme-orange theme-rose x", after: ["light", "x"] },
+    { before: "light", after: ["light"] },
+  ])("$before", ({ before, after }) => {
+    const root = document.createElement("html");
+    root.className = before;
+    clearTheme(root);
     expect(Array.from(root.classList).sort()).toEqual([...after].sort());
   });
 });

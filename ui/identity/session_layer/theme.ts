@@ -4,8 +4,13 @@ import { DEFAULT_COLOUR_THEME } from "@/data/defaults";
 
 const THEME_CLASS = /^theme-\w+$/;
 
+/** Removes every "theme-<word>" class from `root` (signed out: the screens show the default accent). */
+export function clearTheme(root: HTMLElement = document.documentElement): void {
+  for (const cls of Array.from(root.classList)) if (THEME_CLASS.test(cls)) root.classList.remove(cls);
+}
+
 /** Removes every "theme-<word>" class from `root` and adds "theme-" + `theme` ("orange" when missing). */
 export function applyTheme(theme: string | null | undefined, root: HTMLElement = document.documentElement): void {
-  for (const cls of Array.from(root.classList)) if (THEME_CLASS.test(cls)) root.classList.remove(cls);
+  clearTheme(root);
   root.classList.add(`theme-${theme || DEFAULT_COLOUR_THEME}`);
 }

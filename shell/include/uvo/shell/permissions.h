@@ -17,6 +17,13 @@ inline constexpr std::string_view kAppOrigin = "uvo://localhost";
 // "uvo://localhost:1", "uvo://user@localhost") are not the same origin.
 bool same_origin(std::string_view uri, std::string_view origin);
 
+// What the window does with a top-level navigation to `uri`: kStay for a page of one of `app_origins`;
+// kOpenInBrowser for any other "http:" or "https:" address (the default browser shows it, as for links that
+// open in a new window); kRefuse for everything else ("file:" from a dropped file, "data:", other schemes and
+// look-alike origins), so nothing ever replaces the app in its window.
+enum class TopLevelNavigation { kStay, kOpenInBrowser, kRefuse };
+TopLevelNavigation top_level_navigation(std::string_view uri, const std::vector<std::string>& app_origins);
+
 // One capability: the windows it applies to, the origins its content must come from, and the
 // commands ("plugin:<group>|<command>") it grants.
 class PermissionSet {

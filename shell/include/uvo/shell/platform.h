@@ -106,8 +106,9 @@ class Platform {
   virtual Status reveal_in_folder(const std::string& path) = 0;
   // Ends the event loop; the process exits with `code`.
   virtual void exit(int code) = 0;
-  // Ends the process and starts the installed program again; returns only on failure.
-  virtual Status restart() = 0;
+  // Ends the process and starts the installed program again with the command line `arguments` (the first
+  // being the program's name as started); returns only on failure.
+  virtual Status restart(const std::vector<std::string>& arguments) = 0;
   // Runs `task` on the main thread (from any thread).
   virtual void post_to_main(std::function<void()> task) = 0;
 };

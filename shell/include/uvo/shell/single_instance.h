@@ -19,9 +19,15 @@ struct HandOver {
   std::vector<std::string> arguments;
 };
 
-// The folder that holds the rendezvous socket: "/tmp", or the value of UVO_RENDEZVOUS_DIR when it is set
-// and not empty (lets tests run several copies side by side without meeting each other).
-std::string rendezvous_directory();
+// The folder that holds the rendezvous socket, private to the user so that each user's copies meet their own
+// first copy: $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter, else
+// "${TMPDIR:-/tmp}/uvo-studio-<uid>" (made with mode 0700 when missing). An error when that folder is
+// not a private folder of this user (a symbolic link, another owner, open to others): the copy then runs on
+// its own. UVO_RENDEZVOUS_DIR, when set and not empty, replaces all of this (tests run copies side by side).
+Result<std::string> rendezvous_directory();
+
+// True when `path` is a folder (not a link to one) owned by this user with no access for anyone else.
+bool is_private_folder(const std::string& path);
 
 // The rendezvous socket path: `directory` + "/" + `identifier` with every "." and "-" replaced by "_" +
 // "_si.sock".
@@ -61,5 +67,11 @@ void focus_main_window(Platform& platform, const HandOver& hand_over);
 // (compared without regard to letter case), in order.
 std::vector<std::string> deep_link_addresses(const std::vector<std::string>& arguments,
                                              const std::vector<std::string>& schemes);
+
+// The command line a restart runs: `arguments` without the addresses of `schemes` (a "redovivid://" address
+// that started this copy was handled once; run again it would be a new deep link, and it may carry a sign-in
+// token that must not be copied onto another command line).
+std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& schemes);
 
 }  // namespace uvo::shell
