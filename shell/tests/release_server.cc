@@ -113,7 +113,7 @@ void ReleaseServer::answer(int fd) {
     write_all(fd, head + "\r\n");
     return;
   }
-  const std::size_t piece = std::max<std::size_t>(1, a.body.size() / 8);
+  const std::size_t piece = std::max<std::size_t>(1, (a.body.size() + a.pieces - 1) / std::max(1, a.pieces));
   if (a.framing == Framing::kChunked) {
     write_all(fd, head + "Transfer-Encoding: chunked\r\n\r\n");
     for (std::size_t at = 0; at < a.body.size(); at += piece) {
@@ -121,7 +121,7 @@ void ReleaseServer::answer(int fd) {
       char size[32];
       std::snprintf(size, sizeof size, "%zx\r\n", part.size());
       write_all(fd, std::string(size) + std::string(part) + "\r\n");
-      ::usleep(2000);
+      ::usleep(static_cast<useconds_t>(a.piece_delay_ms) * 1000);
     }
     write_all(fd, "0\r\n\r\n");
     return;
@@ -130,7 +130,7 @@ void ReleaseServer::answer(int fd) {
   std::size_t end = a.framing == Framing::kCutHalfWay ? a.body.size() / 2 : a.body.size();
   for (std::size_t at = 0; at < end; at += piece) {
     write_all(fd, std::string_view(a.body).substr(at, std::min(piece, end - at)));
-    ::usleep(2000);
+    ::usleep(static_cast<useconds_t>(a.piece_delay_ms) * 1000);
   }
 }
 
