@@ -68,6 +68,7 @@ class UpdaterService : public Service {
         if (!result.value()) return reply(json::value(nullptr));
         auto pending = std::make_shared<PendingUpdate>(std::move(*result.value()));
         std::uint32_t rid = resources_->add(pending);
+        std::erase_if(pending_, [](const auto& entry) { return entry.second.expired(); });
         pending_[rid] = pending;
         reply(describe_update(*pending, rid));
       });
