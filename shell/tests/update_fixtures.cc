@@ -135,7 +135,7 @@ std::string describe_tree(const std::string& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    std::string rel = fs::relative(it->path(), root).string();
+    std::string rel = it->path().lexically_relative(root).string();
     if (it->is_symlink()) {
       lines.insert(rel + "->" + fs::read_symlink(it->path()).string());
     } else if (it->is_regular_file()) {

@@ -2,6 +2,7 @@
 // Fixtures for updater tests: a real minisign key pair made with the `minisign` tool, tar.gz archives
 // built entry by entry, and temporary folders.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uvo::test {
@@ -41,6 +42,8 @@ std::string base64(const std::string& data);
 // One entry of a test archive.
 struct TarEntry {
   enum class Kind { kFile, kFolder, kSymlink, kHardlink };
+  TarEntry(std::string entry_name, Kind entry_kind = Kind::kFile, std::string entry_content = "", int entry_mode = 0644)
+      : name(std::move(entry_name)), kind(entry_kind), content(std::move(entry_content)), mode(entry_mode) {}
   std::string name;
   Kind kind = Kind::kFile;
   std::string content;  // file content, or the link target

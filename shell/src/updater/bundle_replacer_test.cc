@@ -1,5 +1,6 @@
 #include "uvo/shell/bundle_replacer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
