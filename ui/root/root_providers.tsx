@@ -1,0 +1,48 @@
+"use client";
+
+// The services every page shares, outermost first: appearance, session, engagement kit; inside them the
+// page, then the role dialog, the toast viewport and the desktop update banner.
+// The engagement kit's root plugs in here.
+
+import dynamic from "next/dynamic";
+import type { ReactNode } from "react";
+import { AppearanceProvider } from "@/ui/frame/appearance/appearance";
+import { AuthProvider, useAuth } from "@/ui/identity/session_layer";
+import { Toaster } from "@/ui/frame/toast/toaster";
+
+/** The engagement kit's root goes here; until then it passes the page through. */
+function EngagementRoot({ children }: { children: ReactNode }) {
+  return <>{children}</>;
+}
+
+// The role dialog (with its form library) is fetched only when the session layer asks for it, which keeps it
+// out of every page's first load.
+const RoleSelectionDialog = dynamic(
+  () => import("@/ui/identity/role_dialog/role_selection_dialog").then((m) => m.RoleSelectionDialog),
+  { ssr: false },
+);
+
+function RoleDialogPlace() {
+  const { showRoleSelectionDialog } = useAuth();
+  return showRoleSelectionDialog ? <RoleSelectionDialog /> : null;
+}
+
+// The desktop update banner; it renders nothing outside the desktop shell.
+const DesktopUpdater = dynamic(() => import("../updates/desktop_updater").then((m) => m.DesktopUpdater), {
+  ssr: false,
+});
+
+export function RootProviders({ children }: { children: ReactNode }) {
+  return (
+    <AppearanceProvider>
+      <AuthProvider>
+        <EngagementRoot>
+          {children}
+          <RoleDialogPlace />
+          <Toaster />
+          <DesktopUpdater />
+        </EngagementRoot>
+      </AuthProvider>
+    </AppearanceProvider>
+  );
+}
