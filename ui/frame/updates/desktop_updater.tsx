@@ -5,7 +5,7 @@
 
 import { Download, LoaderCircle, X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button } from "../components/button";
+import { Button } from "@/ui/components/button";
 import { isDesktopShell } from "../platform";
 import {
   type BannerState,
