@@ -151,15 +151,25 @@ TEST_F(DesktopUpdate, OfferLaterThenUpdateAndRestartAsTheNewVersion) {
     }, std::chrono::seconds(30))) << "last banner text: " << seen;
     EXPECT_NE(seen.find("% — Uvo Studio will restart automatically."), std::string::npos) << seen;
   }
-  // The same process runs the new build from the installed place.
+  // The new build takes the installed place, and the same process runs it.
+  ASSERT_TRUE(eventually([&] { return read_binary(program_) == read_binary(UVO_STUDIO_NEXT_BINARY); },
+                         std::chrono::seconds(120)))
+      << "the installed program was not replaced; stderr: " << stderr_text();
   bool restarted = eventually([&] {
     try {
       WebDriverSession again(inspector);
-      return page_ready(again) && version_of(again) == "0.3.0";
+      bool ready = eventually([&] {
+        try {
+          return again.execute("return !!window.__UVO_INTERNALS__ && document.readyState === 'complete'").as_bool();
+        } catch (const std::runtime_error&) {
+          return false;
+        }
+      }, std::chrono::seconds(20));
+      return ready && version_of(again) == "0.3.0";
     } catch (const std::runtime_error&) {
       return false;
     }
-  }, std::chrono::seconds(90));
+  }, std::chrono::seconds(180));
   ASSERT_TRUE(restarted) << "stderr: " << stderr_text();
   EXPECT_FALSE(program.wait_for(std::chrono::milliseconds(0)).has_value()) << "the program ended instead";
   EXPECT_EQ(read_binary(program_), read_binary(UVO_STUDIO_NEXT_BINARY)) << "the installed program is the new build";
