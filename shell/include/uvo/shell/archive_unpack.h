@@ -24,7 +24,7 @@ Status unpack_tar_gz(std::string_view archive, const std::string& destination, c
 // True when the relative name `name` stays inside its folder: not absolute, no ".." part, not empty.
 bool is_contained_entry_name(std::string_view name);
 // True when a symbolic link at the relative name `link_name` pointing at `target` resolves inside the
-// folder (relative target, never climbing above the folder).
+// folder: a relative target whose ".." parts all come first and never climb above the folder.
 bool is_contained_link(std::string_view link_name, std::string_view target);
 
 }  // namespace uvo::shell
