@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs the desktop program: the executable, its icons and its .desktop file, which declares the
+# Installs the desktop program: its program folder, its icons and its .desktop file, which declares the
 # program the handler of "redovivid://" addresses (the system browser hands sign-in answers back that
 # way), then registers it with the desktop database and as the user's default for the scheme.
+#
+# The program folder, PREFIX/lib/uvo-studio, holds the executable and the marker file that lets the
+# program's updater replace the folder as a whole; PREFIX/bin/uvo-studio links to the executable. Under a
+# prefix the user owns (for example ~/.local) updates need nothing more; a system-wide prefix asks for
+# the administrator's password (pkexec) when an update is installed.
 #
 #   PREFIX     where to install (default /usr/local)
 #   DESTDIR    staging root for packaging; when set, nothing is registered on this machine
@@ -25,7 +30,11 @@ case "$PREFIX" in
 esac
 
 root="$DESTDIR$PREFIX"
-install -D -m 0755 "$program" "$root/bin/uvo-studio"
+install -D -m 0755 "$program" "$root/lib/uvo-studio/uvo-studio"
+printf 'Uvo Studio program folder: the updater replaces this folder as a whole.\n' > "$root/lib/uvo-studio/.uvo-studio-bundle"
+chmod 0644 "$root/lib/uvo-studio/.uvo-studio-bundle"
+install -d -m 0755 "$root/bin"
+ln -sfn ../lib/uvo-studio/uvo-studio "$root/bin/uvo-studio"
 
 # Icons: the theme's sizes for the three PNG files.
 for icon in "32x32:32x32.png" "128x128:128x128.png" "256x256:128x128@2x.png"; do

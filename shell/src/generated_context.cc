@@ -10,7 +10,7 @@ namespace uvo::shell {
 Result<AppContext> make_generated_context() {
   AppContext ctx;
   ctx.config.product_name = "Uvo Studio";
-  ctx.config.version = "0.2.1";
+  ctx.config.version = UVO_APP_VERSION;
   ctx.config.identifier = UVO_BUNDLE_IDENTIFIER;
   ctx.config.windows = {WindowConfig{}};
   ctx.config.deep_link_schemes = {"redovivid"};

@@ -33,7 +33,9 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 stage=$tmp/stage
 check "staged install runs" env PREFIX=/usr DESTDIR="$stage" BUILD_DIR="$build" "$repo/scripts/install.sh"
 check "staged program" same_file "$build/bin/uvo-studio" "$stage/usr/bin/uvo-studio"
-check "staged program is executable" mode_is 755 "$stage/usr/bin/uvo-studio"
+check "staged program is executable" mode_is 755 "$stage/usr/lib/uvo-studio/uvo-studio"
+check "the command links into the program folder" test "$(readlink "$stage/usr/bin/uvo-studio")" = ../lib/uvo-studio/uvo-studio
+check "the program folder is marked for the updater" test -f "$stage/usr/lib/uvo-studio/.uvo-studio-bundle"
 for pair in "32x32:32x32.png" "128x128:128x128.png" "256x256:128x128@2x.png"; do
   check "staged icon ${pair%%:*}" same_file "$repo/shell/icons/${pair#*:}" \
     "$stage/usr/share/icons/hicolor/${pair%%:*}/apps/uvo-studio.png"
@@ -51,6 +53,10 @@ prefix=$tmp/prefix
 check "install runs" env PREFIX="$prefix" BUILD_DIR="$build" "$repo/scripts/install.sh"
 entry=$prefix/share/applications/uvo-studio.desktop
 check "program installed" same_file "$build/bin/uvo-studio" "$prefix/bin/uvo-studio"
+check "installed again over itself" env PREFIX="$prefix" BUILD_DIR="$build" "$repo/scripts/install.sh"
+check "the program folder holds the program and the marker only" \
+  test "$(ls -A "$prefix/lib/uvo-studio" | tr '\n' ' ')" = ".uvo-studio-bundle uvo-studio "
+check "the program folder belongs to the installing user" test -O "$prefix/lib/uvo-studio"
 check "a prefix off the search path is written in full" line_is "$entry" "Exec=$prefix/bin/uvo-studio %u"
 check "desktop database lists the scheme" grep -q "^x-scheme-handler/redovivid=uvo-studio.desktop;" \
   "$prefix/share/applications/mimeinfo.cache"

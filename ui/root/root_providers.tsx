@@ -2,7 +2,7 @@
 
 // The services every page shares, outermost first: appearance, session, engagement kit; inside them the
 // page, then the role dialog, the toast viewport and the desktop update banner.
-// The engagement kit's root and the update banner plug in here.
+// The engagement kit's root plugs in here.
 
 import dynamic from "next/dynamic";
 import type { ReactNode } from "react";
@@ -27,10 +27,11 @@ function RoleDialogPlace() {
   return showRoleSelectionDialog ? <RoleSelectionDialog /> : null;
 }
 
-/** The desktop update banner's place. */
-function UpdateBannerSlot() {
-  return null;
-}
+// The desktop update banner; it renders nothing outside the desktop shell.
+const DesktopUpdater = dynamic(
+  () => import("@/ui/frame/updates/desktop_updater").then((m) => m.DesktopUpdater),
+  { ssr: false },
+);
 
 export function RootProviders({ children }: { children: ReactNode }) {
   return (
@@ -40,7 +41,7 @@ export function RootProviders({ children }: { children: ReactNode }) {
           {children}
           <RoleDialogPlace />
           <Toaster />
-          <UpdateBannerSlot />
+          <DesktopUpdater />
         </EngagementRoot>
       </AuthProvider>
     </AppearanceProvider>
