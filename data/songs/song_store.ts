@@ -2,7 +2,7 @@
 
 import {
   addDoc, collection, deleteDoc, doc, getCountFromServer, onSnapshot, orderBy, query, serverTimestamp, updateDoc,
-  type Unsubscribe,
+  type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "@/ui/frame/backend/db";
 import type { SongStatus } from "../types";
@@ -15,7 +15,7 @@ const songRef = (studentUid: string, songId: string) => doc(db, "users", student
 export function subscribeSongs(studentUid: string, onList: (songs: SongItem[]) => void, onError: (error: unknown) => void): Unsubscribe {
   return onSnapshot(
     query(songsOf(studentUid), orderBy("updatedAt", "desc")),
-    (snap) => onList(snap.docs.map((d) => songFromDoc(d.id, d.data() as Record<string, unknown>))),
+    (snap: QuerySnapshot) => onList(snap.docs.map((d) => songFromDoc(d.id, d.data() as Record<string, unknown>))),
     onError,
   );
 }
@@ -64,7 +64,7 @@ export async function deleteSong(studentUid: string, songId: string): Promise<vo
 export function subscribeTeacherUid(studentUid: string, onTeacher: (teacherUid: string | null) => void): Unsubscribe {
   return onSnapshot(
     doc(db, "studentTeacherLinks", studentUid),
-    (snap) => {
+    (snap: DocumentSnapshot) => {
       const t = snap.exists() ? (snap.data() as { teacherUid?: unknown }).teacherUid : null;
       onTeacher(typeof t === "string" && t ? t : null);
     },
