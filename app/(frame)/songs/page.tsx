@@ -1,8 +1,8 @@
 import type { Metadata } from "next";
-import { SongsScreen } from "@/ui/student/songs/songs_screen";
+import { SongsRoute } from "@/ui/student/songs/songs_route";
 
 export const metadata: Metadata = { title: "My Songs" };
 
 export default function Page() {
-  return <SongsScreen />;
+  return <SongsRoute />;
 }

@@ -1,14 +1,14 @@
 import type { Metadata } from "next";
 import { Suspense } from "react";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { StudentSongsScreen } from "@/ui/teacher/student-songs/student_songs_screen";
+import { RouteSpinner } from "@/ui/student/songs/songs_route";
+import { StudentSongsRoute } from "@/ui/teacher/student-songs/student_songs_route";
 
 export const metadata: Metadata = { title: "Student Songs" };
 
 export default function Page() {
   return (
-    <Suspense fallback={<div className="flex justify-center py-16"><Spinner className="h-8 w-8" /></div>}>
-      <StudentSongsScreen />
+    <Suspense fallback={<RouteSpinner />}>
+      <StudentSongsRoute />
     </Suspense>
   );
 }
