@@ -80,7 +80,19 @@ test("a student's song reaches the linked teacher live, the teacher's move reach
   await expectToast(teacherPage, "Song Moved", '"Wonderwall" for Sam Student moved to Learning.');
   await expect(column(studentPage, "Learning").getByText("Wonderwall")).toBeVisible({ timeout: 20_000 });
   await expect(column(studentPage, "To Learn").getByText("Wonderwall")).toHaveCount(0);
-  // The teacher earns no coins and the student's star stays theirs: the song was never starred.
+
+  // The student stars it and moves it on through the card's menu: the coins are announced once awarded, and
+  // the teacher's board follows.
+  const studentCard = column(studentPage, "Learning").locator("[data-song-card]").filter({ hasText: "Wonderwall" });
+  await studentCard.getByRole("button", { name: "Add to favorites" }).click();
+  await expect(studentCard.getByRole("button", { name: "Remove from favorites" })).toBeVisible({ timeout: 20_000 });
+  await studentCard.getByRole("button", { name: "Open menu" }).click();
+  await studentPage.getByRole("menuitem", { name: "Move to" }).click();
+  await studentPage.getByRole("menuitem", { name: "Mastered" }).click();
+  await expectToast(studentPage, "Uvo Coins Earned!", "+100 for mastering a song!");
+  await expect(column(teacherPage, "Mastered").getByText("Wonderwall")).toBeVisible({ timeout: 20_000 });
+  // The teacher's screen offers no star.
+  await expect(teacherPage.getByRole("button", { name: /favorites/ })).toHaveCount(0);
 
   // Both activity entries, as the teacher's activity screen reads them.
   await expect
@@ -92,7 +104,11 @@ test("a student's song reaches the linked teacher live, the teacher's move reach
         .map((e) => formatActivityDescription(e as never, "teacher", "someone-else"))
         .sort();
     }, { timeout: 20_000 })
-    .toEqual(['Sam Student added song: "Wonderwall".', 'Tess Teacher updated song "Wonderwall" for Sam Student (Status: Learning).']);
+    .toEqual([
+      'Sam Student added song: "Wonderwall".',
+      'Sam Student updated song "Wonderwall" (Status: Mastered, Score: N/A).',
+      'Tess Teacher updated song "Wonderwall" for Sam Student (Status: Learning).',
+    ]);
 
   await studentPage.context().close();
   await teacherPage.context().close();
