@@ -7,6 +7,9 @@ const nextConfig: NextConfig = {
   trailingSlash: true,
   images: { unoptimized: true },
   reactStrictMode: true,
+  // A fixed build id: an unchanged UI exports byte-identical files, so the shell's embedded copy of out/
+  // (and everything built from it) is rebuilt only when the UI really changed.
+  generateBuildId: async () => "uvo-studio",
   // The export type-checks the shipped code only; tests are type-checked by `npm run typecheck`.
   typescript: { tsconfigPath: "tsconfig.build.json" },
 };

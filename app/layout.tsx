@@ -5,9 +5,9 @@ import "@fontsource/inter/600.css";
 import "@fontsource/inter/700.css";
 import "./globals.css";
 import { themeScript } from "@/ui/frame/appearance/theme_script";
-import { AnalyticsTags, ErrorReporting, ProductAnalytics } from "@/ui/frame/root/analytics";
-import { rootMetadata, rootViewport, structuredData } from "@/ui/frame/root/metadata";
-import { RootProviders } from "@/ui/frame/root/root_providers";
+import { AnalyticsTags, ErrorReporting, ProductAnalytics } from "@/ui/root/analytics";
+import { rootMetadata, rootViewport, structuredData } from "@/ui/root/metadata";
+import { RootProviders } from "@/ui/root/root_providers";
 
 export const metadata = rootMetadata;
 export const viewport = rootViewport;

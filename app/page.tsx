@@ -1,4 +1,4 @@
-import { RootRoute } from "@/ui/frame/pages/lazy_routes";
+import { RootRoute } from "@/ui/root/lazy_routes";
 
 export default function RootPage() {
   return <RootRoute />;

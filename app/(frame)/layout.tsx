@@ -1,4 +1,4 @@
-import { SignedInFrame } from "@/ui/frame/shell/signed_in_frame";
+import { SignedInFrame } from "@/ui/frame/layout/signed_in_frame";
 
 export default function FrameLayout({ children }: Readonly<{ children: React.ReactNode }>) {
   return <SignedInFrame>{children}</SignedInFrame>;

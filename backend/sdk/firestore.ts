@@ -2,6 +2,7 @@
 // uvo-backend. One-shot calls are HTTP requests to /v1/db/*, listeners share one WebSocket per instance.
 // The wire protocol is described in backend/PROTOCOL.md.
 import { getApp, type App } from "./app";
+import { request, type Answer } from "./internal/request";
 import { getToken } from "./internal/token";
 import { Connection, type ServerMessage, type WireDocument } from "./firestore/connection";
 import { FirestoreError, errorFromWire } from "./firestore/errors";
@@ -72,24 +73,25 @@ function connection(db: Firestore): Connection {
   return db._connection;
 }
 
+type WireAnswer = { error?: { code?: string; message?: string } } & Record<string, unknown>;
+
+const databaseErrors = {
+  unreachable: (cause: unknown) =>
+    new FirestoreError("unavailable", `The database could not be reached: ${(cause as Error).message}`),
+  rejected({ ok, status, json }: Answer): FirestoreError | null {
+    if (json === undefined) {
+      return new FirestoreError(ok ? "internal" : "unavailable", `The database answered ${status} without JSON.`);
+    }
+    const error = (json as WireAnswer | null)?.error;
+    if (!ok || error) return errorFromWire(error ?? { code: "unknown", message: `HTTP ${status}` });
+    return null;
+  },
+};
+
 async function call<T>(db: Firestore, op: string, body: unknown): Promise<T> {
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
   const token = await getToken(db.app);
-  if (token) headers.Authorization = `Bearer ${token}`;
-  let response: Response;
-  try {
-    response = await fetch(`${db.app.backendOrigin}/v1/db/${op}`, { method: "POST", headers, body: JSON.stringify(body) });
-  } catch (e) {
-    throw new FirestoreError("unavailable", `The database could not be reached: ${(e as Error).message}`);
-  }
-  let answer: { error?: { code?: string; message?: string } } & Record<string, unknown>;
-  try {
-    answer = (await response.json()) as typeof answer;
-  } catch {
-    throw new FirestoreError(response.ok ? "internal" : "unavailable", `The database answered ${response.status} without JSON.`);
-  }
-  if (!response.ok || answer.error) throw errorFromWire(answer.error ?? { code: "unknown", message: `HTTP ${response.status}` });
-  return answer as T;
+  const answer = await request(`${db.app.backendOrigin}/v1/db/${op}`, { json: body, token }, databaseErrors);
+  return answer.json as T;
 }
 
 function encodeFilter(f: QueryFilter): Record<string, unknown> {

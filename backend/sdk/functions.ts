@@ -4,6 +4,7 @@
 // case with dashes and whose message is the server's own text.
 
 import type { App } from "./app";
+import { request, type Answer } from "./internal/request";
 import { getToken } from "./internal/token";
 
 export interface Functions {
@@ -91,6 +92,27 @@ function errorOf(httpStatus: number, body: WireAnswer | null): FunctionsError | 
   return new FunctionsError(codeOf(status), message ?? codeOf(status).slice("functions/".length), details);
 }
 
+/** The answer's body when it is a JSON object, else null. */
+function wireAnswer(json: unknown): WireAnswer | null {
+  return json && typeof json === "object" && !Array.isArray(json) ? (json as WireAnswer) : null;
+}
+
+const callErrors = {
+  unreachable(cause: unknown, timedOut: boolean): FunctionsError {
+    if (timedOut) return new FunctionsError("functions/deadline-exceeded", "deadline-exceeded");
+    return new FunctionsError("functions/internal", "internal", cause);
+  },
+  rejected({ status, json }: Answer): FunctionsError | null {
+    const body = wireAnswer(json);
+    const failure = errorOf(status, body);
+    if (failure) return failure;
+    if (!body || !("result" in body || "data" in body)) {
+      return new FunctionsError("functions/internal", "Response is missing data field.");
+    }
+    return null;
+  },
+};
+
 /** A function that calls the server function `name` in the handle's region. */
 export function httpsCallable<Req = unknown, Res = unknown>(
   functions: Functions,
@@ -100,39 +122,9 @@ export function httpsCallable<Req = unknown, Res = unknown>(
   const url = `${functions.app.backendOrigin}/v1/functions/${encodeURIComponent(functions.region)}/${encodeURIComponent(name)}`;
   const timeout = options.timeout ?? DEFAULT_TIMEOUT_MS;
   return async (data?: Req | null) => {
-    const headers: Record<string, string> = { "Content-Type": "application/json" };
     const token = await getToken(functions.app);
-    if (token) headers.Authorization = `Bearer ${token}`;
-    const controller = new AbortController();
-    const timer = setTimeout(() => controller.abort(), timeout);
-    let response: Response;
-    let text: string;
-    try {
-      response = await fetch(url, {
-        method: "POST",
-        headers,
-        body: JSON.stringify({ data: data === undefined ? null : data }),
-        signal: controller.signal,
-      });
-      text = await response.text();
-    } catch (err) {
-      if (controller.signal.aborted) throw new FunctionsError("functions/deadline-exceeded", "deadline-exceeded");
-      throw new FunctionsError("functions/internal", "internal", err);
-    } finally {
-      clearTimeout(timer);
-    }
-    let body: WireAnswer | null = null;
-    try {
-      const parsed: unknown = JSON.parse(text);
-      if (parsed && typeof parsed === "object" && !Array.isArray(parsed)) body = parsed as WireAnswer;
-    } catch {
-      body = null;
-    }
-    const failure = errorOf(response.status, body);
-    if (failure) throw failure;
-    if (!body || !("result" in body || "data" in body)) {
-      throw new FunctionsError("functions/internal", "Response is missing data field.");
-    }
+    const answer = await request(url, { json: { data: data === undefined ? null : data }, token, timeoutMs: timeout }, callErrors);
+    const body = answer.json as WireAnswer;
     return { data: ("result" in body ? body.result : body.data) as Res };
   };
 }

@@ -3,6 +3,7 @@
 // user's ID token.
 
 import type { App } from "./app";
+import { request, type Answer, type BackendRequest } from "./internal/request";
 import { getToken } from "./internal/token";
 import { StorageError, storageErrorFrom } from "./storage/errors";
 
@@ -124,20 +125,13 @@ function objectUrl(r: StorageReference): string {
   return `${r.storage.app.backendOrigin}/v1/storage/o/${encodeURIComponent(r.fullPath)}`;
 }
 
-async function headers(r: StorageReference, extra: Record<string, string> = {}): Promise<Record<string, string>> {
+/** Sends a request about the file `r` with the signed-in user's token; a refusal becomes the StorageError for it. */
+async function send(r: StorageReference, url: string, init: Omit<BackendRequest, "token"> = {}): Promise<Answer> {
   const token = await getToken(r.storage.app);
-  return token ? { ...extra, Authorization: `Bearer ${token}` } : extra;
-}
-
-async function send(r: StorageReference, url: string, init: RequestInit): Promise<Response> {
-  let response: Response;
-  try {
-    response = await fetch(url, init);
-  } catch (e) {
-    throw new StorageError("storage/retry-limit-exceeded", "The server could not be reached. Please try again.", e);
-  }
-  if (!response.ok) throw await storageErrorFrom(response, r.fullPath);
-  return response;
+  return request(url, { ...init, token }, {
+    unreachable: (cause) => new StorageError("storage/retry-limit-exceeded", "The server could not be reached. Please try again.", cause),
+    rejected: (answer) => (answer.ok ? null : storageErrorFrom(answer.status, answer.json, r.fullPath)),
+  });
 }
 
 interface ServerMeta {
@@ -182,20 +176,15 @@ export async function uploadBytes(
   const contentType = metadata.contentType || blobType || "application/octet-stream";
   const body: BodyInit = data instanceof Uint8Array ? new Uint8Array(data) : (data as Blob | ArrayBuffer);
   const url = `${r.storage.app.backendOrigin}/v1/storage/o?name=${encodeURIComponent(r.fullPath)}`;
-  const response = await send(r, url, {
-    method: "POST",
-    headers: await headers(r, { "Content-Type": contentType }),
-    body,
-  });
-  const meta = (await response.json()) as ServerMeta;
-  return { metadata: toMetadata(r, meta), ref: r };
+  const answer = await send(r, url, { method: "POST", body, contentType });
+  return { metadata: toMetadata(r, answer.json as ServerMeta), ref: r };
 }
 
 /** The file's metadata. */
 export async function getMetadata(r: StorageReference): Promise<FullMetadata> {
   requireFile(r);
-  const response = await send(r, objectUrl(r), { headers: await headers(r) });
-  return toMetadata(r, (await response.json()) as ServerMeta);
+  const answer = await send(r, objectUrl(r));
+  return toMetadata(r, answer.json as ServerMeta);
 }
 
 /** The long-lived address of the file's content; it carries the file's own secret token. */
@@ -209,12 +198,12 @@ export async function getDownloadURL(r: StorageReference): Promise<string> {
 /** The file's content. */
 export async function getBytes(r: StorageReference): Promise<ArrayBuffer> {
   requireFile(r);
-  const response = await send(r, `${objectUrl(r)}?alt=media`, { headers: await headers(r) });
-  return response.arrayBuffer();
+  const answer = await send(r, `${objectUrl(r)}?alt=media`, { read: "bytes" });
+  return answer.bytes!;
 }
 
 /** Deletes the file. */
 export async function deleteObject(r: StorageReference): Promise<void> {
   requireFile(r);
-  await send(r, objectUrl(r), { method: "DELETE", headers: await headers(r) });
+  await send(r, objectUrl(r), { method: "DELETE" });
 }

@@ -1,7 +1,7 @@
 // Writes one activity entry. Never fails the action it records: a failed write is logged and swallowed.
 
 import { addDoc, collection, serverTimestamp } from "@/backend/sdk/firestore";
-import { db } from "@/ui/frame/backend/db";
+import { db } from "@/data/backend/db";
 import type { ActivityDetails } from "../types";
 import { buildActivityEntry } from "./entry";
 

@@ -1,6 +1,6 @@
 // The server function "earnCoins": credits the caller for one coin event.
 
-import { callable } from "@/ui/frame/backend/functions";
+import { callable } from "@/data/backend/functions";
 
 export interface EarnCoinsResult {
   success: boolean;

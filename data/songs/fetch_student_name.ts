@@ -1,7 +1,7 @@
 // Reads a student's name for the teacher's screens (one read of the link, the profile only when needed).
 
 import { doc, getDoc } from "@/backend/sdk/firestore";
-import { db } from "@/ui/frame/backend/db";
+import { db } from "@/data/backend/db";
 import { pickStudentName } from "./student_name";
 
 /** One read of the link document, and the profile only when the link has no name. */

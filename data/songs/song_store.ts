@@ -4,7 +4,7 @@ import {
   addDoc, collection, deleteDoc, doc, getCountFromServer, onSnapshot, orderBy, query, serverTimestamp, updateDoc,
   type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
 } from "@/backend/sdk/firestore";
-import { db } from "@/ui/frame/backend/db";
+import { db } from "@/data/backend/db";
 import type { SongStatus } from "../types";
 import { SONG_ART_PLACEHOLDER_URL, songFromDoc, type SongFields, type SongItem } from "./song_doc";
 

@@ -1,7 +1,7 @@
 // The Songs screen's view preferences on the profile, each written alone by its field path.
 
 import { doc, updateDoc } from "@/backend/sdk/firestore";
-import { db } from "@/ui/frame/backend/db";
+import { db } from "@/data/backend/db";
 import type { SongsViewMode } from "../types";
 
 export async function saveSongsViewMode(uid: string, mode: SongsViewMode): Promise<void> {

@@ -2,7 +2,7 @@
 
 import { Tabs as TabsPrimitive } from "radix-ui";
 import type { ComponentProps } from "react";
-import { cn } from "@/ui/frame/lib/cn";
+import { cn } from "@/ui/components/cn";
 
 export const Tabs = TabsPrimitive.Root;
 

@@ -10,17 +10,5 @@ export function isDesktopShell(): boolean {
   return BRIDGE_GLOBAL_NAMES.some((name) => w[name] != null);
 }
 
-interface NativeBridge {
-  isNativePlatform?: () => boolean;
-}
-
-/** True when the native mobile shell's bridge reports that the UI runs natively. */
-export function isNativePlatform(): boolean {
-  if (typeof window === "undefined") return false;
-  const native = (window as unknown as { Capacitor?: NativeBridge }).Capacitor;
-  try {
-    return typeof native?.isNativePlatform === "function" && native.isNativePlatform() === true;
-  } catch {
-    return false;
-  }
-}
+// The native mobile shell's test lives beside the backend handles, whose authentication handle needs it.
+export { isNativePlatform } from "@/data/backend/native_platform";

@@ -4,7 +4,7 @@
 
 import { ChevronDown } from "lucide-react";
 import Link from "next/link";
-import { Button } from "@/ui/frame/components/button";
+import { Button } from "@/ui/components/button";
 import {
   DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";

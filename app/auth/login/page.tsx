@@ -1,4 +1,4 @@
-import { LoginRoute } from "@/ui/frame/pages/lazy_routes";
+import { LoginRoute } from "@/ui/root/lazy_routes";
 
 export default function LoginPage() {
   return <LoginRoute />;

@@ -1,4 +1,5 @@
-// Test helper: starts the real uvo-backend on a free loopback port with a temporary data folder.
+// Test helper: starts the real uvo-backend on a free loopback port with a temporary data folder. Without the
+// binary the server tests skip, except under CI (CI=true), where importing this module fails them.
 import { spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,7 +8,10 @@ import path from "node:path";
 export const BACKEND_BINARY = path.resolve(process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
 export const backendMissing = !existsSync(BACKEND_BINARY);
 if (backendMissing) {
-  console.warn(`SKIPPED: the backend integration tests need ${BACKEND_BINARY}; build it first (make build, or set BUILD_DIR).`);
+  const need = `the backend integration tests need ${BACKEND_BINARY}; build it first (make build, or set BUILD_DIR).`;
+  // On a developer's machine the server tests skip with a warning; under CI a missing server fails them.
+  if (process.env.CI === "true") throw new Error(`uvo-backend is missing: ${need}`);
+  console.warn(`SKIPPED: ${need}`);
 }
 
 export interface RunningServer {

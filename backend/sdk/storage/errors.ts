@@ -13,16 +13,10 @@ export class StorageError extends Error {
   }
 }
 
-/** The StorageError for a failed answer of the server. */
-export async function storageErrorFrom(response: Response, path: string): Promise<StorageError> {
-  let message = "";
-  try {
-    const body = (await response.json()) as { error?: { message?: string } };
-    message = body.error?.message ?? "";
-  } catch {
-    message = "";
-  }
-  switch (response.status) {
+/** The StorageError for a failed answer of the server: its HTTP status and its body parsed as JSON. */
+export function storageErrorFrom(status: number, body: unknown, path: string): StorageError {
+  const message = (body as { error?: { message?: string } } | null | undefined)?.error?.message ?? "";
+  switch (status) {
     case 401:
       return new StorageError("storage/unauthenticated", message || "User is not authenticated, please authenticate and try again.");
     case 403:

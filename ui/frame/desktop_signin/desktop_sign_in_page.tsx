@@ -7,11 +7,11 @@ import { AlertTriangle, CheckCircle2 } from "lucide-react";
 import { useSearchParams } from "next/navigation";
 import { Suspense, useState } from "react";
 import { GoogleAuthProvider, OAuthProvider, signInWithPopup, signOut } from "@/backend/sdk/auth";
-import { auth } from "../backend/auth";
-import { Button } from "../components/button";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
-import { FullScreenSpinner, Spinner } from "../components/spinner";
-import { UvoMark } from "../components/uvo_mark";
+import { auth } from "@/data/backend/auth";
+import { Button } from "@/ui/components/button";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
+import { FullScreenSpinner, Spinner } from "@/ui/components/spinner";
+import { UvoMark } from "@/ui/components/uvo_mark";
 import {
   FAILED_MESSAGE, WRONG_REDIRECT_MESSAGE, errorMessage, isCancelledPopup, isRedirectAllowed, pageProvider,
   providerDisplayName, returnAddress, type AnswerFields,

@@ -2,7 +2,7 @@
 // `/auth/desktop` page and hands the provider's tokens back through a "redovivid://auth-callback" address.
 
 import { loadSignInBridges } from "../bridge";
-import { settings } from "../config";
+import { settings } from "@/data/config";
 import {
   HAND_OFF_TIMEOUT_MS, TIMED_OUT_MESSAGE, handOffAddress, makeRequestState, readAnswer, withoutOtherAttempts,
   type HandOffProvider, type HandOffResult,

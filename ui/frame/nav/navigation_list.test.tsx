@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { defaultNavLayout } from "@/data/defaults";
-import { SessionContext, type Session } from "../session/session_context";
+import { SessionContext, type Session } from "../session_context";
 import { NavigationList } from "./navigation_list";
 
 let pathname = "/dashboard/";

@@ -7,10 +7,10 @@ import { usePathname } from "next/navigation";
 import { Collapsible, Tooltip } from "radix-ui";
 import { ChevronDown, Ellipsis } from "lucide-react";
 import { useMemo, useState } from "react";
-import { settings } from "../config";
-import { cn } from "../lib/cn";
-import { Spinner } from "../components/spinner";
-import { useSession } from "../session/session_context";
+import { settings } from "@/data/config";
+import { cn } from "@/ui/components/cn";
+import { Spinner } from "@/ui/components/spinner";
+import { useSession } from "../session_context";
 import { arrangeNavigation, isNavEntryActive } from "./nav_filter";
 import { navigationTable, type NavEntry } from "./nav_table";
 

@@ -1,5 +1,5 @@
 import { Hourglass } from "lucide-react";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../components/card";
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 
 const FEATURES: [string, string][] = [
   ["AI Lyric Finder", "Instantly search and display song lyrics using AI."],

@@ -6,11 +6,11 @@
 import { useRouter } from "next/navigation";
 import { Tabs } from "radix-ui";
 import { useEffect, useState, type ReactNode } from "react";
-import { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "../components/card";
-import { FullScreenSpinner } from "../components/spinner";
-import { UvoMark } from "../components/uvo_mark";
+import { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "@/ui/components/card";
+import { FullScreenSpinner } from "@/ui/components/spinner";
+import { UvoMark } from "@/ui/components/uvo_mark";
 import { isNativePlatform } from "../platform";
-import { useSession } from "../session/session_context";
+import { useSession } from "../session_context";
 
 type Tab = "signin" | "signup";
 

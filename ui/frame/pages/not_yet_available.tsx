@@ -1,7 +1,7 @@
 // Shown inside the frame for a screen that this build does not include yet.
 
 import { Construction } from "lucide-react";
-import { Card, CardDescription, CardHeader, CardTitle } from "../components/card";
+import { Card, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 
 export function NotYetAvailable({ title }: { title: string }) {
   return (

@@ -5,7 +5,7 @@
 
 import { Toast } from "radix-ui";
 import { X } from "lucide-react";
-import { cn } from "../lib/cn";
+import { cn } from "@/ui/components/cn";
 import { TOAST_DEFAULT_DURATION } from "./reducer";
 import { useToast } from "./store";
 import { ToastAutomationHook } from "./automation_hook";

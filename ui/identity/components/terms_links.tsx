@@ -1,6 +1,6 @@
 // The terms tick box's label: "I agree to the Terms & Conditions and Privacy Policy." with both pages in new tabs.
 
-import { settings } from "@/ui/frame/config";
+import { settings } from "@/data/config";
 
 const site = settings.websiteUrl.replace(/\/$/, "");
 export const TERMS_URL = `${site}/terms`;

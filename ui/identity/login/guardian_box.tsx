@@ -1,9 +1,9 @@
 // The bordered box a user under 18 fills in: the guardian's consent and the guardian's address.
 
-import { Checkbox } from "../components/checkbox";
-import { FieldError } from "../components/field_error";
-import { Input } from "../components/input";
-import { Label } from "../components/label";
+import { Checkbox } from "@/ui/components/checkbox";
+import { FieldError } from "@/ui/components/field_error";
+import { Input } from "@/ui/components/input";
+import { Label } from "@/ui/components/label";
 import { GUARDIAN_CONSENT_TEXT } from "../components/terms_links";
 
 export interface GuardianBoxProps {

@@ -6,13 +6,13 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { LogIn } from "lucide-react";
 import { useState } from "react";
 import { useForm } from "react-hook-form";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { FieldError } from "../components/field_error";
-import { Input } from "../components/input";
-import { Label } from "../components/label";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
+import { FieldError } from "@/ui/components/field_error";
+import { Input } from "@/ui/components/input";
+import { Label } from "@/ui/components/label";
 import { signInSchema, type SignInValues } from "../forms/schemas";
-import { useAuth } from "../session/auth_context";
+import { useAuth } from "../session_layer/auth_context";
 import { ResetPasswordDialog } from "./reset_dialog";
 
 export function SignInForm() {

@@ -8,17 +8,17 @@ import { UserPlus } from "lucide-react";
 import { RadioGroup } from "radix-ui";
 import { useMemo } from "react";
 import { Controller, useForm, useWatch } from "react-hook-form";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { Checkbox } from "../components/checkbox";
-import { FieldError } from "../components/field_error";
-import { Input } from "../components/input";
-import { Label } from "../components/label";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
+import { Checkbox } from "@/ui/components/checkbox";
+import { FieldError } from "@/ui/components/field_error";
+import { Input } from "@/ui/components/input";
+import { Label } from "@/ui/components/label";
 import { MARKETING_TEXT, TermsText } from "../components/terms_links";
 import { isUnder18, isValidBirthDate, todayUtc } from "../forms/birth_date";
 import { SIGN_UP_DEFAULTS, signUpSchema, type SignUpValues } from "../forms/schemas";
 import { signUpDetails } from "../forms/sign_up_details";
-import { useAuth } from "../session/auth_context";
+import { useAuth } from "../session_layer/auth_context";
 import { GuardianBox } from "./guardian_box";
 
 const ROLES = [

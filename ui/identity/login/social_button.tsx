@@ -4,10 +4,10 @@
 // runs or the session is loading.
 
 import { useState } from "react";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
 import { AppleMark, GoogleMark } from "../components/provider_marks";
-import { useAuth } from "../session/auth_context";
+import { useAuth } from "../session_layer/auth_context";
 
 export function SocialButton({ provider }: { provider: "google" | "apple" }) {
   const { signInWithGoogle, signInWithApple, loading } = useAuth();

@@ -7,17 +7,17 @@ import { GraduationCap, Presentation } from "lucide-react";
 import { Dialog } from "radix-ui";
 import { useState } from "react";
 import type { Role } from "@/data/types";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { Checkbox } from "../components/checkbox";
-import { Input } from "../components/input";
-import { Label } from "../components/label";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
+import { Checkbox } from "@/ui/components/checkbox";
+import { Input } from "@/ui/components/input";
+import { Label } from "@/ui/components/label";
 import { MARKETING_TEXT, TermsText } from "../components/terms_links";
 import { isUnder18, isValidBirthDate, todayUtc } from "../forms/birth_date";
 import { canChooseRole } from "../forms/schemas";
 import { signUpDetails } from "../forms/sign_up_details";
 import { GuardianBox } from "../login/guardian_box";
-import { useAuth } from "../session/auth_context";
+import { useAuth } from "../session_layer/auth_context";
 
 const ROLE_BUTTONS: { role: Role; label: string; Icon: typeof GraduationCap }[] = [
   { role: "student", label: "I'm a Student", Icon: GraduationCap },

@@ -5,7 +5,7 @@
 
 import { ArrowRightLeft, Edit, MoreHorizontal, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Button } from "@/ui/frame/components/button";
+import { Button } from "@/ui/components/button";
 import {
   DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSub, DropdownMenuSubContent, DropdownMenuSubTrigger,
   DropdownMenuTrigger,

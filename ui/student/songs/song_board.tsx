@@ -5,7 +5,7 @@
 
 import { Plus } from "lucide-react";
 import { memo, useMemo, useState, type DragEvent } from "react";
-import { Button } from "@/ui/frame/components/button";
+import { Button } from "@/ui/components/button";
 import { SONG_STATUSES } from "@/data/defaults";
 import type { SongStatus } from "@/data/types";
 import type { SongItem } from "@/data/songs/song_doc";

@@ -4,12 +4,12 @@
 // checks in order and stops at the first failure with a blocking alert.
 
 import { useEffect, useState, type FormEvent } from "react";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
 import { Textarea } from "@/ui/components/textarea";
-import { Input } from "@/ui/identity/components/input";
-import { Label } from "@/ui/identity/components/label";
+import { Input } from "@/ui/components/input";
+import { Label } from "@/ui/components/label";
 import { SONG_STATUSES } from "@/data/defaults";
 import type { SongStatus } from "@/data/types";
 import type { SongItem } from "@/data/songs/song_doc";

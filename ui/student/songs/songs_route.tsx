@@ -4,7 +4,7 @@
 // that load as small as every other page's.
 
 import dynamic from "next/dynamic";
-import { Spinner } from "@/ui/frame/components/spinner";
+import { Spinner } from "@/ui/components/spinner";
 
 export const RouteSpinner = () => (
   <div className="flex justify-center py-16">

@@ -5,10 +5,10 @@
 
 import { PlusCircle } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { Button } from "@/ui/frame/components/button";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { toast } from "@/ui/frame/toast";
-import { useAuth } from "@/ui/identity/session";
+import { Button } from "@/ui/components/button";
+import { Spinner } from "@/ui/components/spinner";
+import { toast } from "@/ui/frame";
+import { useAuth } from "@/ui/identity";
 import { EmptyState } from "@/ui/student/engagement/empty_state";
 import type { SongItem } from "@/data/songs/song_doc";
 import { subscribeTeacherUid } from "@/data/songs/song_store";

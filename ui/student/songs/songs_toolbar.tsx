@@ -3,7 +3,7 @@
 // The "Filters & View" menu: the favourites switch and the view mode.
 
 import { SlidersHorizontal } from "lucide-react";
-import { Button } from "@/ui/frame/components/button";
+import { Button } from "@/ui/components/button";
 import {
   DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuRadioGroup, DropdownMenuRadioItem,
   DropdownMenuSeparator, DropdownMenuTrigger,

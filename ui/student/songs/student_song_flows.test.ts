@@ -9,7 +9,7 @@ const toast = vi.hoisted(() => vi.fn());
 vi.mock("@/data/songs/song_store", () => store);
 vi.mock("@/data/songs/coins", () => ({ earnCoins }));
 vi.mock("@/data/activity/log_activity", () => ({ logActivity }));
-vi.mock("@/ui/frame/toast", () => ({ toast }));
+vi.mock("@/ui/frame", () => ({ toast }));
 
 import type { SongItem } from "@/data/songs/song_doc";
 import { moveStudentSong, saveStudentSong, type StudentContext } from "./student_song_flows";

@@ -8,7 +8,7 @@ import type { SongFields, SongItem } from "@/data/songs/song_doc";
 import { addSong, countSongs, moveSong, setSongStar, updateSong, deleteSong } from "@/data/songs/song_store";
 import { MAX_SONGS_PER_STUDENT } from "@/data/defaults";
 import type { SongStatus } from "@/data/types";
-import { toast } from "@/ui/frame/toast";
+import { toast } from "@/ui/frame";
 import { awardSongCoins } from "./coin_award";
 import { coinEventForStatusChange } from "./coin_events";
 import { parseScore, resourceLines, SCORE_MESSAGE, type SongFormValues } from "./song_checks";

@@ -3,7 +3,7 @@
 // `/teacher/student-songs`: the screen's code is fetched after the page's first load.
 
 import dynamic from "next/dynamic";
-import { RouteSpinner } from "@/ui/student/songs/songs_route";
+import { RouteSpinner } from "@/ui/student/songs";
 
 export const StudentSongsRoute = dynamic(
   () => import("./student_songs_screen").then((m) => m.StudentSongsScreen),

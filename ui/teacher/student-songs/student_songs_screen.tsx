@@ -7,23 +7,19 @@
 import { PlusCircle } from "lucide-react";
 import { useRouter, useSearchParams } from "next/navigation";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { Button } from "@/ui/frame/components/button";
-import { Card, CardDescription, CardHeader, CardTitle } from "@/ui/frame/components/card";
-import { Spinner } from "@/ui/frame/components/spinner";
-import { toast } from "@/ui/frame/toast";
+import { Button } from "@/ui/components/button";
+import { Card, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
+import { Spinner } from "@/ui/components/spinner";
+import { toast } from "@/ui/frame";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/components/tabs";
-import { useAuth } from "@/ui/identity/session";
+import { useAuth } from "@/ui/identity";
 import { fetchStudentName } from "@/data/songs/fetch_student_name";
 import { fallbackStudentName } from "@/data/songs/student_name";
 import type { SongItem } from "@/data/songs/song_doc";
 import type { SongStatus } from "@/data/types";
-import { songListJsonLd } from "@/ui/student/songs/json_ld";
-import type { SongActions } from "@/ui/student/songs/song_actions_menu";
-import { SongBoard } from "@/ui/student/songs/song_board";
-import type { SongFormValues } from "@/ui/student/songs/song_checks";
-import { formValuesFor, SongDialog } from "@/ui/student/songs/song_dialog";
-import { SongTable } from "@/ui/student/songs/song_table";
-import { useSongList } from "@/ui/student/songs/use_song_list";
+import {
+  formValuesFor, SongBoard, SongDialog, songListJsonLd, SongTable, useSongList, type SongActions, type SongFormValues,
+} from "@/ui/student/songs";
 import { QuickActions } from "../quick_actions";
 import { deleteTeacherSong, moveTeacherSong, saveTeacherSong, type TeacherContext } from "./teacher_song_flows";
 

@@ -5,7 +5,7 @@ const logActivity = vi.hoisted(() => vi.fn());
 const toast = vi.hoisted(() => vi.fn());
 vi.mock("@/data/songs/song_store", () => store);
 vi.mock("@/data/activity/log_activity", () => ({ logActivity }));
-vi.mock("@/ui/frame/toast", () => ({ toast }));
+vi.mock("@/ui/frame", () => ({ toast }));
 vi.mock("@/data/songs/coins", () => ({ earnCoins: vi.fn() }));
 
 import type { SongItem } from "@/data/songs/song_doc";

@@ -7,9 +7,8 @@ import { MAX_SONGS_PER_STUDENT } from "@/data/defaults";
 import type { SongItem } from "@/data/songs/song_doc";
 import { addSong, countSongs, deleteSong, moveSong, updateSong } from "@/data/songs/song_store";
 import type { SongStatus } from "@/data/types";
-import { toast } from "@/ui/frame/toast";
-import type { SongFormValues } from "@/ui/student/songs/song_checks";
-import { songFieldsOf } from "@/ui/student/songs/student_song_flows";
+import { toast } from "@/ui/frame";
+import { songFieldsOf, type SongFormValues } from "@/ui/student/songs";
 
 export interface TeacherContext {
   teacherUid: string | null;

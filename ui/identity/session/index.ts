@@ -1,4 +1,0 @@
-// The session layer's public face.
-export { AuthProvider } from "./auth_provider";
-export { useAuth, type AuthContextValue } from "./auth_context";
-export type { SignUpDetails } from "./profile_store";
