@@ -8,4 +8,3 @@ export type { SongFormValues } from "./song_checks";
 export { songFieldsOf } from "./student_song_flows";
 export { songListJsonLd } from "./json_ld";
 export { useSongList } from "./use_song_list";
-export { RouteSpinner } from "./songs_route";

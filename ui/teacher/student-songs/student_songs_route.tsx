@@ -3,7 +3,13 @@
 // `/teacher/student-songs`: the screen's code is fetched after the page's first load.
 
 import dynamic from "next/dynamic";
-import { RouteSpinner } from "@/ui/student/songs";
+import { Spinner } from "@/ui/components/spinner";
+
+export const RouteSpinner = () => (
+  <div className="flex justify-center py-16">
+    <Spinner className="h-8 w-8" />
+  </div>
+);
 
 export const StudentSongsRoute = dynamic(
   () => import("./student_songs_screen").then((m) => m.StudentSongsScreen),

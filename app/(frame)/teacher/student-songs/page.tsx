@@ -1,7 +1,6 @@
 import type { Metadata } from "next";
 import { Suspense } from "react";
-import { RouteSpinner } from "@/ui/student/songs/songs_route";
-import { StudentSongsRoute } from "@/ui/teacher/student-songs/student_songs_route";
+import { RouteSpinner, StudentSongsRoute } from "@/ui/teacher/student-songs/student_songs_route";
 
 export const metadata: Metadata = { title: "Student Songs" };
 
