@@ -9,7 +9,7 @@ import type { ReactNode } from "react";
 import { AppearanceProvider } from "@/ui/frame/appearance/appearance";
 import { AuthProvider, useAuth } from "@/ui/identity/session_layer";
 import { Toaster } from "@/ui/frame/toast/toaster";
-import { ZevOroz } from "@/ui/student/engagement";
+import { ZevOroz } from "@/ui/student/engagement/zev_oroz";
 
 // The role dialog (with its form library) is fetched only when the session layer asks for it, which keeps it
 // out of every page's first load.
