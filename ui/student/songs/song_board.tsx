@@ -23,6 +23,7 @@ export interface SongBoardProps {
   onToggleStar?: (song: SongItem) => void;
 }
 
+// Cards off screen skip layout and paint until scrolled to (content-visibility), so a full board stays quick.
 const SongCard = memo(function SongCard({
   song, busy, actions, onToggleStar,
 }: { song: SongItem; busy: boolean; actions: SongActions; onToggleStar?: (song: SongItem) => void }) {
@@ -37,7 +38,7 @@ const SongCard = memo(function SongCard({
       onDoubleClick={() => {
         if (!busy) actions.onEdit(song);
       }}
-      className="space-y-1.5 rounded-md border bg-card p-3 text-card-foreground shadow-sm"
+      className="space-y-1.5 rounded-md border bg-card p-3 text-card-foreground shadow-sm [contain-intrinsic-size:auto_9rem] [content-visibility:auto]"
     >
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0">
