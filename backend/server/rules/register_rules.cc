@@ -28,6 +28,9 @@ void register_rules(Services& services) {
       const auto* role = it == fields.end() ? nullptr : std::get_if<std::string>(&it->second.v);
       if (role && (*role == "student" || *role == "teacher")) ledger->record(std::string(path.substr(6)), *role);
     }
+    int64_t max_documents(std::string_view collection_path) const override {
+      return rules.max_documents(collection_path);
+    }
     std::unique_ptr<uvo::rules::RoleLedger> ledger;
     uvo::rules::DatabaseLookup lookup;
     uvo::rules::AccessRules rules;
