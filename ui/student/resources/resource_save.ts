@@ -88,6 +88,7 @@ export function planResourceSave<T>(form: ResourceForm, saver: Saver, editing: R
     fields.approvedByName = null;
     fields.approvedAt = null;
   }
+  for (const key of Object.keys(fields)) if (fields[key] === undefined) delete fields[key];
   return { fields, status, isPrivate, approves, now };
 }
 
