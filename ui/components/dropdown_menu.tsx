@@ -3,7 +3,7 @@
 import { DropdownMenu as Menu } from "radix-ui";
 import { Check, ChevronRight } from "lucide-react";
 import type { ComponentProps } from "react";
-import { cn } from "./cn";
+import { cn } from "@/ui/components/cn";
 
 export const DropdownMenu = Menu.Root;
 export const DropdownMenuTrigger = Menu.Trigger;

@@ -1,5 +1,5 @@
 import type { ComponentProps } from "react";
-import { cn } from "./cn";
+import { cn } from "@/ui/components/cn";
 
 export function Textarea({ className, ...props }: ComponentProps<"textarea">) {
   return (
