@@ -1,7 +1,7 @@
 // What a resource's link is: a YouTube video (and its id), a plain web link, or refused. Only http: and
 // https: addresses are accepted; a YouTube address typed without its scheme ("youtu.be/…") is taken as https.
 
-import { safeLinkHref } from "@/data/links/safe_link";
+import { safeLinkHref } from "@/ui/student/songs/resource_link";
 
 const YOUTUBE_PATTERN = /^.*(youtu.be\/|v\/|u\/\w\/|embed\/|watch\?v=|&v=)([^#&?]*).*/;
 const YOUTUBE_HOSTS = new Set([

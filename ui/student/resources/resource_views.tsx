@@ -4,7 +4,7 @@
 
 import { Archive, ArchiveRestore, Download, ExternalLink, Lock, Pencil, Star, Trash2, PlaySquare } from "lucide-react";
 import type { ReactNode } from "react";
-import { safeLinkHref } from "@/data/links/safe_link";
+import { safeLinkHref } from "@/ui/student/songs/resource_link";
 import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardFooter, CardHeader, CardTitle } from "@/ui/components/card";

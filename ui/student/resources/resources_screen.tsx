@@ -19,6 +19,7 @@ import { Spinner } from "@/ui/components/spinner";
 import { Switch } from "@/ui/components/switch";
 import { cn } from "@/ui/components/cn";
 import { useAuth } from "@/ui/identity";
+import { EmptyState } from "@/ui/student/engagement";
 import { INITIAL_SORT, displayedResources, emptyKind, libraryOf, nextSort, type SortKey, type SortOrder } from "./displayed_resources";
 import { jsonLdText, resourcesJsonLd } from "./json_ld";
 import { allLabels } from "./labels";
@@ -208,10 +209,7 @@ export function ResourcesScreen() {
                 <p className="text-sm text-muted-foreground">Your search or filter criteria did not match any resources.</p>
               </div>
             ) : (
-              <div className="py-10 text-center">
-                <h3 className="text-lg font-semibold">No resources yet</h3>
-                <p className="text-sm text-muted-foreground">Sheet music, backing tracks and practice guides your teacher shares will show up here.</p>
-              </div>
+              <EmptyState ghost title="No resources yet" body="Sheet music, backing tracks and practice guides your teacher shares will show up here." />
             )
           ) : mode === "table" ? (
             <div className="overflow-x-auto">

@@ -2,7 +2,7 @@
 
 // The teacher's card of resources awaiting review: approve, reject, or edit and approve.
 
-import { safeLinkHref } from "@/data/links/safe_link";
+import { safeLinkHref } from "@/ui/student/songs/resource_link";
 import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
