@@ -109,11 +109,13 @@ test.describe("resources", () => {
     // A link that only contains a YouTube-like part is refused with the form's message.
     await studentPage.getByRole("button", { name: "Submit", exact: true }).click();
     dialog = await fillResource(studentPage, "Sneaky", `javascript:alert(1)//youtu.be/${VIDEO_ID}`);
-    const alert = studentPage.waitForEvent("dialog");
+    const alerts: string[] = [];
+    studentPage.once("dialog", (shown) => {
+      alerts.push(shown.message());
+      void shown.accept();
+    });
     await dialog.getByRole("button", { name: "Submit Resource" }).click();
-    const shown = await alert;
-    expect(shown.message()).toBe("Invalid URL. Please enter a valid URL (http://, https://, or YouTube link).");
-    await shown.accept();
+    await expect.poll(() => alerts).toEqual(["Invalid URL. Please enter a valid URL (http://, https://, or YouTube link)."]);
     await expect(dialog).toBeVisible();
     await dialog.getByRole("button", { name: "Cancel" }).click();
 
