@@ -5,7 +5,7 @@ import type { ResourceItem } from "./resource_item";
 
 const t = Timestamp.fromMillis(Date.UTC(2026, 0, 2, 3, 4, 5));
 const base = {
-  description: "d", labels: ["a", "b"], status: "approved", isPrivate: false, isArchived: false, submittedByUid: "u",
+  description: "d", labels: ["a", "b"] as string[], status: "approved", isPrivate: false, isArchived: false, submittedByUid: "u",
   submitterRole: "teacher", submittedAt: t, createdAt: t, updatedAt: t,
 } as const;
 
