@@ -4,6 +4,7 @@ import { Timestamp } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import { callable } from "@/data/backend/functions";
 import type { LyricSearchEntry } from "@/data/types";
+import { earnCoins } from "@/data/songs/coins";
 import { addLyricSearch } from "./lyric_history";
 
 export interface LyricsRequest {
@@ -22,7 +23,7 @@ export function fetchLyrics(request: LyricsRequest): Promise<LyricsResult> {
 }
 
 export function earnLyricCoins(event: "lyricSearch", subject: string): Promise<unknown> {
-  return callable<{ event: string; subject: string }, unknown>("earnCoins")({ event, subject });
+  return earnCoins(event, subject);
 }
 
 export function saveLyricSearch(uid: string, entry: LyricSearchEntry): Promise<void> {

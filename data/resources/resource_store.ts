@@ -6,7 +6,6 @@ import {
   serverTimestamp, updateDoc, where, type QuerySnapshot, type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
-import { callable } from "@/data/backend/functions";
 import { paths } from "@/data/defaults";
 import type { Resource } from "@/data/types";
 
@@ -97,7 +96,4 @@ export async function saveResourcePreference(uid: string, key: ResourcePreferenc
   await updateDoc(doc(db, paths.user(uid)), `preferences.${key}`, value);
 }
 
-/** Asks the server for the coins of a coin event; rejects when the award was refused or failed. */
-export async function earnCoins(event: string, subject: string): Promise<unknown> {
-  return callable<{ event: string; subject: string }, unknown>("earnCoins")({ event, subject });
-}
+export { earnCoins } from "@/data/songs/coins";
