@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { startFakeLyricsProvider } from "./fake-lyrics-provider";
 
 const LISTENING = /^uvo-backend listening on (http:\/\/\S+)$/;
 
@@ -36,13 +37,19 @@ export default async function globalSetup(): Promise<(() => Promise<void>) | voi
   if (!existsSync(path.join(webRoot, "index.html"))) throw new Error(`${webRoot} holds no export: run npm run build first.`);
 
   const dataDir = mkdtempSync(path.join(tmpdir(), "uvo-e2e-"));
+  // "fetchLyrics" asks a fake lyrics provider on loopback.
+  const lyrics = await startFakeLyricsProvider();
   const child = spawn(
     binary,
     ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--web-root", webRoot, "--admin-email", process.env.NEXT_PUBLIC_ADMIN_EMAIL ?? "admin@uvo.local"],
     // Every test account signs up from this one address: lift the per-address sign-up throttle.
-    { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, UVO_SIGNUP_LIMIT: "100000" } },
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, UVO_SIGNUP_LIMIT: "100000", UVO_LYRICS_PROVIDER: lyrics.url },
+    },
   );
   const stop = async () => {
+    await lyrics.close();
     if (child.exitCode === null && child.signalCode === null) {
       const exited = new Promise((resolve) => child.once("exit", resolve));
       child.kill("SIGTERM");

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { LyricsRoute } from "@/ui/student/lyrics/lyrics_route";
+
+export const metadata: Metadata = { title: "AI Lyric Tool" };
 
 export default function Page() {
-  return <NotYetAvailable title="AI Lyric Tool" />;
+  return <LyricsRoute />;
 }

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { ResourcesRoute } from "@/ui/student/resources/resources_route";
+
+export const metadata: Metadata = { title: "Resources" };
 
 export default function Page() {
-  return <NotYetAvailable title="Resources" />;
+  return <ResourcesRoute />;
 }

@@ -163,6 +163,21 @@ struct Ctx {
   const Document* doc() const { return incoming ? incoming : existing; }
 };
 
+// The lyric search history holds at most this many entries (newest last); a longer one left from before
+// may shrink but never grow, so a profile write never fails for a history the limit has already passed.
+constexpr size_t kLyricHistoryCap = 50;
+
+size_t array_size(const Document* d, const char* name) {
+  const Value* v = field(d, name);
+  const auto* a = v ? v->array() : nullptr;
+  return a ? a->size() : 0;
+}
+
+bool lyric_history_within_cap(const Document* before, const Document* after) {
+  size_t n = array_size(after, "lyricSearchHistory");
+  return n <= kLyricHistoryCap || n <= array_size(before, "lyricSearchHistory");
+}
+
 // users/{uid}
 // Lesson credits, the assigned package and the feature flags are the linked teacher's to set; `role` is
 // fixed by the account's first profile for the account's lifetime (a re-created profile keeps it).
@@ -179,6 +194,7 @@ bool user_profile(const Ctx& c, const std::string& uid) {
       if (role != "student" && role != "teacher") return false;
       std::string first = c.lookup.first_role_of(uid);
       if (!first.empty() && first != role) return false;
+      if (!lyric_history_within_cap(nullptr, c.incoming)) return false;
       for (const char* f : kServerOnly)
         if (field(c.incoming, f) && !empty_container(c.incoming, f)) return false;
       if (number(c.incoming, "lessonsRemaining") > 0) return false;
@@ -197,6 +213,7 @@ bool user_profile(const Ctx& c, const std::string& uid) {
     case Operation::kUpdate: {
       if (!c.is(uid) && !c.teaches(uid)) return false;
       if (!unchanged(c.existing, c.incoming, "role")) return false;
+      if (!lyric_history_within_cap(c.existing, c.incoming)) return false;
       for (const char* f : kServerOnly)
         if (!unchanged(c.existing, c.incoming, f)) return false;
       if (c.is(uid)) {
@@ -347,7 +364,9 @@ bool resource(const Ctx& c) {
       if (role == "teacher") return str(n, "submitterRole") == "teacher";
       // A student's resource is private (approved at once) or a suggestion awaiting a teacher; only a
       // linked student may share.
-      if (str(n, "submitterRole") != "student" || !is_null_or_missing(n, "approvedByUid")) return false;
+      if (str(n, "submitterRole") != "student" || !is_null_or_missing(n, "approvedByUid") ||
+          !is_null_or_missing(n, "approvedByName"))
+        return false;
       if (is_true(n, "isPrivate")) return str(n, "status") == "approved";
       return str(n, "status") == "pending" && !c.lookup.teacher_of(c.caller.uid).empty();
     }
@@ -356,6 +375,8 @@ bool resource(const Ctx& c) {
       if (!unchanged(d, n, "submittedByUid") || !unchanged(d, n, "submitterRole")) return false;
       if (c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")))) return true;
       if (!c.is(str(d, "submittedByUid"))) return false;
+      // Only a teacher names an approver ("Approved by"); the submitter may at most clear the name.
+      if (!unchanged(d, n, "approvedByName") && !is_null_or_missing(n, "approvedByName")) return false;
       // The submitting student: edit and archive; the status and approval stay as they are (no
       // self-approval), and only a linked student shares.
       if (is_true(d, "isPrivate") && !is_true(n, "isPrivate")) {

@@ -14,7 +14,9 @@ import {
   getDoc,
   getDocs,
   getFirestore,
+  serverTimestamp,
   setDoc,
+  Timestamp,
   updateDoc,
   type Firestore,
 } from "@/backend/sdk/firestore";
@@ -311,6 +313,24 @@ const FILE_ROWS: { name: string; path: string; type: string; size: number; expec
   },
 ];
 
+// Resources awaiting review or already approved, and a lyric history longer than the cap, for the
+// moderation and history cases.
+async function seedModeration(db: Firestore) {
+  const suggestion = (title: string) => ({
+    title, description: "", labels: [], type: "link", url: "https://example.com/", status: "pending", isPrivate: false,
+    isArchived: false, submittedByUid: uid.S, submittedByName: "S", submitterRole: "student",
+  });
+  for (const id of ["pending1", "pending2", "pending3"]) await setDoc(doc(db, `resources/${id}`), suggestion(id));
+  await setDoc(doc(db, "resources/approvedS"), {
+    ...suggestion("Approved"), status: "approved", approvedByUid: uid.T, approvedByName: "T", approvedAt: Timestamp.now(),
+  });
+  await setDoc(doc(db, `users/${uid.O}`), { ...profile("student", "O"), lyricSearchHistory: lyricEntries(60) }, { merge: true });
+}
+
+function lyricEntries(n: number) {
+  return Array.from({ length: n }, (_, i) => ({ songTitle: `Song ${i}`, artistName: "", lyrics: "la la", searchedAt: Timestamp.fromMillis(1_700_000_000_000 + i) }));
+}
+
 async function allowed(op: () => Promise<unknown>): Promise<boolean> {
   try {
     const r = await op();
@@ -352,6 +372,7 @@ describe.skipIf(backendMissing)("access rules table", () => {
         }
       }
     }
+    await seedModeration(db);
     // The second link document S2 -> T doubles as the teacher's deletion subject.
     await setDoc(doc(db, `studentTeacherLinks/${uid.S2}`), { studentUid: uid.S2, teacherUid: uid.T });
     await seedScenarios(db);
@@ -554,6 +575,50 @@ describe.skipIf(backendMissing)("access rules table", () => {
     const listed = (await getDocs(collection(dbFor(server.origin, "O"), "feedbackItems/f1/comments"))).docs.map((d) => d.data());
     expect(listed.length).toBeGreaterThan(0);
     for (const c of listed) expect(c).not.toHaveProperty("actualCommenterEmail");
+  });
+
+  it("lets only a teacher approve, reject or delete a resource, and no student approve their own", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const approval = (p: Person) => ({ status: "approved", isArchived: false, approvedByUid: uid[p], approvedByName: p, approvedAt: serverTimestamp() });
+    const cases: [string, "y" | "n", () => Promise<unknown>][] = [
+      ["the submitter approves their own suggestion", "n", () => updateDoc(doc(as("S"), "resources/pending1"), approval("S"))],
+      ["the submitter's edit sets the status to approved", "n", () => updateDoc(doc(as("S"), "resources/pending1"), { title: "Mine", status: "approved" })],
+      ["the submitter rejects their own suggestion", "n", () => updateDoc(doc(as("S"), "resources/pending1"), { status: "rejected" })],
+      ["the submitter deletes their own suggestion", "n", () => deleteDoc(doc(as("S"), "resources/pending1"))],
+      ["another linked student approves it", "n", () => updateDoc(doc(as("S2"), "resources/pending1"), approval("S2"))],
+      ["another linked student rejects it", "n", () => updateDoc(doc(as("S2"), "resources/pending1"), { status: "rejected" })],
+      ["another linked student deletes an approved one", "n", () => deleteDoc(doc(as("S2"), "resources/approvedS"))],
+      ["a student without a teacher deletes an approved one", "n", () => deleteDoc(doc(as("O"), "resources/approvedS"))],
+      ["the administrator (a student) approves", "n", () => updateDoc(doc(as("A"), "resources/pending1"), approval("A"))],
+      ["the administrator (a student) deletes", "n", () => deleteDoc(doc(as("A"), "resources/approvedS"))],
+      ["the submitter names another approver", "n", () => updateDoc(doc(as("S"), "resources/approvedS"), { approvedByName: "Head Teacher" })],
+      ["the submitter edits their suggestion's text", "y", () => updateDoc(doc(as("S"), "resources/pending1"), { title: "Better title" })],
+      ["the submitter edits an approved one, keeping its approver", "y", () => updateDoc(doc(as("S"), "resources/approvedS"), { description: "More" })],
+      ["the linked teacher approves", "y", () => updateDoc(doc(as("T"), "resources/pending1"), approval("T"))],
+      ["a teacher of nobody approves (every teacher reviews)", "y", () => updateDoc(doc(as("U"), "resources/pending2"), approval("U"))],
+      ["a teacher rejects", "y", () => updateDoc(doc(as("T"), "resources/pending3"), { status: "rejected" })],
+      ["a teacher deletes", "y", () => deleteDoc(doc(as("U"), "resources/pending3"))],
+    ];
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+    expect((await getDoc(doc(as("T"), "resources/pending1"))).data()).toMatchObject({ status: "approved", approvedByUid: uid.T });
+  });
+
+  it("keeps the lyric history at 50 entries at most", async () => {
+    // O's profile was seeded with a history of 60 entries, as a profile from before the cap would hold.
+    const mine = doc(dbFor(server.origin, "O"), `users/${uid.O}`);
+    const cases: [string, "y" | "n", () => Promise<unknown>][] = [
+      ["a history of 60: another field changes", "y", () => updateDoc(mine, { favouriteColour: "green" })],
+      ["a history of 60 grows to 61", "n", () => updateDoc(mine, { lyricSearchHistory: lyricEntries(61) })],
+      ["a history of 60 is cut to the newest 50", "y", () => updateDoc(mine, { lyricSearchHistory: lyricEntries(60).slice(-50) })],
+      ["it grows past 50 again", "n", () => updateDoc(mine, { lyricSearchHistory: lyricEntries(51) })],
+      ["it is replaced by another 50", "y", () => updateDoc(mine, { lyricSearchHistory: lyricEntries(50).reverse() })],
+      ["someone else writes 3 entries to it", "n", () => updateDoc(doc(dbFor(server.origin, "S"), `users/${uid.O}`), { lyricSearchHistory: lyricEntries(3) })],
+    ];
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
   });
 
   it("keeps the role as it was created", async () => {
