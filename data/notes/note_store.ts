@@ -3,7 +3,7 @@
 // the server leaves every other author's private notes out of results and live results.
 import {
   Timestamp, addDoc, collection, deleteDoc, doc, getCountFromServer, onSnapshot, orderBy, query, runTransaction,
-  serverTimestamp, updateDoc, type QuerySnapshot, type Unsubscribe,
+  serverTimestamp, updateDoc, type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "../backend/db";
 import { labelsToCreate, shouldSeed, DEFAULT_LABELS } from "./label_seed";
@@ -136,7 +136,7 @@ export async function saveNotesPreference(uid: string, key: "notesViewMode" | "n
 export function subscribeTeacherUid(studentUid: string, onTeacher: (teacherUid: string | null) => void): Unsubscribe {
   return onSnapshot(
     doc(db, "studentTeacherLinks", studentUid),
-    (snap) => {
+    (snap: DocumentSnapshot) => {
       const t = snap.exists() ? (snap.data() as { teacherUid?: unknown }).teacherUid : null;
       onTeacher(typeof t === "string" && t ? t : null);
     },

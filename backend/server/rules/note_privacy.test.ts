@@ -22,6 +22,7 @@ import {
   writeBatch,
   type Firestore,
   type Query,
+  type QuerySnapshot,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
 import { backendMissing } from "@/backend/sdk/internal/test_server";
@@ -162,8 +163,8 @@ describe.skipIf(backendMissing)("private notes", () => {
     const errors: string[] = [];
     const stop = onSnapshot(
       query(collection(db, notes()), orderBy("updatedAt", "desc")),
-      (snap) => seen.push(snap.docs.map((d) => d.id)),
-      (e) => errors.push((e as { code: string }).code),
+      (snap: QuerySnapshot) => seen.push(snap.docs.map((d) => d.id)),
+      (e: Error) => errors.push((e as unknown as { code: string }).code),
     );
     const settle = () => new Promise((r) => setTimeout(r, 400));
     await settle();
@@ -193,7 +194,7 @@ describe.skipIf(backendMissing)("private notes", () => {
   it("refuses a direct live read of another author's private note", async () => {
     const db = dbOf(server.origin, "T");
     const errors: string[] = [];
-    const stop = onSnapshot(doc(db, `${notes()}/private-s`), () => errors.push("delivered"), (e) => errors.push((e as { code: string }).code));
+    const stop = onSnapshot(doc(db, `${notes()}/private-s`), () => errors.push("delivered"), (e: Error) => errors.push((e as unknown as { code: string }).code));
     await new Promise((r) => setTimeout(r, 400));
     stop();
     expect(errors).toEqual(["permission-denied"]);
