@@ -3,7 +3,7 @@
 // The add and edit dialog of a note: title, body, lesson date and topics, homework items, labels, privacy.
 import { format } from "date-fns";
 import { Plus, Trash2 } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import type { LabelItem, NoteFormValues, NoteItem } from "@/data/notes/note_doc";
 import type { HomeworkItem, NoteType } from "@/data/types";
 import { Button } from "@/ui/components/button";
@@ -41,27 +41,27 @@ function fromDateInput(text: string): Date | null {
   return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])) : null;
 }
 
-export function NoteDialog({ open, type, editing, labels, wording, saving, onOpenChange, onSubmit }: NoteDialogProps) {
-  const [title, setTitle] = useState("");
-  const [content, setContent] = useState("");
-  const [date, setDate] = useState<Date | null>(null);
-  const [topics, setTopics] = useState("");
-  const [items, setItems] = useState<HomeworkItem[]>([]);
-  const [newItem, setNewItem] = useState("");
-  const [chosen, setChosen] = useState<string[]>([]);
-  const [isPrivate, setIsPrivate] = useState(false);
+export function NoteDialog(props: NoteDialogProps) {
+  const { open, saving, onOpenChange } = props;
+  return (
+    <Dialog open={open} onOpenChange={(next) => !saving && onOpenChange(next)}>
+      <DialogContent closable={!saving} className="max-h-[90vh] overflow-y-auto sm:max-w-lg">
+        {open && <NoteForm {...props} />}
+      </DialogContent>
+    </Dialog>
+  );
+}
 
-  useEffect(() => {
-    if (!open) return;
-    setTitle(editing?.title ?? "");
-    setContent(editing?.content ?? "");
-    setDate(editing ? toDate(editing.date) : type === "lesson" ? today() : null);
-    setTopics(editing?.topicsCovered?.join(", ") ?? "");
-    setItems(editing?.homeworkItems ?? []);
-    setNewItem("");
-    setChosen(editing?.labels ?? []);
-    setIsPrivate(editing?.isPrivate ?? false);
-  }, [open, editing, type]);
+/** The dialog's fields, filled from the edited note (or cleared) each time the dialog opens. */
+function NoteForm({ type, editing, labels, wording, saving, onOpenChange, onSubmit }: NoteDialogProps) {
+  const [title, setTitle] = useState(editing?.title ?? "");
+  const [content, setContent] = useState(editing?.content ?? "");
+  const [date, setDate] = useState<Date | null>(() => (editing ? toDate(editing.date) : type === "lesson" ? today() : null));
+  const [topics, setTopics] = useState(editing?.topicsCovered?.join(", ") ?? "");
+  const [items, setItems] = useState<HomeworkItem[]>(editing?.homeworkItems ?? []);
+  const [newItem, setNewItem] = useState("");
+  const [chosen, setChosen] = useState<string[]>(editing?.labels ?? []);
+  const [isPrivate, setIsPrivate] = useState(editing?.isPrivate ?? false);
 
   const addItem = () => {
     const r = newHomeworkItem(newItem, Date.now());
@@ -99,8 +99,7 @@ export function NoteDialog({ open, type, editing, labels, wording, saving, onOpe
   const heading = `${editing ? "Edit" : "Add New"} ${type} Note${wording.dialogTitleSuffix}`;
 
   return (
-    <Dialog open={open} onOpenChange={(next) => !saving && onOpenChange(next)}>
-      <DialogContent closable={!saving} className="max-h-[90vh] overflow-y-auto sm:max-w-lg">
+    <>
         <DialogHeader>
           <DialogTitle>{heading}</DialogTitle>
           <DialogDescription>{wording.dialogDescription}</DialogDescription>
@@ -201,7 +200,6 @@ export function NoteDialog({ open, type, editing, labels, wording, saving, onOpe
             </Button>
           </DialogFooter>
         </form>
-      </DialogContent>
-    </Dialog>
+    </>
   );
 }

@@ -41,8 +41,8 @@ export function NotesScreen() {
   const { notes, labels, notesLoading, labelsLoading } = useNotebook(uid, MESSAGES);
   const [teacherUid, setTeacherUid] = useState<string | null>(null);
   const [showArchived, setShowArchived] = useState(false);
-  const [favoritesOnly, setFavoritesOnly] = useState(false);
-  const [viewMode, setViewMode] = useState<ViewMode>("grid");
+  const [favoritesOnly, setFavoritesOnly] = useState(prefs.notesShowFavoritesOnly === true);
+  const [viewMode, setViewMode] = useState<ViewMode>(prefs.notesViewMode === "table" ? "table" : "grid");
   const [privacy, setPrivacy] = useState<PrivacyFilter>("all");
   const [sort, setSort] = useState<NoteSort<string>>({ key: "updatedAt", direction: "desc" });
   const [dialog, setDialog] = useState<{ type: NoteType; editing: NoteItem | null } | null>(null);
@@ -58,8 +58,13 @@ export function NotesScreen() {
 
   const storedView = prefs.notesViewMode === "table" ? "table" : "grid";
   const storedFavorites = prefs.notesShowFavoritesOnly === true;
-  useEffect(() => setViewMode(storedView), [storedView]);
-  useEffect(() => setFavoritesOnly(storedFavorites), [storedFavorites]);
+  // Both follow the profile whenever it changes; a choice on screen shows at once.
+  const [seenStored, setSeenStored] = useState({ view: storedView, favorites: storedFavorites });
+  if (seenStored.view !== storedView || seenStored.favorites !== storedFavorites) {
+    setSeenStored({ view: storedView, favorites: storedFavorites });
+    setViewMode(storedView);
+    setFavoritesOnly(storedFavorites);
+  }
 
   const ctx: StudentNotesContext = {
     uid,

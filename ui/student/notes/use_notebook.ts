@@ -19,45 +19,39 @@ export interface Notebook {
   labelsLoading: boolean;
 }
 
+/** A list with the notebook it belongs to, so a list of another notebook counts as still loading. */
+interface Loaded<T> {
+  of: string;
+  list: T[];
+}
+
 export function useNotebook(studentUid: string | null, messages: NotebookMessages): Notebook {
-  const [notes, setNotes] = useState<NoteItem[]>([]);
-  const [labels, setLabels] = useState<LabelItem[]>([]);
-  const [notesLoading, setNotesLoading] = useState(true);
-  const [labelsLoading, setLabelsLoading] = useState(true);
+  const [notes, setNotes] = useState<Loaded<NoteItem> | null>(null);
+  const [labels, setLabels] = useState<Loaded<LabelItem> | null>(null);
   const { notesError, labelsError, seedLog } = messages;
 
   useEffect(() => {
     if (!studentUid) return;
-    setNotesLoading(true);
-    setLabelsLoading(true);
     const stopNotes = subscribeNotes(
       studentUid,
-      (list) => {
-        setNotes(list);
-        setNotesLoading(false);
-      },
+      (list) => setNotes({ of: studentUid, list }),
       (error) => {
         console.error("Error fetching notes:", error);
         toast({ title: "Error", description: notesError, variant: "destructive" });
-        setNotes([]);
-        setNotesLoading(false);
+        setNotes({ of: studentUid, list: [] });
       },
     );
     const stopLabels = subscribeLabels(
       studentUid,
-      (list) => {
-        setLabels(list);
-        setLabelsLoading(false);
-      },
+      (list) => setLabels({ of: studentUid, list }),
       (error) => {
         console.error("Error fetching labels:", error);
         toast({ title: "Error", description: labelsError, variant: "destructive" });
-        setLabels([]);
-        setLabelsLoading(false);
+        setLabels({ of: studentUid, list: [] });
       },
       (error) => {
         console.error(seedLog, error);
-        setLabelsLoading(false);
+        setLabels((current) => current ?? { of: studentUid, list: [] });
       },
     );
     return () => {
@@ -66,5 +60,8 @@ export function useNotebook(studentUid: string | null, messages: NotebookMessage
     };
   }, [studentUid, notesError, labelsError, seedLog]);
 
-  return { notes, labels, notesLoading, labelsLoading };
+  const current = <T,>(l: Loaded<T> | null) => (l && l.of === studentUid ? l.list : null);
+  const noteList = current(notes);
+  const labelList = current(labels);
+  return { notes: noteList ?? [], labels: labelList ?? [], notesLoading: noteList === null, labelsLoading: labelList === null };
 }
