@@ -60,8 +60,12 @@ TEST(NoteLimits, AnEditChecksOnlyWhatItChanges) {
 }
 
 TEST(CreateLimit, OnlyTheStudentsOwnNoteAdditionsAreCapped) {
-  Caller student{true, "s1"};
-  Caller teacher{true, "t1"};
+  Caller student;
+  student.signed_in = true;
+  student.uid = "s1";
+  Caller teacher;
+  teacher.signed_in = true;
+  teacher.uid = "t1";
   Caller anonymous;
   struct Case {
     const Caller* caller;
