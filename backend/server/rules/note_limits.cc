@@ -67,7 +67,8 @@ bool homework_within(const Value* v) {
 }  // namespace
 
 bool note_within_limits(const Document* before, const Document& after) {
-  if (changed(before, after, "title") && !text_within(field(&after, "title"), 1, 50)) return false;
+  // A new note needs a title; an edit is checked on what it changes.
+  if ((!before || changed(before, after, "title")) && !text_within(field(&after, "title"), 1, 50)) return false;
   if (changed(before, after, "content")) {
     const Value* content = field(&after, "content");
     if (content && !content->is_null() && !text_within(content, 0, 2000)) return false;
