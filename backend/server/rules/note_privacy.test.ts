@@ -3,6 +3,7 @@
 // also when a shared note turns private after the listener started. Then the note writes a student and the
 // linked teacher make (authorship on edit, the star, the field limits) and the notebook's 1000-note limit.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import WebSocket from "ws";
 import { initializeApp } from "@/backend/sdk/app";
 import {
   addDoc,
@@ -17,6 +18,7 @@ import {
   orderBy,
   query,
   setDoc,
+  setWebSocketImplementation,
   updateDoc,
   where,
   writeBatch,
@@ -73,6 +75,8 @@ describe.skipIf(backendMissing)("private notes", () => {
   const notes = () => `users/${uid.S}/notes`;
 
   beforeAll(async () => {
+    // Live queries from Node go over the ws package's WebSocket.
+    setWebSocketImplementation(WebSocket as never);
     const seeder = await startBackend({}, ["--insecure-allow-all"]);
     for (const p of PEOPLE) {
       email[p] = `${p.toLowerCase()}-notes-${Date.now()}@example.com`;
