@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { NotesRoute } from "@/ui/student/notes/notes_route";
+
+export const metadata: Metadata = { title: "My Notes" };
 
 export default function Page() {
-  return <NotYetAvailable title="My Notes" />;
+  return <NotesRoute />;
 }

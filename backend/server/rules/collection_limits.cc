@@ -10,4 +10,12 @@ int64_t document_limit(std::string_view collection_path) {
   return 0;
 }
 
+int64_t create_limit(const backend::Caller& caller, std::string_view collection_path) {
+  if (int64_t limit = document_limit(collection_path)) return limit;
+  auto s = split_path(collection_path);
+  if (s.size() == 3 && s[0] == "users" && !s[1].empty() && s[2] == "notes" && caller.signed_in && caller.uid == s[1])
+    return 1000;
+  return 0;
+}
+
 }  // namespace uvo::rules

@@ -5,7 +5,8 @@
 //                                  at creation only; coin mirrors and insights are the server's.
 //   users/{uid}/songs              owner and linked teacher; administrator reads. At most 1000 per student.
 //   users/{uid}/noteLabels         owner and linked teacher.
-//   users/{uid}/notes              owner and linked teacher; a private note only for its author.
+//   users/{uid}/notes              owner and linked teacher; a private note only for its author (reads,
+//                                  queries and live results alike). Field limits; at most 1000 by the owner.
 //   teachers/{uid}                 signed-in users read one; the owner writes (Teacher ID set once).
 //   studentTeacherLinks/{sid}      the student and the named teacher read and delete; only the server writes.
 //   uvoCoinBalances/{uid}          owner reads, creates the empty one and deletes; only the server changes it.
@@ -247,13 +248,16 @@ bool student_note(const Ctx& c, const std::string& uid) {
     case Operation::kList:
       return !c.existing || !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
     case Operation::kCreate:
-      return str(c.incoming, "authorUid") == c.caller.uid;
+      return str(c.incoming, "authorUid") == c.caller.uid && note_within_limits(nullptr, *c.incoming);
     case Operation::kUpdate:
-      // Someone else's private note is invisible, so it cannot be changed either; a note keeps its author.
+      // Someone else's private note is invisible, so it cannot be changed either. Saving an edit makes
+      // the editor the author; nobody writes another person in as author, and only the student stars.
       if (is_true(c.existing, "isPrivate") && str(c.existing, "authorUid") != c.caller.uid) return false;
       if (is_true(c.incoming, "isPrivate") && str(c.incoming, "authorUid") != c.caller.uid) return false;
-      // An edit may make the editor the author; no other author change.
-      return unchanged(c.existing, c.incoming, "authorUid") || str(c.incoming, "authorUid") == c.caller.uid;
+      if (!unchanged(c.existing, c.incoming, "authorUid") && str(c.incoming, "authorUid") != c.caller.uid)
+        return false;
+      if (!c.is(uid) && !unchanged(c.existing, c.incoming, "isStarred")) return false;
+      return note_within_limits(c.existing, *c.incoming);
     case Operation::kDelete:
       return !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
   }

@@ -31,6 +31,9 @@ void register_rules(Services& services) {
     int64_t max_documents(std::string_view collection_path) const override {
       return rules.max_documents(collection_path);
     }
+    int64_t max_documents(const Caller& caller, std::string_view collection_path) const override {
+      return rules.max_documents(caller, collection_path);
+    }
     std::unique_ptr<uvo::rules::RoleLedger> ledger;
     uvo::rules::DatabaseLookup lookup;
     uvo::rules::AccessRules rules;

@@ -104,6 +104,16 @@ const ROWS: Row[] = [
     expect: { owner: "yyyyy", linkedTeacher: "nnynn", unlinkedTeacher: "nnnnn", linkedStudent: "nnnnn", otherStudent: "nnnnn", admin: "nnnnn", signedOut: "nnnnn" },
   },
   {
+    name: "users/{uid}/notes/{noteId} (the linked teacher's private note)",
+    owner: "S",
+    path: "users/{S}/notes/teacher-private",
+    data: { title: "Teacher's", isPrivate: true, authorUid: "{T}", studentUid: "{S}" },
+    create: { path: "users/{S}/notes/newtp-{role}", data: (me) => ({ title: "P", isPrivate: true, authorUid: me, studentUid: "{S}" }) },
+    update: { title: "Teacher's 2" },
+    // The student owns the notebook but never sees, changes or deletes the teacher's private note.
+    expect: { owner: "nnynn", linkedTeacher: "yyyyy", unlinkedTeacher: "nnnnn", linkedStudent: "nnnnn", otherStudent: "nnnnn", admin: "nnnnn", signedOut: "nnnnn" },
+  },
+  {
     name: "users/{uid}/noteLabels/{labelId}",
     owner: "S",
     path: "users/{S}/noteLabels/l1",

@@ -43,9 +43,9 @@ std::shared_ptr<const Rules> RulesHolder::get() const {
   return rules_;
 }
 
-Status ClientApi::within_limit(const Rules& rules, const std::string& path) {
+Status ClientApi::within_limit(const Rules& rules, const Caller& caller, const std::string& path) {
   const std::string collection = parent_collection(path);
-  const int64_t max = rules.max_documents(collection);
+  const int64_t max = rules.max_documents(caller, collection);
   if (max <= 0) return Status::Ok();
   auto n = store_.count_in_write(collection);
   if (!n.ok()) return n.status();
@@ -96,7 +96,7 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
         if (!rules->allow(who, op, w.path, before, after)) return denied();
-        if (op == Operation::kCreate) return within_limit(*rules, w.path);
+        if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
       };
       store_.commit_async(request.writes, std::move(check), [answer](Result<CommitResult> r) {

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { StudentNotesRoute } from "@/ui/teacher/student-notes/student_notes_route";
+
+export const metadata: Metadata = { title: "Student Notes" };
 
 export default function Page() {
-  return <NotYetAvailable title="Student Notes" />;
+  return <StudentNotesRoute />;
 }

@@ -33,6 +33,11 @@ class Rules {
     (void)collection_path;
     return 0;
   }
+  // The same limit for a create made by `caller` (some collections cap only their owner's additions).
+  virtual int64_t max_documents(const Caller& caller, std::string_view collection_path) const {
+    (void)caller;
+    return max_documents(collection_path);
+  }
   // Removes the fields `caller` may not see from a document about to be returned (one-shot reads,
   // query results and live results alike). Returns true when it removed something.
   virtual bool redact(const Caller& caller, std::string_view path, Map& fields) const {

@@ -87,6 +87,15 @@ class DatabaseLookup final : public Lookup {
 // The most documents a collection may hold through client creates (0 = no limit): a student's songs, 1000.
 int64_t document_limit(std::string_view collection_path);
 
+// The most documents a create by `caller` may bring a collection to (0 = no limit): the collection-wide
+// limit, and for a student's notes 1000 when the student adds (the linked teacher's additions are not capped).
+int64_t create_limit(const backend::Caller& caller, std::string_view collection_path);
+
+// Whether a note's fields keep the notebook's limits: title 1-50 characters, content at most 2000, topics
+// at most 500 as typed (the stored parts with a separator between each), homework items 1-50 each.
+// Only the fields that differ from `before` (nullptr for a create) are checked, so old notes stay editable.
+bool note_within_limits(const backend::Document* before, const backend::Document& after);
+
 // The document rules.
 class AccessRules final : public backend::Rules {
  public:
@@ -97,6 +106,9 @@ class AccessRules final : public backend::Rules {
              const backend::Document* existing, const backend::Document* incoming) const override;
   bool redact(const backend::Caller& caller, std::string_view path, backend::Map& fields) const override;
   int64_t max_documents(std::string_view collection_path) const override { return document_limit(collection_path); }
+  int64_t max_documents(const backend::Caller& caller, std::string_view collection_path) const override {
+    return create_limit(caller, collection_path);
+  }
 
  private:
   const Lookup& lookup_;
