@@ -4,7 +4,7 @@
 
 import {
   addDoc, collection, deleteDoc, doc, increment, onSnapshot, orderBy, query, runTransaction, serverTimestamp,
-  updateDoc, writeBatch, type Firestore, type Unsubscribe,
+  updateDoc, writeBatch, type DocumentSnapshot, type Firestore, type QuerySnapshot, type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { deleteObject, getDownloadURL, ref, uploadBytes, type Storage } from "@/backend/sdk/storage";
 import { paths } from "../defaults";
@@ -28,7 +28,7 @@ export function listenFeedbackItems(
       : [orderBy("createdAt", "desc")];
   return onSnapshot(
     query(collection(db, paths.feedbackItems), ...order),
-    (snap) => onItems(snap.docs.map((d) => ({ ...(d.data() as FeedbackItem), id: d.id }))),
+    (snap: QuerySnapshot) => onItems(snap.docs.map((d) => ({ ...(d.data() as FeedbackItem), id: d.id }))),
     onError,
   );
 }
@@ -42,7 +42,7 @@ export function listenFeedbackItem(
 ): Unsubscribe {
   return onSnapshot(
     doc(db, paths.feedbackItems, itemId),
-    (snap) => onItem(snap.exists() ? { ...(snap.data() as FeedbackItem), id: snap.id } : null),
+    (snap: DocumentSnapshot) => onItem(snap.exists() ? { ...(snap.data() as FeedbackItem), id: snap.id } : null),
     onError,
   );
 }
@@ -56,7 +56,7 @@ export function listenFeedbackComments(
 ): Unsubscribe {
   return onSnapshot(
     query(collection(db, paths.feedbackComments(itemId)), orderBy("timestamp", "asc")),
-    (snap) => onComments(snap.docs.map((d) => ({ ...(d.data() as FeedbackComment), id: d.id }))),
+    (snap: QuerySnapshot) => onComments(snap.docs.map((d) => ({ ...(d.data() as FeedbackComment), id: d.id }))),
     onError,
   );
 }
