@@ -6,10 +6,11 @@ import { spawnSync } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { WebSocket } from "ws";
 import { initializeApp, type App } from "@/backend/sdk/app";
 import {
   addDoc, collection, doc, getDoc, getDocs, getFirestore, onSnapshot, setDoc, updateDoc, type DocumentData, type Firestore,
-  type QuerySnapshot,
+  type QuerySnapshot, setWebSocketImplementation,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
 import { getMetadata, getStorage, ref } from "@/backend/sdk/storage";
@@ -83,6 +84,7 @@ const post = (isAnonymous: boolean) => ({ title: "Crash", category: "Bug Report"
 
 describe.skipIf(backendMissing)("feedback board rules", () => {
   beforeAll(async () => {
+    setWebSocketImplementation(WebSocket as never);
     server = await startBackend({}, ["--admin-email", ADMIN]);
     for (const who of ["student", "teacher", "admin"] as Who[]) {
       await call(server.origin, "POST", "/v1/auth/signUp", { email: email[who], password: "secret1" });
@@ -95,6 +97,7 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
     }
   });
   afterAll(async () => {
+    setWebSocketImplementation(null);
     await server?.stop();
   });
 
