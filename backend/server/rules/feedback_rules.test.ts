@@ -1,7 +1,8 @@
 // The feedback board against the real uvo-backend with its rules on: who is behind an anonymous post is the
 // administrator's alone (one-shot reads, queries and live queries), stored identities are the poster's own,
 // only the administrator writes a status, votes go through the transaction, a comment and its count are one
-// batch, and a posting whose upload fails leaves neither the item nor any stored file.
+// batch, and a posting whose upload fails leaves neither the item nor any stored file. Also: the queries of the
+// administrator's activity screen give everyone else only what they may read anyway.
 import { spawnSync } from "node:child_process";
 import { readdirSync, statSync } from "node:fs";
 import path from "node:path";
@@ -9,7 +10,8 @@ import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { WebSocket } from "ws";
 import { initializeApp, type App } from "@/backend/sdk/app";
 import {
-  addDoc, collection, doc, getDoc, getDocs, getFirestore, onSnapshot, setDoc, updateDoc, type DocumentData, type Firestore,
+  addDoc, collection, doc, getDoc, getDocs, getFirestore, limit, onSnapshot, orderBy, query, serverTimestamp, setDoc,
+  updateDoc, where, type DocumentData, type Firestore,
   type QuerySnapshot, setWebSocketImplementation,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
@@ -215,5 +217,22 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
     expect(result).toEqual({ ok: false, reason: "upload", fileName: "second.mp4" });
     expect((await getDocs(collection(dbOf("admin"), "feedbackItems"))).size).toBe(before);
     expect(blobCount(server.dataDir)).toBe(blobsBefore);
+  });
+
+  it("answers the administrator's screen queries in full to the administrator alone", async () => {
+    await addDoc(collection(dbOf("student"), "activityLog"), {
+      actorUid: uid.student, actorName: "student", actionType: "FEEDBACK_ITEM_SUBMITTED", details: { feedbackTitle: "Crash", category: "Bug Report" },
+      timestamp: serverTimestamp(), targetFeedbackId: "f",
+    });
+    const students = async (who: Who) =>
+      (await getDocs(query(collection(dbOf(who), "users"), where("role", "==", "student")))).docs.map((d) => d.id);
+    const entries = async (who: Who, ...filters: ReturnType<typeof where>[]) =>
+      (await getDocs(query(collection(dbOf(who), "activityLog"), ...filters, orderBy("timestamp", "desc"), limit(50)))).docs.map((d) => d.data().actorUid);
+    expect(await students("admin")).toContain(uid.student);
+    expect(await students("teacher")).toEqual([]);
+    expect(await entries("admin")).toContain(uid.student);
+    expect(await entries("admin", where("actorUid", "==", uid.student))).toEqual([uid.student]);
+    expect(await entries("teacher")).toEqual([]);
+    expect(await entries("teacher", where("actorUid", "==", uid.student))).toEqual([]);
   });
 });
