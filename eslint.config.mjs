@@ -8,7 +8,8 @@ const AREAS = ["frame", "identity", "student", "lessons", "teacher"];
 const AREA_ENTRIES = {
   frame: ["./index.ts", "./desktop_signin/sign_in_with_desktop_browser.ts"],
   identity: ["./index.ts"],
-  student: ["./index.ts"],
+  // The engagement kit is shared by every area; the Songs screen shares its board, table and dialog.
+  student: ["./index.ts", "./engagement/index.ts", "./songs/index.ts"],
   lessons: ["./index.ts"],
   teacher: ["./index.ts"],
 };

@@ -2,6 +2,7 @@
 # Web UI benchmarks over the static export in out/ (built by `make ui`):
 #   bench ui.first_load_js.max_kb <n> KiB   the largest first-load JavaScript of any page, gzip
 #   bench ui.export.files <n> files         files in the export
+#   bench ui.songs.render_ratio_1000_vs_10 <x> x   Songs board drawn with 1,000 songs / with 10 songs (Chromium)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [[ ! -f out/index.html ]]; then
@@ -9,3 +10,4 @@ if [[ ! -f out/index.html ]]; then
   exit 1
 fi
 node ui/bench/first_load.mjs out
+node ui/bench/songs_render.mjs

@@ -2,18 +2,14 @@
 
 // The services every page shares, outermost first: appearance, session, engagement kit; inside them the
 // page, then the role dialog, the toast viewport and the desktop update banner.
-// The engagement kit's root and the update banner plug in here.
+// The update banner plugs in here.
 
 import dynamic from "next/dynamic";
 import type { ReactNode } from "react";
 import { AppearanceProvider } from "@/ui/frame/appearance/appearance";
 import { AuthProvider, useAuth } from "@/ui/identity/session_layer";
 import { Toaster } from "@/ui/frame/toast/toaster";
-
-/** The engagement kit's root goes here; until then it passes the page through. */
-function EngagementRoot({ children }: { children: ReactNode }) {
-  return <>{children}</>;
-}
+import { ZevOroz } from "@/ui/student/engagement";
 
 // The role dialog (with its form library) is fetched only when the session layer asks for it, which keeps it
 // out of every page's first load.
@@ -36,12 +32,12 @@ export function RootProviders({ children }: { children: ReactNode }) {
   return (
     <AppearanceProvider>
       <AuthProvider>
-        <EngagementRoot>
+        <ZevOroz>
           {children}
           <RoleDialogPlace />
           <Toaster />
           <UpdateBannerSlot />
-        </EngagementRoot>
+        </ZevOroz>
       </AuthProvider>
     </AppearanceProvider>
   );

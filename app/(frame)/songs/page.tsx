@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { SongsRoute } from "@/ui/student/songs/songs_route";
+
+export const metadata: Metadata = { title: "My Songs" };
 
 export default function Page() {
-  return <NotYetAvailable title="My Songs" />;
+  return <SongsRoute />;
 }

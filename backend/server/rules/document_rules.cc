@@ -3,7 +3,8 @@
 // Who may do what (a "linked teacher" of student S is the teacherUid of studentTeacherLinks/S):
 //   users/{uid}                    owner; linked teacher (not delete); administrator reads. `role` is set
 //                                  at creation only; coin mirrors and insights are the server's.
-//   users/{uid}/songs|noteLabels   owner and linked teacher.
+//   users/{uid}/songs              owner and linked teacher; administrator reads. At most 1000 per student.
+//   users/{uid}/noteLabels         owner and linked teacher.
 //   users/{uid}/notes              owner and linked teacher; a private note only for its author.
 //   teachers/{uid}                 signed-in users read one; the owner writes (Teacher ID set once).
 //   studentTeacherLinks/{sid}      the student and the named teacher read and delete; only the server writes.
@@ -159,6 +160,12 @@ bool user_profile(const Ctx& c, const std::string& uid) {
 
 // users/{uid}/songs|noteLabels/{id}
 bool student_item(const Ctx& c, const std::string& uid) { return c.is(uid) || c.teaches(uid); }
+
+// users/{uid}/songs/{id}
+bool student_song(const Ctx& c, const std::string& uid) {
+  if (c.op == Operation::kGet || c.op == Operation::kList) return student_item(c, uid) || c.admin();
+  return student_item(c, uid);
+}
 
 // users/{uid}/notes/{id}
 bool student_note(const Ctx& c, const std::string& uid) {
@@ -435,7 +442,9 @@ bool may_query(const Ctx& c, const std::vector<std::string_view>& s) {
     if (s[0] == "teachers") return c.admin();
     return kOpen.count(s[0]) != 0;
   }
-  if (s.size() == 3 && s[0] == "users" && (s[2] == "songs" || s[2] == "notes" || s[2] == "noteLabels"))
+  if (s.size() == 3 && s[0] == "users" && s[2] == "songs")
+    return c.is(std::string(s[1])) || c.teaches(std::string(s[1])) || c.admin();
+  if (s.size() == 3 && s[0] == "users" && (s[2] == "notes" || s[2] == "noteLabels"))
     return c.is(std::string(s[1])) || c.teaches(std::string(s[1]));
   if (s.size() == 3 && s[0] == "feedbackItems" && s[2] == "comments") return true;
   if (s.size() == 3 && s[0] == "teacherAvailability" && s[2] == "slots") {
@@ -470,7 +479,8 @@ bool AccessRules::allow(const Caller& caller, Operation op, std::string_view pat
     return false;
   }
   if (s.size() == 4) {
-    if (s[0] == "users" && (s[2] == "songs" || s[2] == "noteLabels")) return student_item(c, id);
+    if (s[0] == "users" && s[2] == "songs") return student_song(c, id);
+    if (s[0] == "users" && s[2] == "noteLabels") return student_item(c, id);
     if (s[0] == "users" && s[2] == "notes") return student_note(c, id);
     if (s[0] == "feedbackItems" && s[2] == "comments") return feedback_comment(c);
     if (s[0] == "teacherAvailability" && s[2] == "slots") return slot(c, id);

@@ -16,6 +16,9 @@ void register_rules(Services& services) {
     bool redact(const Caller& caller, std::string_view path, Map& fields) const override {
       return rules.redact(caller, path, fields);
     }
+    int64_t max_documents(std::string_view collection_path) const override {
+      return rules.max_documents(collection_path);
+    }
     uvo::rules::DatabaseLookup lookup;
     uvo::rules::AccessRules rules;
   };

@@ -73,7 +73,8 @@ const ROWS: Row[] = [
     data: { title: "Song", artist: "A", status: "Learning" },
     create: { path: "users/{S}/songs/new-{role}", data: () => ({ title: "New", artist: "B", status: "To Learn" }) },
     update: { status: "Mastered" },
-    expect: { owner: "yyyyy", linkedTeacher: "yyyyy", unlinkedTeacher: "nnnnn", linkedStudent: "nnnnn", otherStudent: "nnnnn", admin: "nnnnn", signedOut: "nnnnn" },
+    // The administrator reads every student's songs but changes none.
+    expect: { owner: "yyyyy", linkedTeacher: "yyyyy", unlinkedTeacher: "nnnnn", linkedStudent: "nnnnn", otherStudent: "nnnnn", admin: "yynnn", signedOut: "nnnnn" },
   },
   {
     name: "users/{uid}/notes/{noteId} (shared)",

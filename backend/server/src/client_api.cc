@@ -43,6 +43,19 @@ std::shared_ptr<const Rules> RulesHolder::get() const {
   return rules_;
 }
 
+Status ClientApi::within_limit(const Rules& rules, const std::string& path) {
+  const std::string collection = parent_collection(path);
+  const int64_t max = rules.max_documents(collection);
+  if (max <= 0) return Status::Ok();
+  auto n = store_.count_in_write(collection);
+  if (!n.ok()) return n.status();
+  if (n.value() >= max) {
+    return error(Code::kResourceExhausted,
+                 "The collection " + collection + " already holds the most documents allowed (" + std::to_string(max) + ").");
+  }
+  return Status::Ok();
+}
+
 bool ClientApi::readable(const Rules& rules, const Caller& caller, const Document& doc, Operation op) {
   return rules.allow(caller, op, doc.path, &doc, nullptr);
 }
@@ -78,11 +91,12 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
     }
     case Request::Kind::kCommit: {
       Caller who = caller;
-      WriteCheck check = [rules, who](const Write& w, const Document* before, const Document* after) -> Status {
+      WriteCheck check = [rules, who, this](const Write& w, const Document* before, const Document* after) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
         if (!rules->allow(who, op, w.path, before, after)) return denied();
+        if (op == Operation::kCreate) return within_limit(*rules, w.path);
         return Status::Ok();
       };
       store_.commit_async(request.writes, std::move(check), [answer](Result<CommitResult> r) {

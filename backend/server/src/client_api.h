@@ -41,6 +41,8 @@ class ClientApi {
   static bool readable(const Rules& rules, const Caller& caller, const Document& doc, Operation op);
 
  private:
+  // Refuses a create that would take its collection past the rules' document limit (writer thread only).
+  Status within_limit(const Rules& rules, const std::string& path);
   Store& store_;
   QueryEngine& engine_;
   RulesHolder& rules_;

@@ -263,7 +263,8 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
       !prep("INSERT OR REPLACE INTO docs(path, coll, grp, data, ctime, utime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", &store->w_put_) ||
       !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
       !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
-      !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_)) {
+      !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_) ||
+      !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_)) {
     return sql_error(db, "prepare");
   }
   if (auto s = store->backfill_composites(); !s.ok()) return s;
@@ -284,7 +285,7 @@ Store::~Store() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_}) sqlite3_finalize(s);
+  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_}) sqlite3_finalize(s);
   sqlite3_close_v2(writer_);
 }
 
@@ -365,6 +366,18 @@ int64_t Store::next_commit_time() {
                     std::chrono::system_clock::now().time_since_epoch()).count();
   last_commit_us_ = std::max(now, last_commit_us_ + 1);
   return last_commit_us_;
+}
+
+Result<int64_t> Store::count_in_write(const std::string& collection) {
+  sqlite3_reset(w_count_);
+  bind_text(w_count_, 1, collection);
+  if (sqlite3_step(w_count_) != SQLITE_ROW) {
+    sqlite3_reset(w_count_);
+    return sql_error(writer_, "count");
+  }
+  int64_t n = sqlite3_column_int64(w_count_, 0);
+  sqlite3_reset(w_count_);
+  return n;
 }
 
 Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {

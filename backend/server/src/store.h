@@ -76,6 +76,9 @@ class Store {
   void commit_async(std::vector<Write> writes, WriteCheck check, std::function<void(Result<CommitResult>)> done);
   // Commits and waits.
   Result<CommitResult> commit(std::vector<Write> writes, WriteCheck check = nullptr);
+  // The documents in `collection` as the write being checked sees them (earlier writes of its commit
+  // group included). Only valid inside a WriteCheck, which runs on the writer thread.
+  Result<int64_t> count_in_write(const std::string& collection);
   // Receives every committed change batch, in commit order, on the writer thread (keep it short).
   void set_change_listener(std::function<void(ChangeBatch)> listener);
   const std::vector<CompositeIndex>& composites() const { return composites_; }
@@ -108,6 +111,7 @@ class Store {
   sqlite3_stmt* w_del_ = nullptr;
   sqlite3_stmt* w_idx_put_ = nullptr;
   sqlite3_stmt* w_idx_del_ = nullptr;
+  sqlite3_stmt* w_count_ = nullptr;
 };
 
 // Decodes a stored document row.

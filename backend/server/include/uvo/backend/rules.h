@@ -2,6 +2,7 @@
 // The access-rules hook consulted on every client read, query result, live result and write.
 // Default deny: until a rules module installs its own Rules, every client operation is refused
 // (unless the server runs with --insecure-allow-all, which is for tests only).
+#include <cstdint>
 #include <string_view>
 
 #include "uvo/backend/caller.h"
@@ -26,6 +27,12 @@ class Rules {
   // A denied write fails the whole batch or transaction with permission-denied.
   virtual bool allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
                      const Document* incoming) const = 0;
+  // The most documents a client create may bring the collection at `collection_path` to (0 = no limit).
+  // Checked by the writer inside the commit, so concurrent creates cannot pass it together.
+  virtual int64_t max_documents(std::string_view collection_path) const {
+    (void)collection_path;
+    return 0;
+  }
   // Removes the fields `caller` may not see from a document about to be returned (one-shot reads,
   // query results and live results alike). Returns true when it removed something.
   virtual bool redact(const Caller& caller, std::string_view path, Map& fields) const {

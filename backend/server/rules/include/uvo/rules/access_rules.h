@@ -46,6 +46,9 @@ class DatabaseLookup final : public Lookup {
   mutable std::unordered_map<std::string, Entry> cache_;
 };
 
+// The most documents a collection may hold through client creates (0 = no limit): a student's songs, 1000.
+int64_t document_limit(std::string_view collection_path);
+
 // The document rules.
 class AccessRules final : public backend::Rules {
  public:
@@ -55,6 +58,7 @@ class AccessRules final : public backend::Rules {
   bool allow(const backend::Caller& caller, backend::Operation op, std::string_view path,
              const backend::Document* existing, const backend::Document* incoming) const override;
   bool redact(const backend::Caller& caller, std::string_view path, backend::Map& fields) const override;
+  int64_t max_documents(std::string_view collection_path) const override { return document_limit(collection_path); }
 
  private:
   const Lookup& lookup_;
