@@ -10,11 +10,13 @@ import { db } from "@/data/backend/db";
 import { commenterDisplayName } from "@/data/feedback/display";
 import { addFeedbackComment, type WithId } from "@/data/feedback/feedback_store";
 import type { FeedbackComment, FeedbackItem } from "@/data/types";
+import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/ui/components/card";
 import { Checkbox } from "@/ui/components/checkbox";
 import { Label } from "@/ui/components/label";
 import { Spinner } from "@/ui/components/spinner";
+import { Textarea } from "@/ui/components/textarea";
 import { cn } from "@/ui/components/cn";
 import { toast } from "@/ui/frame";
 import { relativeTime } from "./relative_time";
@@ -74,7 +76,7 @@ export function CommentSection({
                   <span className="font-medium" data-testid="feedback-commenter">
                     {commenterDisplayName(c, isAdmin)}
                   </span>
-                  {c.isAdminComment ? <span className="rounded-full bg-primary px-2 py-0.5 text-xs font-semibold text-primary-foreground">Admin</span> : null}
+                  {c.isAdminComment ? <Badge>Admin</Badge> : null}
                   <span className="text-xs text-muted-foreground">{relativeTime(c.timestamp)}</span>
                 </div>
                 <p className="mt-1 whitespace-pre-wrap text-sm">{c.content}</p>
@@ -85,10 +87,9 @@ export function CommentSection({
         {user ? (
           <div className="space-y-2 border-t pt-4">
             <Label htmlFor="feedback-comment">Leave a Comment</Label>
-            <textarea
+            <Textarea
               id="feedback-comment"
               rows={3}
-              className="flex w-full rounded-md border border-input bg-background px-3 py-2 text-sm placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50"
               placeholder="Write your comment here..."
               value={text}
               onChange={(e) => setText(e.target.value)}

@@ -1,10 +1,7 @@
 import { statusStyle } from "@/data/feedback/display";
+import { Badge } from "@/ui/components/badge";
 import { cn } from "@/ui/components/cn";
 
 export function StatusBadge({ status }: { status: string }) {
-  return (
-    <span className={cn("inline-flex items-center rounded-full px-2.5 py-0.5 text-xs font-semibold", statusStyle(status))}>
-      {status}
-    </span>
-  );
+  return <Badge className={cn("border-transparent", statusStyle(status))}>{status}</Badge>;
 }

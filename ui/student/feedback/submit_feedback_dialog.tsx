@@ -2,8 +2,7 @@
 
 // The dialog "Submit New Feedback": title, category, description, up to three attachments, anonymity.
 
-import { Paperclip, X } from "lucide-react";
-import { Dialog as DialogPrimitive } from "radix-ui";
+import { Paperclip } from "lucide-react";
 import { useState, type ChangeEvent } from "react";
 import { logActivity } from "@/data/activity/log_activity";
 import { ActionTypes } from "@/data/activity/action_types";
@@ -15,15 +14,16 @@ import { submitFeedback } from "@/data/feedback/feedback_store";
 import type { FeedbackCategory } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Checkbox } from "@/ui/components/checkbox";
+import {
+  Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
 import { NativeSelect } from "@/ui/components/native_select";
 import { Spinner } from "@/ui/components/spinner";
+import { Textarea } from "@/ui/components/textarea";
 import { toast } from "@/ui/frame";
 import { useViewer } from "./use_viewer";
-
-const textareaClass =
-  "flex w-full rounded-md border border-input bg-background px-3 py-2 text-sm ring-offset-background placeholder:text-muted-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring disabled:cursor-not-allowed disabled:opacity-50";
 
 function Required() {
   return <span className="text-red-500"> *</span>;
@@ -97,23 +97,20 @@ export function SubmitFeedbackDialog() {
   };
 
   return (
-    <DialogPrimitive.Root open={open} onOpenChange={openChange}>
-      <DialogPrimitive.Trigger asChild>
-        <Button disabled={!user || !profile}>Submit New Feedback</Button>
-      </DialogPrimitive.Trigger>
-      <DialogPrimitive.Portal>
-        <DialogPrimitive.Overlay className="fixed inset-0 z-50 bg-black/70" />
-        <DialogPrimitive.Content
-          className="fixed left-1/2 top-1/2 z-50 grid max-h-[90vh] w-full max-w-lg -translate-x-1/2 -translate-y-1/2 gap-4 overflow-y-auto border bg-background p-6 shadow-lg sm:rounded-lg"
+    <>
+      <Button disabled={!user || !profile} onClick={() => openChange(true)}>
+        Submit New Feedback
+      </Button>
+      <Dialog open={open} onOpenChange={openChange}>
+        <DialogContent
+          closable={!submitting}
           onEscapeKeyDown={(e) => submitting && e.preventDefault()}
           onPointerDownOutside={(e) => submitting && e.preventDefault()}
         >
-          <div className="flex flex-col space-y-1.5">
-            <DialogPrimitive.Title className="text-lg font-semibold">Submit New Feedback</DialogPrimitive.Title>
-            <DialogPrimitive.Description className="text-sm text-muted-foreground">
-              Your input helps us improve Uvo Studio.
-            </DialogPrimitive.Description>
-          </div>
+          <DialogHeader>
+            <DialogTitle>Submit New Feedback</DialogTitle>
+            <DialogDescription>Your input helps us improve Uvo Studio.</DialogDescription>
+          </DialogHeader>
           <div className="grid gap-2">
             <Label htmlFor="feedback-title">
               Title
@@ -139,7 +136,7 @@ export function SubmitFeedbackDialog() {
               Description
               <Required />
             </Label>
-            <textarea id="feedback-description" rows={5} className={textareaClass} value={description} onChange={(e) => setDescription(e.target.value)} placeholder="Please provide as much detail as possible..." disabled={submitting} />
+            <Textarea id="feedback-description" rows={5} value={description} onChange={(e) => setDescription(e.target.value)} placeholder="Please provide as much detail as possible..." disabled={submitting} />
           </div>
           <div className="grid gap-2">
             <Label htmlFor="feedback-files">Attachments (Optional, max 3 files, 10MB each)</Label>
@@ -154,24 +151,19 @@ export function SubmitFeedbackDialog() {
             <Checkbox id="feedback-anonymous" checked={anonymous} onCheckedChange={(v) => setAnonymous(v === true)} disabled={submitting} />
             <Label htmlFor="feedback-anonymous">Post Anonymously (your name will be hidden publicly)</Label>
           </div>
-          <div className="flex flex-col-reverse gap-2 sm:flex-row sm:justify-end">
-            <DialogPrimitive.Close asChild>
+          <DialogFooter>
+            <DialogClose asChild>
               <Button variant="outline" disabled={submitting}>
                 Cancel
               </Button>
-            </DialogPrimitive.Close>
+            </DialogClose>
             <Button onClick={submit} disabled={submitting}>
               {submitting ? <Spinner className="h-4 w-4 text-primary-foreground" label="Submitting" /> : files.length > 0 ? <Paperclip aria-hidden /> : null}
               Submit Feedback
             </Button>
-          </div>
-          {submitting ? null : (
-            <DialogPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 hover:opacity-100" aria-label="Close">
-              <X className="h-4 w-4" />
-            </DialogPrimitive.Close>
-          )}
-        </DialogPrimitive.Content>
-      </DialogPrimitive.Portal>
-    </DialogPrimitive.Root>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+    </>
   );
 }
