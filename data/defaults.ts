@@ -183,6 +183,6 @@ export const paths = {
   slots: (teacherUid: string) => `teacherAvailability/${teacherUid}/slots`,
   lessonPackages: "lessonPackages",
   avatar: (uid: string) => `avatars/${uid}/profilePicture`,
-  feedbackAttachment: (uid: string, itemId: string, epochMillis: number, fileName: string) =>
-    `feedback_attachments/${uid}/${itemId}/${epochMillis}-${fileName}`,
+  /** A feedback attachment is stored under a generated key ("<epochMillis>-<random>"), never its own name. */
+  feedbackAttachment: (uid: string, itemId: string, key: string) => `feedback_attachments/${uid}/${itemId}/${key}`,
 } as const;

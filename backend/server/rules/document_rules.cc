@@ -14,7 +14,8 @@
 //                                  signed-in users add entries as themselves; never changed or deleted.
 //   resources/{id}                 shared approved ones for all; private ones for the submitter; teachers
 //                                  review, edit, archive and delete shared ones.
-//   feedbackItems/{id}(/comments)  signed-in users read, add, vote and comment; the administrator sets statuses.
+//   feedbackItems/{id}(/comments)  signed-in users read, add, vote and comment; the administrator sets statuses
+//                                  and alone reads who is behind a post (see redact).
 //   newsItems/{id}                 the teacher writes own items; the teacher's linked students read them.
 //   teacherAvailability/{t}/slots  the teacher writes; linked students read and claim or release bookings.
 //   lessonPackages/{id}            the teacher writes own; the teacher's linked students read.
@@ -396,6 +397,14 @@ bool resource(const Ctx& c) {
   return false;
 }
 
+const char* const kAnonymous = "Anonymous";
+
+// The poster's stored address, when given, is the caller's own account address ("" for an account
+// without one), so the administrator never sees a forged identity behind an anonymous post.
+bool own_address(const Ctx& c, const Document* n, const char* name) {
+  return !field(n, name) || str(n, name) == c.caller.email;
+}
+
 // feedbackItems/{id}
 bool feedback_item(const Ctx& c) {
   if (!c.signed_in()) return false;
@@ -407,7 +416,9 @@ bool feedback_item(const Ctx& c) {
       return true;
     case Operation::kCreate:
       return c.is(str(n, "submitterUid")) && str(n, "status") == "New" && empty_container(n, "upvotes") &&
-             number(n, "upvoteCount") == 0 && number(n, "commentCount") == 0;
+             number(n, "upvoteCount") == 0 && number(n, "commentCount") == 0 &&
+             own_address(c, n, "actualSubmitterEmail") &&
+             (!is_true(n, "isAnonymous") || str(n, "submitterName") == kAnonymous);
     case Operation::kUpdate: {
       if (c.admin()) return true;
       if (!unchanged(d, n, "submitterUid")) return false;
@@ -458,8 +469,13 @@ bool feedback_comment(const Ctx& c) {
     case Operation::kGet:
     case Operation::kList:
       return true;
-    case Operation::kCreate:
-      return c.is(str(c.incoming, "commenterUid")) && (!is_true(c.incoming, "isAdminComment") || c.admin());
+    case Operation::kCreate: {
+      const Document* n = c.incoming;
+      // An anonymous comment is shown as "Anonymous" unless the administrator wrote it (always marked).
+      if (is_true(n, "isAnonymous") && !c.admin() && str(n, "commenterName") != kAnonymous) return false;
+      return c.is(str(n, "commenterUid")) && (!is_true(n, "isAdminComment") || c.admin()) &&
+             own_address(c, n, "actualCommenterEmail");
+    }
     default:
       return false;
   }
@@ -591,17 +607,30 @@ bool AccessRules::allow(const Caller& caller, Operation op, std::string_view pat
   return false;
 }
 
+// Feedback items and comments: the real name and address behind a post are the administrator's alone;
+// behind an anonymous post the poster's uid is too (it names the account), except to the poster.
 bool AccessRules::redact(const Caller& caller, std::string_view path, Map& fields) const {
   if (caller.is_admin && caller.signed_in) return false;
   auto s = split_path(path);
-  static const std::vector<const char*> kItemFields = {"actualSubmitterName", "actualSubmitterEmail"};
-  static const std::vector<const char*> kCommentFields = {"actualCommenterName", "actualCommenterEmail"};
-  static const std::vector<const char*> kNone;
-  const auto& hidden = (s.size() == 2 && s[0] == "feedbackItems")                               ? kItemFields
-                       : (s.size() == 4 && s[0] == "feedbackItems" && s[2] == "comments") ? kCommentFields
-                                                                                            : kNone;
-  bool removed = false;
-  for (const char* f : hidden) removed |= fields.erase(f) > 0;
+  const bool item = s.size() == 2 && s[0] == "feedbackItems";
+  const bool comment = s.size() == 4 && s[0] == "feedbackItems" && s[2] == "comments";
+  if (!item && !comment) return false;
+  const char* name = item ? "actualSubmitterName" : "actualCommenterName";
+  const char* address = item ? "actualSubmitterEmail" : "actualCommenterEmail";
+  const char* poster = item ? "submitterUid" : "commenterUid";
+  bool removed = fields.erase(name) > 0;
+  removed |= fields.erase(address) > 0;
+  auto anonymous = fields.find("isAnonymous");
+  const bool hidden = anonymous != fields.end() && std::holds_alternative<bool>(anonymous->second.v) &&
+                      std::get<bool>(anonymous->second.v);
+  if (hidden) {
+    auto uid = fields.find(poster);
+    const auto* text = uid == fields.end() ? nullptr : std::get_if<std::string>(&uid->second.v);
+    if (uid != fields.end() && !(caller.signed_in && text && *text == caller.uid)) {
+      fields.erase(uid);
+      removed = true;
+    }
+  }
   return removed;
 }
 

@@ -1,5 +1,5 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import { AdminActivityRoute } from "@/ui/teacher/activity/activity_routes";
 
 export default function Page() {
-  return <NotYetAvailable title="Admin Activity" />;
+  return <AdminActivityRoute />;
 }

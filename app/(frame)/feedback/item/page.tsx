@@ -1,5 +1,5 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import { FeedbackItemRoute } from "@/ui/student/feedback/feedback_routes";
 
 export default function Page() {
-  return <NotYetAvailable title="Feedback" />;
+  return <FeedbackItemRoute />;
 }
