@@ -95,6 +95,11 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
+        const InCommitCounter counter = [this](const std::string& collection) -> int64_t {
+          auto n = store_.count_in_write(collection);
+          return n.ok() ? n.value() : -1;
+        };
+        InCommitCounterScope scope(&counter);
         if (!rules->allow(who, op, w.path, before, after)) return denied();
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();

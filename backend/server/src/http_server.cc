@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -76,6 +77,9 @@ size_t connection_limit(size_t configured) {
 
 constexpr auto kHeaderTimeout = std::chrono::seconds(30);
 constexpr auto kBodyTimeout = std::chrono::seconds(60);
+// How long and how much a refused request's remaining body is read and discarded before the connection closes.
+constexpr auto kDrainTimeout = std::chrono::seconds(5);
+constexpr size_t kDrainBytes = 32 * 1024 * 1024;
 constexpr auto kIdleKeepAlive = std::chrono::seconds(75);
 
 bool origin_allowed(const Config& config, const std::string& origin) {
@@ -281,10 +285,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void unauthenticated_body() {
+    drain_after_answer_ = true;
     send_simple(401, R"({"error":{"status":"UNAUTHENTICATED","code":"unauthenticated","message":"Sign in to send a request this large."}})", false);
   }
 
   void too_large() {
+    drain_after_answer_ = true;
     send_simple(413, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large (at most 11 MiB)."}})", false);
   }
 
@@ -426,6 +432,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_after(kBodyTimeout);
     auto self = shared_from_this();
     http::async_write(stream_, *sp, [self, sp, keep](beast::error_code ec, size_t) {
+      if (!ec && self->drain_after_answer_) return self->drain_and_close();
       if (ec || !keep) return self->close();
       self->stream_.expires_after(kIdleKeepAlive);
       self->read();
@@ -437,11 +444,33 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
   }
 
+  // After refusing a body that is still on its way: stop sending, then read and discard what the client still
+  // sends (bounded in bytes and time, into one small buffer) so that closing does not reset the connection
+  // before the client has read the answer.
+  void drain_and_close() {
+    close();
+    stream_.expires_after(kDrainTimeout);
+    drain_left_ = kDrainBytes;
+    drain();
+  }
+
+  void drain() {
+    auto self = shared_from_this();
+    stream_.async_read_some(asio::buffer(drain_buffer_), [self](beast::error_code ec, size_t n) {
+      if (ec || n >= self->drain_left_) return;
+      self->drain_left_ -= n;
+      self->drain();
+    });
+  }
+
   beast::tcp_stream stream_;
   const HttpServerOptions& options_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   bool keep_alive_ = true;
+  bool drain_after_answer_ = false;
+  size_t drain_left_ = 0;
+  std::array<char, 4096> drain_buffer_{};
   Slot slot_;
 };
 

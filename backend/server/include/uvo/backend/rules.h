@@ -3,12 +3,36 @@
 // Default deny: until a rules module installs its own Rules, every client operation is refused
 // (unless the server runs with --insecure-allow-all, which is for tests only).
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "uvo/backend/caller.h"
 #include "uvo/backend/value.h"
 
 namespace uvo::backend {
+
+// While the writer checks a commit's writes (in order, inside its transaction), counts a collection's documents
+// as the commit has them so far, so a rule can see what earlier writes of the same batch created. Returns -1 on
+// failure.
+using InCommitCounter = std::function<int64_t(const std::string& collection)>;
+
+// The counter of the commit being checked on this thread, or nullptr outside a commit check.
+inline thread_local const InCommitCounter* tls_in_commit_counter = nullptr;
+
+// Makes `counter` the current thread's in-commit counter for the scope's lifetime.
+class InCommitCounterScope {
+ public:
+  explicit InCommitCounterScope(const InCommitCounter* counter) : saved_(tls_in_commit_counter) {
+    tls_in_commit_counter = counter;
+  }
+  ~InCommitCounterScope() { tls_in_commit_counter = saved_; }
+  InCommitCounterScope(const InCommitCounterScope&) = delete;
+  InCommitCounterScope& operator=(const InCommitCounterScope&) = delete;
+
+ private:
+  const InCommitCounter* saved_;
+};
 
 // The kind of access being checked.
 enum class Operation { kGet, kList, kCreate, kUpdate, kDelete };
