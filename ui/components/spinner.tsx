@@ -13,3 +13,12 @@ export function FullScreenSpinner() {
     </div>
   );
 }
+
+/** A spinner centred in the page's content area, while a screen or its data loads. */
+export function PageSpinner({ className = "h-8 w-8" }: { className?: string }) {
+  return (
+    <div className="flex justify-center py-16">
+      <Spinner className={className} />
+    </div>
+  );
+}

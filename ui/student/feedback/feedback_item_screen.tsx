@@ -18,7 +18,7 @@ import type { FeedbackAttachment, FeedbackComment, FeedbackItem, FeedbackStatus 
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardFooter, CardHeader, CardTitle } from "@/ui/components/card";
 import { NativeSelect } from "@/ui/components/native_select";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { CommentSection } from "./comment_section";
 import { relativeTime } from "./relative_time";
@@ -140,9 +140,7 @@ export function FeedbackItemScreen() {
   if (!itemId) return null;
   if (itemLoading) {
     return (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-10 w-10" />
-      </div>
+      <PageSpinner className="h-10 w-10" />
     );
   }
   if (!item) {

@@ -3,12 +3,6 @@
 // `/resources`: the screen's code is fetched after the page's first load.
 
 import dynamic from "next/dynamic";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 
-const RouteSpinner = () => (
-  <div className="flex justify-center py-16">
-    <Spinner className="h-8 w-8" />
-  </div>
-);
-
-export const ResourcesRoute = dynamic(() => import("./resources_screen").then((m) => m.ResourcesScreen), { ssr: false, loading: RouteSpinner });
+export const ResourcesRoute = dynamic(() => import("./resources_screen").then((m) => m.ResourcesScreen), { ssr: false, loading: () => <PageSpinner /> });

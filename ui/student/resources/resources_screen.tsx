@@ -15,7 +15,7 @@ import {
   DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { Input } from "@/ui/components/input";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 import { Switch } from "@/ui/components/switch";
 import { cn } from "@/ui/components/cn";
 import { useAuth } from "@/ui/identity";
@@ -72,9 +72,7 @@ export function ResourcesScreen() {
 
   if (loading || (user && !role)) {
     return (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-8 w-8" />
-      </div>
+      <PageSpinner />
     );
   }
 

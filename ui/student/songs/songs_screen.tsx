@@ -6,7 +6,7 @@
 import { PlusCircle } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Button } from "@/ui/components/button";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { useAuth } from "@/ui/identity";
 import { EmptyState } from "@/ui/student/engagement/empty_state";
@@ -114,9 +114,7 @@ export function SongsScreen() {
 
   if (!user) {
     return loading ? (
-      <div className="flex justify-center py-16">
-        <Spinner className="h-8 w-8" />
-      </div>
+      <PageSpinner />
     ) : (
       <p className="py-16 text-center text-muted-foreground">Please log in to manage your song progress.</p>
     );
@@ -141,9 +139,7 @@ export function SongsScreen() {
         </div>
       </div>
       {listLoading ? (
-        <div className="flex justify-center py-16">
-          <Spinner className="h-8 w-8" />
-        </div>
+        <PageSpinner />
       ) : songs.length === 0 ? (
         <EmptyState
           title="Your song library is waiting"

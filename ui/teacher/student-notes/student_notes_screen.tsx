@@ -11,7 +11,7 @@ import { fallbackStudentName } from "@/data/songs/student_name";
 import type { NoteItem } from "@/data/notes/note_doc";
 import { saveNotesPreference } from "@/data/notes/note_store";
 import type { NoteType } from "@/data/types";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { useAuth } from "@/ui/identity";
 import {
@@ -36,12 +36,6 @@ const COLUMNS = [
   { key: "snippet" as const, label: "Snippet", sortable: false },
   { key: "labels" as const, label: "Labels", sortable: false },
 ];
-
-const PageSpinner = () => (
-  <div className="flex justify-center py-16">
-    <Spinner className="h-8 w-8" />
-  </div>
-);
 
 export function StudentNotesScreen() {
   const { user, userProfileData, loading } = useAuth();

@@ -9,7 +9,7 @@ import { useRouter, useSearchParams } from "next/navigation";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Button } from "@/ui/components/button";
 import { Card, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
-import { Spinner } from "@/ui/components/spinner";
+import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/components/tabs";
 import { useAuth } from "@/ui/identity";
@@ -36,12 +36,6 @@ function reportListError(error: unknown) {
   console.error("Error fetching student songs:", error);
   toast({ title: "Error", description: "Could not fetch student's songs.", variant: "destructive" });
 }
-
-const PageSpinner = () => (
-  <div className="flex justify-center py-16">
-    <Spinner className="h-8 w-8" />
-  </div>
-);
 
 export function StudentSongsScreen() {
   const { user, userProfileData, loading } = useAuth();
