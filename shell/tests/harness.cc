@@ -133,8 +133,11 @@ VirtualDisplay VirtualDisplay::start() {
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   VirtualDisplay d;
   std::string fd_arg = std::to_string(fds[1]);
-  d.server_ = Child::spawn({"Xvfb", "-displayfd", fd_arg, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {},
-                           "/dev/null", "/dev/null");
+  // -noreset: by default the server resets when its last client leaves and refuses connections meanwhile,
+  // so a program started right after another one ended could fail with "cannot open the display".
+  d.server_ = Child::spawn(
+      {"Xvfb", "-displayfd", fd_arg, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, {},
+      "/dev/null", "/dev/null");
   close(fds[1]);
   std::string number;
   char c;

@@ -300,7 +300,8 @@ TEST_F(SingleInstanceDesktop, TheSocketGoesWhenTheProgramEnds) {
   for (const auto& c : cases) {
     Child program = launch({});
     std::vector<std::string> windows;
-    ASSERT_TRUE(eventually([&] { return (windows = program_windows()).size() == 1; })) << c.name;
+    ASSERT_TRUE(eventually([&] { return (windows = program_windows()).size() == 1; }))
+        << c.name << ": " << read_text((root_ / "first.err").string());
     ASSERT_TRUE(answers(socket_path())) << c.name;
     c.end(program, windows[0]);
     auto ended = program.wait_for(std::chrono::seconds(30));
