@@ -91,7 +91,8 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
     }
     case Request::Kind::kCommit: {
       Caller who = caller;
-      WriteCheck check = [rules, who, this](const Write& w, const Document* before, const Document* after) -> Status {
+      auto all_writes = std::make_shared<const std::vector<Write>>(request.writes);
+      WriteCheck check = [rules, who, all_writes, this](const Write& w, const Document* before, const Document* after) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
@@ -100,6 +101,7 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
           return n.ok() ? n.value() : -1;
         };
         InCommitCounterScope scope(&counter);
+        CommitWritesScope writes_scope(all_writes.get());
         if (!rules->allow(who, op, w.path, before, after)) return denied();
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
