@@ -55,15 +55,3 @@ export function bulkRefundEntries(nowMs: number, count: number, teacherName: str
     actorName: teacherName || "Teacher",
   }));
 }
-
-/** Whether booking takes and refunds credits for this profile: its packages flag is not false. */
-export function creditsApply(profile: { preferences?: unknown } | null | undefined): boolean {
-  const prefs = (profile?.preferences ?? {}) as { featureFlags?: { packagesEnabled?: unknown } };
-  return prefs.featureFlags?.packagesEnabled !== false;
-}
-
-/** Whether booking is on for this student: its booking flag is not false. */
-export function bookingEnabled(profile: { preferences?: unknown } | null | undefined): boolean {
-  const prefs = (profile?.preferences ?? {}) as { featureFlags?: { bookingEnabled?: unknown } };
-  return prefs.featureFlags?.bookingEnabled !== false;
-}

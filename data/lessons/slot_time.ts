@@ -50,16 +50,37 @@ export function lengthInMinutes(startTime: string, endTime: string): number {
 }
 
 /** The instant a slot starts: its start time on its day. */
-export function slotStart(day: Date, startTime: string): Date {
+export function startAt(day: Date, startTime: string): Date {
   return atTime(day, startTime) ?? startOfDay(day);
 }
 
 /** Whether a slot's start lies before `now`. */
 export function startHasPassed(day: Date, startTime: string, now: Date): boolean {
-  return slotStart(day, startTime).getTime() < now.getTime();
+  return startAt(day, startTime).getTime() < now.getTime();
 }
 
 /** Orders slots by day, then by start instant. */
 export function compareSlots(a: { day: Date; startTime: string }, b: { day: Date; startTime: string }): number {
-  return slotStart(a.day, a.startTime).getTime() - slotStart(b.day, b.startTime).getTime() || a.day.getTime() - b.day.getTime();
+  return startAt(a.day, a.startTime).getTime() - startAt(b.day, b.startTime).getTime() || a.day.getTime() - b.day.getTime();
+}
+
+interface DatedSlot {
+  date?: { toDate(): Date } | null;
+  startTime?: string | null;
+}
+
+/** The slot's start instant, or null when the day or the start time is missing or malformed. */
+export function slotStart(slot: DatedSlot): Date | null {
+  const day = slot.date?.toDate();
+  const m = /^(\d{1,2}):(\d{2})$/.exec(slot.startTime ?? "");
+  if (!day || Number.isNaN(day.getTime()) || !m) return null;
+  const start = new Date(day);
+  start.setHours(Number(m[1]), Number(m[2]), 0, 0);
+  return start;
+}
+
+/** Whether the slot's start lies after `now` (a slot without a readable start never does). */
+export function startsAfter(slot: DatedSlot, now: Date): boolean {
+  const start = slotStart(slot);
+  return start !== null && start.getTime() > now.getTime();
 }
