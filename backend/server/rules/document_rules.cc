@@ -2,7 +2,8 @@
 //
 // Who may do what (a "linked teacher" of student S is the teacherUid of studentTeacherLinks/S):
 //   users/{uid}                    owner; linked teacher (not delete); administrator reads. `role` is set
-//                                  at creation only; coin mirrors and insights are the server's.
+//                                  at creation only; coin mirrors and insights are the server's. The owner
+//                                  spends lesson credits only in the commit that requests as many free slots.
 //   users/{uid}/songs              owner and linked teacher; administrator reads. At most 1000 per student.
 //   users/{uid}/noteLabels         owner and linked teacher.
 //   users/{uid}/notes              owner and linked teacher; a private note only for its author (reads,
