@@ -181,7 +181,7 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     const off = await account(baseURL!, "booking-off", "Olive Off", "student");
     const unlinked = await signedInContext(browser, baseURL!, off.email);
     await unlinked.page.goto("/booking/");
-    await expect(unlinked.page.getByText("Link Your Account")).toBeVisible({ timeout: 30_000 });
+    await expect(unlinked.page.getByRole("heading", { name: "Link Your Account" })).toBeVisible({ timeout: 30_000 });
     await expect(unlinked.page.getByText("To book lessons, please first link your account to your teacher through the Dashboard.")).toBeVisible();
 
     const teacher = await account(baseURL!, "booking-teacher2", "Tina Teacher", "teacher");
@@ -190,7 +190,7 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await httpsCallable(getFunctions(off.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
     await updateDoc(doc(teacher.db, "users", off.uid), { "preferences.featureFlags.bookingEnabled": false });
     await unlinked.page.reload();
-    await expect(unlinked.page.getByText("Booking Feature Disabled")).toBeVisible({ timeout: 30_000 });
+    await expect(unlinked.page.getByText("Booking Feature Disabled", { exact: true })).toBeVisible({ timeout: 30_000 });
     await expect(unlinked.page.getByText("The lesson booking system is currently disabled for your account. Please contact your teacher if you have questions.")).toBeVisible();
     await unlinked.context.close();
   });
