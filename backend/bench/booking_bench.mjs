@@ -16,7 +16,9 @@ const CLAIMS_PER_STUDENT = Number(process.env.UVO_BENCH_CLAIMS_PER_STUDENT ?? 20
 const CONTENDED_ROUNDS = Number(process.env.UVO_BENCH_CONTENDED_ROUNDS ?? 20);
 
 async function start(dir, args) {
-  const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", ...args], { stdio: ["ignore", "pipe", "pipe"] });
+  // 51 accounts are made from one address: above the default sign-up limit per address.
+  const env = { ...process.env, UVO_SIGNUP_LIMIT: "1000" };
+  const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", ...args], { stdio: ["ignore", "pipe", "pipe"], env });
   const origin = await new Promise((resolve, reject) => {
     let out = "";
     child.stdout.on("data", (d) => {

@@ -284,9 +284,7 @@ export class Transaction {
     const writes = this._writes.map((w) => ({ ...w }));
     for (const [path, version] of this._reads) {
       const first = writes.find((w) => w.path === path);
-      // The version read decides alone: a document deleted or created since it was read is a conflict (aborted,
-      // retried), not a missing or existing document.
-      if (first) first.precondition = { updateTime: version };
+      if (first) first.precondition = { ...((first.precondition as object) ?? {}), updateTime: version };
       else writes.push({ op: "verify", path, precondition: { updateTime: version } });
     }
     return writes;

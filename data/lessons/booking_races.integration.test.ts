@@ -116,4 +116,93 @@ describe.skipIf(backendMissing)("booking races against the real server", () => {
     expect(after.lessonCreditHistory).toHaveLength(live);
     expect(live).toBe(outcomes.filter((o) => o.startsWith("requested")).length);
   });
+  const STATUSES = ["available", "pending_teacher_approval", "confirmed", "pending_student_cancellation", "cancelled_by_student", "cancelled_by_teacher", "request_declined"];
+
+  async function seedAt(ui: Ui, status: string) {
+    const n = `${Date.now()}-${seq++}`;
+    const teacherUid = `teacher-${n}`;
+    const studentUid = `student-${n}`;
+    const booked = !["available", "cancelled_by_student", "cancelled_by_teacher"].includes(status);
+    const ref = ui.firestore.doc(ui.db, "teacherAvailability", teacherUid, "slots", `slot-${n}`);
+    await ui.firestore.setDoc(ref, {
+      teacherUid, date: ui.firestore.Timestamp.fromDate(nextWeek()), startTime: "10:00", endTime: "11:00", isBooked: booked, bookingStatus: status,
+      bookedByStudentUid: status === "available" || status === "cancelled_by_student" ? null : studentUid, studentBookingNotes: booked ? "note" : null,
+      cancellationRequestByStudentNote: status === "pending_student_cancellation" ? "sick" : null, studentRequestedCancellationAt: null,
+    });
+    await seedStudent(ui, studentUid, 0);
+    return { key: { teacherUid, slotId: ref.id }, ref, studentUid };
+  }
+
+  // Each operation on a slot in each status: it moves the slot only from the statuses it may leave, and a
+  // refused one leaves the slot and the credits exactly as they were.
+  const OPERATIONS: [string, string[], string, (ui: Ui, key: { teacherUid: string; slotId: string }, studentUid: string) => Promise<boolean>][] = [
+    ["bookForStudent", ["available"], "confirmed", async (ui, key, studentUid) =>
+      (await ui.ops.bookForStudent(key, { teacher: { uid: key.teacherUid, name: "Ms Lee" }, studentUid, studentName: "Sam", note: "", creditsApply: true })).ok],
+    ["cancelByTeacher", ["confirmed"], "cancelled_by_teacher", async (ui, key) => (await ui.ops.cancelBookingByTeacher(key, "ill")).ok],
+    ["confirmCancellation", ["pending_student_cancellation"], "cancelled_by_student", async (ui, key) => (await ui.ops.confirmCancellation(key)).ok],
+    ["rejectCancellation", ["pending_student_cancellation"], "confirmed", async (ui, key) => (await ui.ops.rejectCancellation(key)).ok],
+    ["request", ["available"], "pending_teacher_approval", async (ui, key, studentUid) =>
+      (await ui.ops.claimSlotsForRequest([{ week: 0, day: nextWeek(), slotId: key.slotId, startTime: "10:00" }], {
+        teacherUid: key.teacherUid, teacherName: "Ms Lee", student: { uid: studentUid, name: "Sam" }, studentLedgerName: "Sam", note: "", creditsApply: true,
+      })).claimed.length === 1],
+  ];
+  const cases = OPERATIONS.flatMap(([name, from, to, run]) => STATUSES.map((status) => [name, status, from.includes(status) ? to : null, run] as const));
+
+  it.each(cases)("%s on a %s slot", async (_name, status, to, run) => {
+    const ui = await loadUi(server.origin);
+    const s = await seedAt(ui, status);
+    const before = (await ui.firestore.getDoc(s.ref)).data();
+    const ok = await run(ui, s.key, s.studentUid);
+    const after = (await ui.firestore.getDoc(s.ref)).data() as Record<string, unknown>;
+    const balance = (await credits(ui, s.studentUid)).lessonsRemaining;
+    expect(ok).toBe(to !== null);
+    if (to === null) {
+      expect(after).toEqual(before);
+      expect(balance).toBe(0);
+      return;
+    }
+    expect(after.bookingStatus).toBe(to);
+    const fields: Record<string, Record<string, unknown>> = {
+      confirmed: { isBooked: true },
+      cancelled_by_teacher: { isBooked: false, cancellationByTeacherNote: "ill", studentBookingNotes: null, bookedByStudentUid: s.studentUid },
+      cancelled_by_student: { isBooked: false, bookedByStudentUid: null, studentBookingNotes: null, cancellationRequestByStudentNote: null, studentRequestedCancellationAt: null },
+      pending_teacher_approval: { isBooked: true, bookedByStudentUid: s.studentUid, studentBookingNotes: "" },
+    };
+    expect(after).toMatchObject(fields[to]);
+    // Only a request or a booking for the student takes a credit; answers to cancellations refund nothing.
+    expect(balance).toBe(status === "available" ? -1 : 0);
+  });
+
+  it("a bulk cancellation takes exactly the student's future bookings and refunds lessons and requests only", async () => {
+    const ui = await loadUi(server.origin);
+    const n = `${Date.now()}-${seq++}`;
+    const teacherUid = `teacher-${n}`;
+    const studentUid = `student-${n}`;
+    await seedStudent(ui, studentUid, 0);
+    const slots = ui.firestore.collection(ui.db, "teacherAvailability", teacherUid, "slots");
+    const today = new Date();
+    today.setHours(0, 0, 0, 0);
+    const yesterday = new Date(today.getTime() - 86_400_000);
+    const put = (id: string, status: string, day: Date, who: string | null = studentUid) =>
+      ui.firestore.setDoc(ui.firestore.doc(slots, id), {
+        teacherUid, date: ui.firestore.Timestamp.fromDate(day), startTime: "00:00", endTime: "00:30", isBooked: true, bookingStatus: status, bookedByStudentUid: who,
+        studentBookingNotes: "n", cancellationRequestByStudentNote: null, studentRequestedCancellationAt: null,
+      });
+    await put("confirmedToday", "confirmed", today); // today, already started: still cancelled
+    await put("requested", "pending_teacher_approval", nextWeek());
+    await put("cancelAsked", "pending_student_cancellation", nextWeek());
+    await put("declined", "request_declined", nextWeek());
+    await put("past", "confirmed", yesterday);
+    await put("someoneElse", "confirmed", nextWeek(), "other-student");
+    const r = await ui.ops.bulkCancelFutureBookings(teacherUid, { teacher: { uid: teacherUid, name: "Ms Lee" }, studentUid, studentName: "Sam", today });
+    expect(r).toEqual({ cancelled: 3, refunded: 2 });
+    const status = async (id: string) => ((await ui.firestore.getDoc(ui.firestore.doc(slots, id))).data() as { bookingStatus: string }).bookingStatus;
+    expect(await Promise.all(["confirmedToday", "requested", "cancelAsked", "declined", "past", "someoneElse"].map(status))).toEqual([
+      "cancelled_by_teacher", "cancelled_by_teacher", "cancelled_by_teacher", "request_declined", "confirmed", "confirmed",
+    ]);
+    const after = await credits(ui, studentUid);
+    expect(after.lessonsRemaining).toBe(2);
+    expect(after.lessonCreditHistory).toHaveLength(2);
+    expect(await ui.ops.bulkCancelFutureBookings(teacherUid, { teacher: { uid: teacherUid, name: "Ms Lee" }, studentUid, studentName: "Sam", today })).toEqual({ cancelled: 0, refunded: 0 });
+  });
 });

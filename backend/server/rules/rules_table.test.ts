@@ -19,6 +19,7 @@ import {
   setDoc,
   Timestamp,
   updateDoc,
+  runTransaction,
   type Firestore,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
@@ -690,5 +691,27 @@ describe.skipIf(backendMissing)("access rules table", () => {
     const got: string[] = [];
     for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
     expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+  });
+  it("lets the student who loses a race for a slot see it taken instead of a refusal", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const slotPath = `teacherAvailability/${uid.T}/slots/race1`;
+    await setDoc(doc(as("T"), slotPath), { teacherUid: uid.T, startTime: "18:00", endTime: "19:00", isBooked: false, bookingStatus: "available", bookedByStudentUid: null });
+    for (const p of ["B", "N"] as Person[]) await setDoc(doc(as(p), `users/${uid[p]}`), profile("student", p), { merge: true });
+    let bothRead!: () => void;
+    const gate = new Promise<void>((r) => (bothRead = r));
+    let reads = 0;
+    const attempt = (p: Person) =>
+      runTransaction(as(p), async (tx) => {
+        const snap = await tx.get(doc(as(p), slotPath));
+        if (++reads === 2) bothRead();
+        await gate; // both first attempts read the free slot before either commits
+        const data = snap.data() as { bookingStatus: string };
+        if (data.bookingStatus !== "available") return "taken";
+        tx.update(doc(as(p), slotPath), { isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: uid[p], studentBookingNotes: "" });
+        tx.update(doc(as(p), `users/${uid[p]}`), { lessonsRemaining: increment(-1) });
+        return "requested";
+      });
+    const outcomes = await Promise.all([attempt("B"), attempt("N")]);
+    expect(outcomes.sort()).toEqual(["requested", "taken"]);
   });
 });

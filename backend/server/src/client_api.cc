@@ -102,7 +102,16 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
         };
         InCommitCounterScope scope(&counter);
         CommitWritesScope writes_scope(all_writes.get());
-        if (!rules->allow(who, op, w.path, before, after)) return denied();
+        if (!rules->allow(who, op, w.path, before, after)) {
+          // A transaction's write to a document that changed since the caller read it is a conflict the client
+          // retries (and then decides on what is there now), not a refusal, as long as the caller may read the
+          // document as it is: that answer reveals nothing a read would not.
+          const bool stale = w.update_time_us && *w.update_time_us != 0 && (!before || before->update_time_us != *w.update_time_us);
+          if (stale && rules->allow(who, Operation::kGet, w.path, before, nullptr)) {
+            return error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+          }
+          return denied();
+        }
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
       };
