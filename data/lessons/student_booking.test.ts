@@ -1,6 +1,8 @@
 process.env.TZ = "Europe/Berlin";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { format } from "date-fns";
+// The week plan is given its look-up; no backend handle is needed.
+vi.mock("@/data/backend/db", () => ({ db: {} }));
 import { planRequestWeeks } from "./student_booking";
 
 const today = new Date(2026, 0, 12);
