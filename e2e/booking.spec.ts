@@ -3,7 +3,7 @@
 // partly free weeks, a cancellation request rejected then confirmed, a booking for a student at zero credits,
 // and the bulk cancellation with its refunds.
 import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { addDays, addWeeks, format, startOfDay } from "date-fns";
+import { addDays, addWeeks, format, isSameDay, startOfDay, startOfWeek } from "date-fns";
 import { Timestamp, collection, doc, getDoc, increment, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { newUserProfile } from "@/data/defaults";
@@ -193,5 +193,42 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await expect(unlinked.page.getByText("Booking Feature Disabled", { exact: true })).toBeVisible({ timeout: 30_000 });
     await expect(unlinked.page.getByText("The lesson booking system is currently disabled for your account. Please contact your teacher if you have questions.")).toBeVisible();
     await unlinked.context.close();
+  });
+  test("the planner lists confirmed lessons by day and by week, for all students or one", async ({ browser, baseURL }) => {
+    const teacher = await account(baseURL!, "planner-teacher", "Pat Planner", "teacher");
+    const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
+    await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Pat Planner", email: teacher.email, teacherId });
+    const student = await account(baseURL!, "planner-student", "Lee Learner", "student");
+    await httpsCallable(getFunctions(student.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
+    const today = startOfDay(new Date());
+    const monday = startOfWeek(today, { weekStartsOn: 1 });
+    const otherDay = isSameDay(monday, today) ? addDays(monday, 6) : monday;
+    const lesson = (day: Date, startTime: string, status: string) =>
+      setDoc(doc(collection(teacher.db, "teacherAvailability", teacher.uid, "slots")), {
+        teacherUid: teacher.uid, date: Timestamp.fromDate(day), startTime, endTime: startTime.replace(":00", ":45"), isBooked: true,
+        bookingStatus: status, bookedByStudentUid: student.uid, studentBookingNotes: "Bring the etude",
+      });
+    await lesson(today, "10:00", "confirmed");
+    await lesson(today, "12:00", "pending_teacher_approval");
+    await lesson(otherDay, "08:00", "confirmed");
+
+    const t = await signedInContext(browser, baseURL!, teacher.email);
+    await t.page.goto("/teacher/planner/");
+    await expect(t.page.getByRole("heading", { name: "Lesson Planner" })).toBeVisible({ timeout: 30_000 });
+    const lessons = t.page.getByTestId("planner-lesson");
+    await expect(lessons).toHaveCount(1, { timeout: 30_000 });
+    await expect(lessons.first()).toContainText("10:00 - 10:45");
+    await expect(lessons.first()).toContainText("Student: Lee Learner");
+    await expect(lessons.first()).toContainText("Notes: Bring the etude");
+
+    await t.page.getByRole("tab", { name: "Weekly" }).click();
+    await expect(t.page.getByText(`Showing bookings for the week of ${format(monday, "MMM d")} - ${format(addDays(monday, 6), "MMM d, yyyy")}.`)).toBeVisible();
+    await expect(lessons).toHaveCount(2);
+    await expect(lessons.first()).toContainText(`${format(isSameDay(monday, today) ? today : monday, "EEE, MMM d")} - `);
+
+    await t.page.getByLabel("Student filter").selectOption({ label: "Lee Learner" });
+    await expect(t.page.getByText("Filtered for: Lee Learner")).toBeVisible();
+    await expect(lessons).toHaveCount(2);
+    await t.context.close();
   });
 });
