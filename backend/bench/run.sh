@@ -53,3 +53,6 @@ backend/bench/auth_bench.sh
 
 # 6. Fairness: another user's reads while one connection floods requests without reading answers.
 node backend/bench/fair_bench.mjs "$bin/uvo-backend"
+
+# 7. Booking: distinct slots requested by 50 concurrent students, and 50 students on one slot (rules on).
+node backend/bench/booking_bench.mjs "$bin/uvo-backend"

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { BookingRoute } from "@/ui/lessons/booking/booking_route";
+
+export const metadata: Metadata = { title: "Booking" };
 
 export default function Page() {
-  return <NotYetAvailable title="Booking" />;
+  return <BookingRoute />;
 }

@@ -2,7 +2,8 @@
 //
 // Who may do what (a "linked teacher" of student S is the teacherUid of studentTeacherLinks/S):
 //   users/{uid}                    owner; linked teacher (not delete); administrator reads. `role` is set
-//                                  at creation only; coin mirrors and insights are the server's.
+//                                  at creation only; coin mirrors and insights are the server's. The owner
+//                                  spends lesson credits only in the commit that requests as many free slots.
 //   users/{uid}/songs              owner and linked teacher; administrator reads. At most 1000 per student.
 //   users/{uid}/noteLabels         owner and linked teacher.
 //   users/{uid}/notes              owner and linked teacher; a private note only for its author (reads,
@@ -180,6 +181,55 @@ bool lyric_history_within_cap(const Document* before, const Document* after) {
   return n <= kLyricHistoryCap || n <= array_size(before, "lyricSearchHistory");
 }
 
+// The writes of the commit being checked that move a slot of the caller's teacher to a request by the caller.
+// Each one still has to pass the slot rule (only a free slot may be requested), or the whole commit fails.
+int64_t slot_requests_in_commit(const Ctx& c) {
+  const auto* writes = backend::tls_commit_writes;
+  if (!writes || !c.signed_in()) return 0;
+  const std::string teacher = c.lookup.teacher_of(c.caller.uid);
+  if (teacher.empty()) return 0;
+  const std::string prefix = "teacherAvailability/" + teacher + "/slots/";
+  auto text = [](const backend::Write& w, const char* name) -> std::string {
+    auto it = w.fields.find(name);
+    const auto* s = it == w.fields.end() ? nullptr : std::get_if<std::string>(&it->second.v);
+    return s ? *s : std::string();
+  };
+  int64_t n = 0;
+  for (const auto& w : *writes) {
+    if (w.kind != backend::Write::Kind::kUpdate && w.kind != backend::Write::Kind::kSet) continue;
+    if (w.path.size() <= prefix.size() || w.path.compare(0, prefix.size(), prefix) != 0 ||
+        w.path.find('/', prefix.size()) != std::string::npos)
+      continue;
+    if (text(w, "bookingStatus") == "pending_teacher_approval" && text(w, "bookedByStudentUid") == c.caller.uid) ++n;
+  }
+  return n;
+}
+
+// A student's own change to the credit ledger: the old entries stay as they are, and at most `spent` entries
+// are appended, each taking credits (a negative `amountChange`).
+bool ledger_appends_spending(const Document* before, const Document* after, double spent) {
+  if (unchanged(before, after, "lessonCreditHistory")) return true;
+  const Value* a = field(after, "lessonCreditHistory");
+  const Value* b = field(before, "lessonCreditHistory");
+  const auto* next = a ? a->array() : nullptr;
+  const auto* prev = b ? b->array() : nullptr;
+  if (!next || (b && !prev && !b->is_null())) return false;
+  const size_t kept = prev ? prev->size() : 0;
+  if (next->size() < kept || static_cast<double>(next->size() - kept) > spent) return false;
+  for (size_t i = 0; i < kept; ++i)
+    if (backend::compare((*prev)[i], (*next)[i]) != 0) return false;
+  for (size_t i = kept; i < next->size(); ++i) {
+    const Map* entry = (*next)[i].map();
+    if (!entry) return false;
+    auto it = entry->find("amountChange");
+    if (it == entry->end() || !is_number(&it->second)) return false;
+    const auto* iv = std::get_if<int64_t>(&it->second.v);
+    const auto* dv = std::get_if<double>(&it->second.v);
+    if ((iv ? static_cast<double>(*iv) : *dv) >= 0) return false;
+  }
+  return true;
+}
+
 // users/{uid}
 // Lesson credits, the assigned package and the feature flags are the linked teacher's to set; `role` is
 // fixed by the account's first profile for the account's lifetime (a re-created profile keeps it).
@@ -219,8 +269,12 @@ bool user_profile(const Ctx& c, const std::string& uid) {
       for (const char* f : kServerOnly)
         if (!unchanged(c.existing, c.incoming, f)) return false;
       if (c.is(uid)) {
-        // A student may spend lesson credits but not grant them; the teacher adds them.
-        if (number(c.incoming, "lessonsRemaining") > number(c.existing, "lessonsRemaining")) return false;
+        // A student never grants lesson credits (the linked teacher adds and refunds them) and spends one only
+        // together with requesting a free slot in the same commit, one credit per slot.
+        const double spent = number(c.existing, "lessonsRemaining") - number(c.incoming, "lessonsRemaining");
+        if (spent < 0) return false;
+        if (spent > 0 && spent > static_cast<double>(slot_requests_in_commit(c))) return false;
+        if (!ledger_appends_spending(c.existing, c.incoming, spent)) return false;
         if (!unchanged(c.existing, c.incoming, "assignedPackage")) return false;
         if (!same_value(preference(c.existing, "featureFlags"), preference(c.incoming, "featureFlags"))) return false;
       }

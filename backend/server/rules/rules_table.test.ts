@@ -6,6 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { initializeApp, type App } from "@/backend/sdk/app";
 import {
+  arrayUnion,
   collection,
   deleteDoc,
   increment,
@@ -18,6 +19,7 @@ import {
   setDoc,
   Timestamp,
   updateDoc,
+  runTransaction,
   type Firestore,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
@@ -437,7 +439,7 @@ describe.skipIf(backendMissing)("access rules table", () => {
       ["re-create it with the first role", "y", () => setDoc(doc(as("O"), `users/${uid.O}`), { ...profile("student", "O"), lessonsRemaining: 0 })],
       ["a student sets the own credits to NaN", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: NaN })],
       ["a student raises the own credits", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: 999 })],
-      ["a student spends a credit", "y", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: -1 })],
+      ["a student spends a credit without requesting a slot", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { lessonsRemaining: -1 })],
       ["the linked teacher adds credits", "y", () => updateDoc(doc(as("T"), `users/${uid.S}`), { lessonsRemaining: increment(4) })],
       ["a student changes the own feature flags", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { "preferences.featureFlags.bookingEnabled": false })],
       ["a student assigns a package", "n", () => updateDoc(doc(as("S"), `users/${uid.S}`), { assignedPackage: { packageId: "p1" } })],
@@ -636,5 +638,80 @@ describe.skipIf(backendMissing)("access rules table", () => {
     expect(await allowed(() => updateDoc(doc(db, `users/${uid.O}`), { role: "teacher" }))).toBe(false);
     expect(await allowed(() => setDoc(doc(db, `users/${uid.O}`), { role: "teacher" }, { merge: true }))).toBe(false);
     expect((await getDoc(doc(db, `users/${uid.O}`))).data()?.role).toBe("student");
+  });
+  // Lesson credits move with slots: a student spends one only in the commit that requests a free slot of the
+  // linked teacher (one credit per slot, ledger entries that only take), never raises them; the linked teacher
+  // books, refunds and adds.
+  it("ties a student's lesson credits to slot requests in the same commit", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const slotPath = (id: string) => `teacherAvailability/${uid.T}/slots/${id}`;
+    const slotFields = { teacherUid: uid.T, startTime: "15:00", endTime: "16:00", isBooked: false, bookingStatus: "available", bookedByStudentUid: null };
+    // B (a student of T) keeps its profile and link whatever the cases above did to S's.
+    await setDoc(doc(as("B"), `users/${uid.B}`), profile("student", "B"), { merge: true });
+    for (const id of ["c1", "c2", "c3", "c4", "c5", "c6"]) await setDoc(doc(as("T"), slotPath(id)), slotFields);
+    const claim = { isBooked: true, bookingStatus: "pending_teacher_approval", studentBookingNotes: "" };
+    const entry = (amountChange: number, id: string) => ({ id, date: Timestamp.now(), description: "Lesson requested", amountChange, actorName: "S" });
+    const request = async (p: Person, slots: string[], credit: Record<string, unknown> | null, profileOf: Person = p) => {
+      const db = as(p);
+      const b = writeBatch(db);
+      for (const id of slots) b.update(doc(db, slotPath(id)), { ...claim, bookedByStudentUid: uid[p] });
+      if (credit) b.update(doc(db, `users/${uid[profileOf]}`), credit);
+      await b.commit();
+    };
+    const cases: [string, "y" | "n", () => Promise<unknown>][] = [
+      ["a student requests a free slot and spends one credit with its entry", "y", () => request("B", ["c1"], { lessonsRemaining: increment(-1), lessonCreditHistory: arrayUnion(entry(-1, "k0")) })],
+      ["a student requests one slot and spends two credits", "n", () => request("B", ["c2"], { lessonsRemaining: increment(-2) })],
+      ["a student requests two slots and spends two credits", "y", () => request("B", ["c2", "c3"], { lessonsRemaining: increment(-2), lessonCreditHistory: arrayUnion(entry(-1, "k1"), entry(-1, "k2")) })],
+      ["a student spends a credit on a slot already requested", "n", () => request("B", ["c1"], { lessonsRemaining: increment(-1) })],
+      ["a student spends a credit on another student's request", "n", () => request("S2", ["c4"], { lessonsRemaining: increment(-1) }, "B")],
+      ["a student requests a slot and writes a ledger entry that gives", "n", () => request("B", ["c4"], { lessonsRemaining: increment(-1), lessonCreditHistory: arrayUnion(entry(5, "k3")) })],
+      ["a student requests a slot and rewrites the ledger", "n", () => request("B", ["c4"], { lessonsRemaining: increment(-1), lessonCreditHistory: [entry(-1, "k4")] })],
+      ["a student requests a slot and raises the own credits", "n", () => request("B", ["c4"], { lessonsRemaining: increment(3) })],
+      ["a student requests a slot without credits (packages off)", "y", () => request("B", ["c4"], null)],
+      ["a student without a teacher spends a credit", "n", () => request("O", [], { lessonsRemaining: increment(-1) })],
+      ["a student confirms the own request", "n", () => updateDoc(doc(as("B"), slotPath("c1")), { bookingStatus: "confirmed" })],
+      ["a student gives the own request back", "n", () => updateDoc(doc(as("B"), slotPath("c1")), { isBooked: false, bookingStatus: "available", bookedByStudentUid: null })],
+      ["the linked teacher books a slot for the student and takes a credit", "y", async () => {
+        const b = writeBatch(as("T"));
+        b.update(doc(as("T"), slotPath("c5")), { isBooked: true, bookingStatus: "confirmed", bookedByStudentUid: uid.B });
+        b.update(doc(as("T"), `users/${uid.B}`), { lessonsRemaining: increment(-1) });
+        await b.commit();
+      }],
+      ["the linked teacher declines a request and refunds", "y", async () => {
+        const b = writeBatch(as("T"));
+        b.update(doc(as("T"), slotPath("c1")), { bookingStatus: "request_declined" });
+        b.update(doc(as("T"), `users/${uid.B}`), { lessonsRemaining: increment(1), lessonCreditHistory: arrayUnion(entry(1, "r1")) });
+        await b.commit();
+      }],
+      ["a teacher of nobody refunds the student", "n", () => updateDoc(doc(as("U"), `users/${uid.B}`), { lessonsRemaining: increment(1) })],
+      ["a teacher of nobody adds a slot under the teacher", "n", () => setDoc(doc(as("U"), slotPath("byU")), { ...slotFields, teacherUid: uid.U })],
+      ["a teacher of nobody deletes the teacher's slot", "n", () => deleteDoc(doc(as("U"), slotPath("c6")))],
+      ["the teacher moves the own slot to another teacher", "n", () => updateDoc(doc(as("T"), slotPath("c6")), { teacherUid: uid.U })],
+    ];
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+  });
+  it("lets the student who loses a race for a slot see it taken instead of a refusal", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const slotPath = `teacherAvailability/${uid.T}/slots/race1`;
+    await setDoc(doc(as("T"), slotPath), { teacherUid: uid.T, startTime: "18:00", endTime: "19:00", isBooked: false, bookingStatus: "available", bookedByStudentUid: null });
+    for (const p of ["B", "N"] as Person[]) await setDoc(doc(as(p), `users/${uid[p]}`), profile("student", p), { merge: true });
+    let bothRead!: () => void;
+    const gate = new Promise<void>((r) => (bothRead = r));
+    let reads = 0;
+    const attempt = (p: Person) =>
+      runTransaction(as(p), async (tx) => {
+        const snap = await tx.get(doc(as(p), slotPath));
+        if (++reads === 2) bothRead();
+        await gate; // both first attempts read the free slot before either commits
+        const data = snap.data() as { bookingStatus: string };
+        if (data.bookingStatus !== "available") return "taken";
+        tx.update(doc(as(p), slotPath), { isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: uid[p], studentBookingNotes: "" });
+        tx.update(doc(as(p), `users/${uid[p]}`), { lessonsRemaining: increment(-1) });
+        return "requested";
+      });
+    const outcomes = await Promise.all([attempt("B"), attempt("N")]);
+    expect(outcomes.sort()).toEqual(["requested", "taken"]);
   });
 });

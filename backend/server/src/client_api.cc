@@ -91,7 +91,8 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
     }
     case Request::Kind::kCommit: {
       Caller who = caller;
-      WriteCheck check = [rules, who, this](const Write& w, const Document* before, const Document* after) -> Status {
+      auto all_writes = std::make_shared<const std::vector<Write>>(request.writes);
+      WriteCheck check = [rules, who, all_writes, this](const Write& w, const Document* before, const Document* after) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
@@ -100,7 +101,17 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
           return n.ok() ? n.value() : -1;
         };
         InCommitCounterScope scope(&counter);
-        if (!rules->allow(who, op, w.path, before, after)) return denied();
+        CommitWritesScope writes_scope(all_writes.get());
+        if (!rules->allow(who, op, w.path, before, after)) {
+          // A transaction's write to a document that changed since the caller read it is a conflict the client
+          // retries (and then decides on what is there now), not a refusal, as long as the caller may read the
+          // document as it is: that answer reveals nothing a read would not.
+          const bool stale = w.update_time_us && *w.update_time_us != 0 && (!before || before->update_time_us != *w.update_time_us);
+          if (stale && rules->allow(who, Operation::kGet, w.path, before, nullptr)) {
+            return error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+          }
+          return denied();
+        }
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
       };

@@ -219,5 +219,35 @@ TEST_F(QueryEngineTest, ConcurrentCommitsAreGroupedAndAllDurable) {
   EXPECT_EQ(n.value(), 400);
 }
 
+// A transaction's update of a document deleted (or changed) since it was read is a conflict to retry, not a
+// missing document: the retry then decides on what is there now.
+TEST_F(QueryEngineTest, StaleTransactionWritesAreConflictsBeforeMissingDocuments) {
+  Write seed;
+  seed.kind = Write::Kind::kSet;
+  seed.path = "items/gone";
+  seed.fields["n"] = Value(int64_t{1});
+  auto seeded = store_->commit({seed});
+  ASSERT_TRUE(seeded.ok());
+  const int64_t read_version = seeded.value().update_times_us.at(0);
+  Write removal;
+  removal.kind = Write::Kind::kDelete;
+  removal.path = "items/gone";
+  ASSERT_TRUE(store_->commit({removal}).ok());
+
+  Write stale;
+  stale.kind = Write::Kind::kUpdate;
+  stale.path = "items/gone";
+  stale.must_exist = true;
+  stale.mask.push_back({"n"});
+  stale.fields["n"] = Value(int64_t{2});
+  stale.update_time_us = read_version;
+  auto r = store_->commit({stale});
+  EXPECT_EQ(r.status().code, Code::kAborted) << r.status().message;
+
+  // Without a version the same update is simply a missing document.
+  stale.update_time_us.reset();
+  EXPECT_EQ(store_->commit({stale}).status().code, Code::kNotFound);
+}
+
 }  // namespace
 }  // namespace uvo::backend

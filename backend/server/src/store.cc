@@ -411,14 +411,17 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
     sqlite3_reset(w_get_);
     // Preconditions are judged after the access check, so a caller who may not write a document learns
     // nothing about whether it exists: both cases answer permission-denied.
+    // A transaction's version comes first: a document deleted or created since it was read is a conflict the
+    // client retries, not a missing or existing document.
     Status pre = Status::Ok();
-    if (w.must_exist && *w.must_exist && !before) {
+    const bool stale = w.update_time_us &&
+                       !(*w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us));
+    if (stale) {
+      pre = error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+    } else if (w.must_exist && *w.must_exist && !before) {
       pre = error(Code::kNotFound, "No document to update: " + w.path);
     } else if (w.must_exist && !*w.must_exist && before) {
       pre = error(Code::kAlreadyExists, "Document already exists: " + w.path);
-    } else if (w.update_time_us) {
-      bool same = *w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us);
-      if (!same) pre = error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
     }
     if (pre.ok() && w.kind == Write::Kind::kUpdate && !before) {
       pre = error(Code::kNotFound, "No document to update: " + w.path);

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { PlannerRoute } from "@/ui/lessons/planner/planner_route";
+
+export const metadata: Metadata = { title: "Lesson Planner" };
 
 export default function Page() {
-  return <NotYetAvailable title="Planner" />;
+  return <PlannerRoute />;
 }

@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "uvo/backend/caller.h"
 #include "uvo/backend/value.h"
+#include "uvo/backend/write.h"
 
 namespace uvo::backend {
 
@@ -32,6 +34,24 @@ class InCommitCounterScope {
 
  private:
   const InCommitCounter* saved_;
+};
+
+// While the writer checks a commit's writes, all writes of that commit in order, so a rule on one document
+// can require a companion write in the same commit (a credit spent only together with a slot claimed).
+inline thread_local const std::vector<Write>* tls_commit_writes = nullptr;
+
+// Makes `writes` the current thread's commit writes for the scope's lifetime.
+class CommitWritesScope {
+ public:
+  explicit CommitWritesScope(const std::vector<Write>* writes) : saved_(tls_commit_writes) {
+    tls_commit_writes = writes;
+  }
+  ~CommitWritesScope() { tls_commit_writes = saved_; }
+  CommitWritesScope(const CommitWritesScope&) = delete;
+  CommitWritesScope& operator=(const CommitWritesScope&) = delete;
+
+ private:
+  const std::vector<Write>* saved_;
 };
 
 // The kind of access being checked.
