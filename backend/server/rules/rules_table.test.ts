@@ -14,10 +14,12 @@ import {
   getDoc,
   getDocs,
   getFirestore,
+  query,
   serverTimestamp,
   setDoc,
   Timestamp,
   updateDoc,
+  where,
   type Firestore,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
@@ -636,5 +638,31 @@ describe.skipIf(backendMissing)("access rules table", () => {
     expect(await allowed(() => updateDoc(doc(db, `users/${uid.O}`), { role: "teacher" }))).toBe(false);
     expect(await allowed(() => setDoc(doc(db, `users/${uid.O}`), { role: "teacher" }, { merge: true }))).toBe(false);
     expect((await getDoc(doc(db, `users/${uid.O}`))).data()?.role).toBe("student");
+  });
+  it("lets only the author write news items and only the author's linked students read them", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const item = (p: Person) => doc(as(p), "newsItems/byT");
+    const news = { title: "Recital", content: "Friday", itemDate: Timestamp.fromDate(new Date(2026, 5, 1)), authorName: "Tess" };
+    const cases: [string, "y" | "n", () => Promise<unknown>][] = [
+      ["the teacher adds an own item", "y", () => setDoc(item("T"), { ...news, authorUid: uid.T, createdAt: serverTimestamp(), updatedAt: serverTimestamp() })],
+      ["a teacher adds an item in another teacher's name", "n", () => setDoc(doc(as("U"), "newsItems/forged"), { ...news, authorUid: uid.T })],
+      ["a linked student adds an item", "n", () => setDoc(doc(as("S"), "newsItems/byS"), { ...news, authorUid: uid.S })],
+      ["the teacher edits it", "y", () => updateDoc(item("T"), { title: "Recital moved", updatedAt: serverTimestamp() })],
+      ["the teacher's edit rewrites its creation time", "n", () => updateDoc(item("T"), { createdAt: serverTimestamp() })],
+      ["the teacher hands it to another author", "n", () => updateDoc(item("T"), { authorUid: uid.U })],
+      ["another teacher edits it", "n", () => updateDoc(item("U"), { title: "Mine now" })],
+      ["another teacher deletes it", "n", () => deleteDoc(item("U"))],
+      ["a linked student reads it", "y", () => getDoc(item("S"))],
+      ["a linked student lists the teacher's items", "y", () => getDocs(query(collection(as("S"), "newsItems"), where("authorUid", "==", uid.T)))],
+      ["a student of no teacher reads it", "n", () => getDoc(item("O"))],
+      ["a student of no teacher lists the teacher's items", "n", () => getDocs(query(collection(as("O"), "newsItems"), where("authorUid", "==", uid.T)))],
+      ["a teacher of nobody reads it", "n", () => getDoc(item("U"))],
+      ["a linked student edits it", "n", () => updateDoc(item("S"), { title: "Hi" })],
+      ["a linked student deletes it", "n", () => deleteDoc(item("S"))],
+      ["the teacher deletes it", "y", () => deleteDoc(item("T"))],
+    ];
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
   });
 });
