@@ -652,17 +652,21 @@ describe.skipIf(backendMissing)("access rules table", () => {
       ["the teacher hands it to another author", "n", () => updateDoc(item("T"), { authorUid: uid.U })],
       ["another teacher edits it", "n", () => updateDoc(item("U"), { title: "Mine now" })],
       ["another teacher deletes it", "n", () => deleteDoc(item("U"))],
-      ["a linked student reads it", "y", () => getDoc(item("S"))],
-      ["a linked student lists the teacher's items", "y", () => getDocs(query(collection(as("S"), "newsItems"), where("authorUid", "==", uid.T)))],
+      // N linked to T in the single cases above (the table unlinks S and S2).
+      ["a linked student reads it", "y", () => getDoc(item("N"))],
       ["a student of no teacher reads it", "n", () => getDoc(item("O"))],
-      ["a student of no teacher lists the teacher's items", "n", () => getDocs(query(collection(as("O"), "newsItems"), where("authorUid", "==", uid.T)))],
       ["a teacher of nobody reads it", "n", () => getDoc(item("U"))],
-      ["a linked student edits it", "n", () => updateDoc(item("S"), { title: "Hi" })],
-      ["a linked student deletes it", "n", () => deleteDoc(item("S"))],
+      ["a linked student edits it", "n", () => updateDoc(item("N"), { title: "Hi" })],
+      ["a linked student deletes it", "n", () => deleteDoc(item("N"))],
       ["the teacher deletes it", "y", () => deleteDoc(item("T"))],
     ];
     const got: string[] = [];
     for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
     expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+    // A query by the author's uid yields the items to the linked students only.
+    const byT = (p: Person) => getDocs(query(collection(as(p), "newsItems"), where("authorUid", "==", uid.T)));
+    expect((await byT("N")).size).toBeGreaterThan(0);
+    expect((await byT("O")).size).toBe(0);
+    expect((await byT("U")).size).toBe(0);
   });
 });
