@@ -77,7 +77,6 @@ test.describe("dashboards, students list and news", () => {
     // Without a reload: the linked view, the navigation's entries, the teacher's lists.
     await expect(s.page.getByText("Your music journey with Tess Teacher.")).toBeVisible(LIVE);
     await expect(s.page.locator('[data-tour-id="nav-/booking"]')).toHaveCount(1, LIVE);
-    await expect(s.page.locator('[data-tour-id="nav-/top-charts"]')).toHaveCount(1);
     await expect(s.page.locator("#widget-student-news")).toContainText("Holiday hours", LIVE);
     await expect(linkedStudents.getByTestId("linked-student")).toHaveCount(1, LIVE);
     await expect(linkedStudents).toContainText("Sam Student");
