@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { DashboardRoute } from "@/ui/student/dashboard/dashboard_route";
+
+export const metadata: Metadata = { title: "Dashboard" };
 
 export default function Page() {
-  return <NotYetAvailable title="Dashboard" />;
+  return <DashboardRoute />;
 }

@@ -546,7 +546,9 @@ bool news_item(const Ctx& c) {
     case Operation::kCreate:
       return c.is(str(c.incoming, "authorUid")) && c.is_teacher();
     case Operation::kUpdate:
-      return c.is(str(c.existing, "authorUid")) && unchanged(c.existing, c.incoming, "authorUid");
+      // An edit keeps the author and the creation time.
+      return c.is(str(c.existing, "authorUid")) && unchanged(c.existing, c.incoming, "authorUid") &&
+             unchanged(c.existing, c.incoming, "createdAt");
     case Operation::kDelete:
       return c.is(str(c.existing, "authorUid"));
   }

@@ -15,11 +15,13 @@ import {
   getDoc,
   getDocs,
   getFirestore,
+  query,
   serverTimestamp,
   setDoc,
   Timestamp,
   updateDoc,
   runTransaction,
+  where,
   type Firestore,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
@@ -713,5 +715,35 @@ describe.skipIf(backendMissing)("access rules table", () => {
       });
     const outcomes = await Promise.all([attempt("B"), attempt("N")]);
     expect(outcomes.sort()).toEqual(["requested", "taken"]);
+  });
+  it("lets only the author write news items and only the author's linked students read them", async () => {
+    const as = (p: Person) => dbFor(server.origin, p);
+    const item = (p: Person) => doc(as(p), "newsItems/byT");
+    const news = { title: "Recital", content: "Friday", itemDate: Timestamp.fromDate(new Date(2026, 5, 1)), authorName: "Tess" };
+    const cases: [string, "y" | "n", () => Promise<unknown>][] = [
+      ["the teacher adds an own item", "y", () => setDoc(item("T"), { ...news, authorUid: uid.T, createdAt: serverTimestamp(), updatedAt: serverTimestamp() })],
+      ["a teacher adds an item in another teacher's name", "n", () => setDoc(doc(as("U"), "newsItems/forged"), { ...news, authorUid: uid.T })],
+      ["a linked student adds an item", "n", () => setDoc(doc(as("S"), "newsItems/byS"), { ...news, authorUid: uid.S })],
+      ["the teacher edits it", "y", () => updateDoc(item("T"), { title: "Recital moved", updatedAt: serverTimestamp() })],
+      ["the teacher's edit rewrites its creation time", "n", () => updateDoc(item("T"), { createdAt: serverTimestamp() })],
+      ["the teacher hands it to another author", "n", () => updateDoc(item("T"), { authorUid: uid.U })],
+      ["another teacher edits it", "n", () => updateDoc(item("U"), { title: "Mine now" })],
+      ["another teacher deletes it", "n", () => deleteDoc(item("U"))],
+      // N linked to T in the single cases above (the table unlinks S and S2).
+      ["a linked student reads it", "y", () => getDoc(item("N"))],
+      ["a student of no teacher reads it", "n", () => getDoc(item("O"))],
+      ["a teacher of nobody reads it", "n", () => getDoc(item("U"))],
+      ["a linked student edits it", "n", () => updateDoc(item("N"), { title: "Hi" })],
+      ["a linked student deletes it", "n", () => deleteDoc(item("N"))],
+      ["the teacher deletes it", "y", () => deleteDoc(item("T"))],
+    ];
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+    // A query by the author's uid yields the items to the linked students only.
+    const byT = (p: Person) => getDocs(query(collection(as(p), "newsItems"), where("authorUid", "==", uid.T)));
+    expect((await byT("N")).size).toBeGreaterThan(0);
+    expect((await byT("O")).size).toBe(0);
+    expect((await byT("U")).size).toBe(0);
   });
 });

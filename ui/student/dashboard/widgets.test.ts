@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { DashboardWidgetPreferences } from "@/data/types";
 import { arrangeWidgets, LINKED_STUDENT_WIDGETS, preferenceRecord, TEACHER_WIDGETS, toggleWidget, UNLINKED_STUDENT_WIDGETS } from "./widgets";
 
 const ids = (ws: { id: string; visible: boolean }[]) => ws.map((w) => `${w.id}${w.visible ? "" : "(hidden)"}`);
@@ -48,7 +49,7 @@ describe("dashboard widget arrangement", () => {
       want: ["teacherId", "requestedBookings", "teacherNews", "linkedStudents"],
     },
   ])("$name", ({ defs, record, want }) => {
-    expect(ids(arrangeWidgets(defs, record))).toEqual(want);
+    expect(ids(arrangeWidgets(defs, record as Partial<DashboardWidgetPreferences> | undefined))).toEqual(want);
   });
 
   it("a toggle saves every widget's visibility and the current order", () => {

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { NewsRoute } from "@/ui/teacher/news/news_route";
+
+export const metadata: Metadata = { title: "Manage News" };
 
 export default function Page() {
-  return <NotYetAvailable title="Manage News" />;
+  return <NewsRoute />;
 }

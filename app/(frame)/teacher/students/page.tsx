@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { StudentsRoute } from "@/ui/teacher/students/students_route";
+
+export const metadata: Metadata = { title: "Students" };
 
 export default function Page() {
-  return <NotYetAvailable title="Students" />;
+  return <StudentsRoute />;
 }

@@ -1,0 +1,133 @@
+// The Dashboard, the students list and the teacher's news in Chromium against the real server, the teacher and
+// the student in separate browser contexts: the Teacher ID made on the teacher's first visit links the student
+// (typed with blanks around it); the student's view, navigation, the teacher's linked students and the
+// students list follow live; a news item reaches the student's Studio News first, live, and goes when the
+// student unlinks; a search without a match says so.
+import type { Browser, BrowserContext, Page } from "@playwright/test";
+import { Timestamp, deleteDoc, doc, serverTimestamp, setDoc, addDoc, collection } from "@/backend/sdk/firestore";
+import { newUserProfile } from "@/data/defaults";
+import { expect, test } from "./fixtures";
+import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+
+const PASSWORD = "correct horse battery";
+const TIME_ZONE = "Europe/Berlin";
+
+async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
+  const email = uniqueEmail(label);
+  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
+  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
+  await setDoc(doc(client.db, "users", client.uid), profile);
+  return { ...client, email };
+}
+
+async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  const page = await context.newPage();
+  await page.goto("/auth/login/");
+  await page.getByLabel("Email Address").first().fill(email);
+  await page.getByLabel("Password").first().fill(PASSWORD);
+  await page.getByRole("button", { name: "Sign In", exact: true }).click();
+  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 30_000 });
+  return { context, page };
+}
+
+const LIVE = { timeout: 20_000 };
+
+test.describe("dashboards, students list and news", () => {
+  test.setTimeout(240_000);
+
+  test("a Teacher ID links a student and everything follows live", async ({ browser, baseURL }) => {
+    const teacher = await account(baseURL!, "dash-teacher", "Tess Teacher", "teacher");
+    const student = await account(baseURL!, "dash-student", "Sam Student", "student");
+    // An older item, so the new one must come first.
+    const lastMonth = new Date();
+    lastMonth.setMonth(lastMonth.getMonth() - 1);
+    await addDoc(collection(teacher.db, "newsItems"), {
+      title: "Holiday hours", content: "Closed on Monday", itemDate: Timestamp.fromDate(lastMonth), authorUid: teacher.uid,
+      authorName: "Tess Teacher", createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+    });
+
+    const t = await signedInContext(browser, baseURL!, teacher.email);
+    const s = await signedInContext(browser, baseURL!, student.email);
+
+    // The teacher's first visit makes the Teacher ID; copying it says so.
+    await expect(t.page.getByRole("heading", { name: "Teacher Dashboard" })).toBeVisible(LIVE);
+    const idBox = t.page.getByTestId("teacher-id");
+    await expect(idBox).toHaveText(/^UVO-TCHR-[0-9A-Z]{7}$/, LIVE);
+    const teacherId = (await idBox.textContent())!.trim();
+    await t.page.getByRole("button", { name: "Copy Teacher ID" }).click();
+    await expectToast(t.page, "Copied!", "");
+    const linkedStudents = t.page.locator("#widget-linked-students");
+    await expect(linkedStudents).toContainText("No students linked yet.", LIVE);
+    await expect(t.page.locator("#widget-teacher-news")).toContainText("Holiday hours", LIVE);
+
+    const roster = await t.context.newPage();
+    await roster.goto("/teacher/students/");
+    await expect(roster.getByText("Linked Students (0)")).toBeVisible(LIVE);
+    await expect(roster.getByText("No students linked yet.")).toBeVisible();
+
+    // The student, unlinked: no booking in the navigation; links with the ID typed with blanks around it.
+    await expect(s.page.getByText("Connect to a teacher to unlock more features!")).toBeVisible(LIVE);
+    await expect(s.page.locator('[data-tour-id="nav-/booking"]')).toHaveCount(0);
+    await s.page.getByLabel("Teacher ID").fill(`  ${teacherId}  `);
+    await s.page.getByRole("button", { name: "Link Account" }).click();
+    await expectToast(s.page, "Success!", "You are now linked with Tess Teacher.");
+
+    // Without a reload: the linked view, the navigation's entries, the teacher's lists.
+    await expect(s.page.getByText("Your music journey with Tess Teacher.")).toBeVisible(LIVE);
+    await expect(s.page.locator('[data-tour-id="nav-/booking"]')).toHaveCount(1, LIVE);
+    await expect(s.page.locator("#widget-student-news")).toContainText("Holiday hours", LIVE);
+    await expect(linkedStudents.getByTestId("linked-student")).toHaveCount(1, LIVE);
+    await expect(linkedStudents).toContainText("Sam Student");
+    await expect(roster.getByText("Linked Students (1)")).toBeVisible(LIVE);
+    await expect(roster.getByTestId("student-row")).toContainText(student.email);
+
+    // A search without a match, and the count that follows it.
+    const search = roster.getByPlaceholder("Search students by name or email...");
+    await search.fill("Nobody");
+    await expect(roster.getByText('No students found matching "Nobody".')).toBeVisible();
+    await expect(roster.getByText("Try a different search term or clear the search.")).toBeVisible();
+    await expect(roster.getByText("Linked Students (0)")).toBeVisible();
+    await search.fill("SAM");
+    await expect(roster.getByText("Linked Students (1)")).toBeVisible();
+
+    // The teacher posts news; it comes first on the student's dashboard, live.
+    await roster.goto("/teacher/news/");
+    await expect(roster.getByRole("heading", { name: "Manage News Feed" })).toBeVisible(LIVE);
+    await expect(roster.getByTestId("news-item")).toHaveCount(1, LIVE);
+    await roster.getByRole("button", { name: "Add News Item" }).click();
+    const dialog = roster.getByRole("dialog");
+    await expect(dialog.getByRole("heading", { name: "Add New News Item" })).toBeVisible();
+    await dialog.getByLabel("Title").fill("Spring recital");
+    await dialog.getByLabel("Content/Notes").fill("Saturday at 5pm.\nBring your music.");
+    await dialog.getByRole("button", { name: "Add News Item" }).click();
+    await expectToast(roster, "News Item Added", '"Spring recital" created.');
+    await expect(roster.getByTestId("news-item").first()).toContainText("Spring recital", LIVE);
+    const studentNews = s.page.getByTestId("student-news-item");
+    await expect(studentNews).toHaveCount(2, LIVE);
+    await expect(studentNews.first()).toContainText("Spring recital");
+    await expect(studentNews.first()).toContainText("Bring your music.");
+    await expect(t.page.getByTestId("teacher-news-item").first()).toContainText("Spring recital", LIVE);
+
+    // The student unlinks: the teacher's news is gone from the student's dashboard, and the lists follow.
+    await deleteDoc(doc(student.db, "studentTeacherLinks", student.uid));
+    await expect(s.page.getByText("Spring recital")).toHaveCount(0, LIVE);
+    await expect(s.page.getByText("Connect to a teacher to unlock more features!")).toBeVisible(LIVE);
+    await expect(linkedStudents).toContainText("No students linked yet.", LIVE);
+
+    await t.context.close();
+    await s.context.close();
+  });
+
+  test("students and signed-in non-teachers are turned away from the teacher screens", async ({ browser, baseURL }) => {
+    const student = await account(baseURL!, "dash-denied", "Dee Student", "student");
+    const s = await signedInContext(browser, baseURL!, student.email);
+    await s.page.goto("/teacher/news/");
+    await expectToast(s.page, "Access Denied", "You must be a teacher to manage news.", "destructive");
+    await expect(s.page).toHaveURL(/\/dashboard\/?$/, LIVE);
+    await s.page.goto("/teacher/students/");
+    await expect(s.page).toHaveURL(/\/dashboard\/?$/, LIVE);
+    await s.context.close();
+  });
+});
