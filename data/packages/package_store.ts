@@ -2,6 +2,7 @@
 
 import {
   addDoc, collection, deleteDoc, doc, onSnapshot, orderBy, query, serverTimestamp, Timestamp, updateDoc, where,
+  type QuerySnapshot,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import type { LessonPackage, WithId } from "@/data/types";
@@ -23,7 +24,7 @@ export function watchTeacherPackages(
   );
   return onSnapshot(
     q,
-    (snap) => onList(snap.docs.map((d) => ({ id: d.id, ...(d.data() as LessonPackage) }))),
+    (snap: QuerySnapshot) => onList(snap.docs.map((d) => ({ id: d.id, ...(d.data() as LessonPackage) }))),
     onError,
   );
 }
