@@ -1,20 +1,13 @@
-// The teacher's credit changes by hand: one update of the student's profile each, the balance moved by an
-// atomic increment and the ledger entry added by an array union.
+// The teacher's credit changes by hand on a student's profile.
 
-import { arrayUnion, doc, increment, Timestamp, updateDoc } from "@/backend/sdk/firestore";
+import { doc, updateDoc } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
-import { extraLessonsEntry, manualLessonEntry } from "./credit_history";
+import { extraLessonsUpdate, manualLessonUpdate } from "./credit_updates";
 
 export async function addExtraLessons(studentUid: string, count: number, teacherName: string): Promise<void> {
-  await updateDoc(doc(db, "users", studentUid), {
-    lessonsRemaining: increment(count),
-    lessonCreditHistory: arrayUnion(extraLessonsEntry(Timestamp.now(), count, teacherName)),
-  });
+  await updateDoc(doc(db, "users", studentUid), extraLessonsUpdate(count, teacherName));
 }
 
 export async function logLessonByHand(studentUid: string, teacherName: string): Promise<void> {
-  await updateDoc(doc(db, "users", studentUid), {
-    lessonsRemaining: increment(-1),
-    lessonCreditHistory: arrayUnion(manualLessonEntry(Timestamp.now(), teacherName)),
-  });
+  await updateDoc(doc(db, "users", studentUid), manualLessonUpdate(teacherName));
 }
