@@ -640,9 +640,11 @@ describe.skipIf(backendMissing)("access rules table", () => {
   });
 
   // The student's profile as the Student Profile screen writes it: the linked teacher T sets details, goals,
-  // feature flags, package and credits; a teacher of nobody (U) and another student (S2) set none of them.
+  // feature flags, package and credits of B (T's student, whose link the table leaves alone); a teacher of
+  // nobody (U) and another student (S2) set none of them.
   it("lets only the linked teacher set a student's details, goals, flags, package and credits", async () => {
-    const as = (p: Person) => doc(dbFor(server.origin, p), `users/${uid.S}`);
+    const as = (p: Person) => doc(dbFor(server.origin, p), `users/${uid.B}`);
+    await setDoc(as("B"), profile("student", "Bea"), { merge: true });
     const entry = (n: number) => ({ id: `e${n}`, date: Timestamp.now(), description: "Extra lessons added by Teacher (T)", amountChange: n, actorName: "T" });
     const writes: [string, Record<string, unknown>][] = [
       ["details", { firstName: "Sam", lastName: "Lee", displayName: "Sam Lee", favouriteSongs: "Yesterday" }],
