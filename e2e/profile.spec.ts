@@ -3,7 +3,7 @@
 // teacher's detail edit, credits and packages switch reach the student's profile live, an insight is
 // generated and listed, and after unlinking the former teacher gets the load error.
 import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { Timestamp, doc, getDoc, serverTimestamp, setDoc } from "@/backend/sdk/firestore";
+import { Timestamp, collection, doc, getDoc, getDocs, query, serverTimestamp, setDoc, where, type Firestore } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { newUserProfile } from "@/data/defaults";
 import type { Goal } from "@/data/types";
@@ -46,6 +46,12 @@ async function openGoalDialog(page: Page, title: string) {
   const dialog = page.getByRole("dialog");
   await dialog.getByLabel("Goal Title").fill(title);
   return dialog;
+}
+
+/** The `USER_PROFILE_UPDATED` entries written by `actorUid`, as that user reads them. */
+async function profileEntries(db: Firestore, actorUid: string) {
+  const snap = await getDocs(query(collection(db, "activityLog"), where("actorUid", "==", actorUid)));
+  return snap.docs.map((d) => d.data()).filter((e) => e.actionType === "USER_PROFILE_UPDATED");
 }
 
 const goalCard = (page: Page, title: string) => page.getByTestId("goal-card").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
@@ -95,6 +101,9 @@ test.describe("profiles of a student and the linked teacher", () => {
     await t.page.getByRole("button", { name: "Save Preferences" }).click();
     await expectToast(t.page, "Student Profile Updated", "Sam Student's profile details saved.");
     await expect(s.page.getByLabel("Favourite Colour")).toHaveValue("Purple", { timeout: 20_000 });
+    expect(await profileEntries(teacher.db, teacher.uid)).toMatchObject([
+      { details: { studentName: "Sam Student", updatedFields: ["Favourite Colour"] }, targetStudentUid: student.uid, targetTeacherUid: teacher.uid },
+    ]);
 
     // Credits added by the teacher appear in the student's ledger.
     await expect(s.page.getByTestId("ledger-lessons")).toHaveText("Lessons Remaining: 0");
@@ -146,6 +155,9 @@ test.describe("profiles of a student and the linked teacher", () => {
     await expectToast(s.page, "Profile Updated", "Your profile details have been saved.");
     const stored = (await getDoc(doc(student.db, "users", student.uid))).data()!;
     expect(stored).toMatchObject({ firstName: "Samantha", favouriteColour: "Green", displayName: "Samantha Student" });
+    expect(await profileEntries(student.db, student.uid)).toMatchObject([
+      { actorName: "Samantha Student", details: { updatedFields: ["First Name", "Favourite Colour", "Display Name"] }, targetStudentUid: student.uid },
+    ]);
     await s.page.getByRole("button", { name: "Unlink Teacher" }).click();
     await expect(s.page.getByRole("dialog")).toContainText("Unlinking from your teacher will prevent you from booking lessons and sharing progress.");
     await s.page.getByRole("button", { name: "Yes, Unlink" }).click();
