@@ -142,7 +142,7 @@ test.describe("profiles of a student and the linked teacher", () => {
     await t.context.close();
   });
 
-  test("the student's own details: one update of the changed fields, No Changes, the activity entry", async ({ browser, baseURL }) => {
+  test("the student's own details: one update of the changed fields, No Changes, the activity entry, unlinking", async ({ browser, baseURL }) => {
     const { student } = await linkedPair(baseURL!);
     const s = await signedInContext(browser, baseURL!, student.email);
     await s.page.goto("/profile/");
@@ -162,6 +162,14 @@ test.describe("profiles of a student and the linked teacher", () => {
     await expect(s.page.getByRole("dialog")).toContainText("Unlinking from your teacher will prevent you from booking lessons and sharing progress.");
     await s.page.getByRole("button", { name: "Yes, Unlink" }).click();
     await expect(s.page.getByText("You are not currently linked to a teacher.")).toBeVisible({ timeout: 20_000 });
+
+    // The teacher's screens refuse a student.
+    await s.page.goto(`/teacher/student-profile/?id=${student.uid}`);
+    await expectToast(s.page, "Access Denied", "You must be a teacher to view this page.", "destructive");
+    await expect(s.page).toHaveURL(/\/dashboard\/?$/, { timeout: 20_000 });
+    await s.page.goto("/teacher/packages/");
+    await expectToast(s.page, "Access Denied", "You must be a teacher to manage packages.", "destructive");
+    await expect(s.page).toHaveURL(/\/dashboard\/?$/, { timeout: 20_000 });
     await s.context.close();
   });
 
