@@ -7,10 +7,11 @@ const AREAS = ["frame", "identity", "student", "lessons", "teacher"];
 /** What each area offers the other areas (relative to its folder); everything else in it is its own. */
 const AREA_ENTRIES = {
   frame: ["./index.ts", "./desktop_signin/sign_in_with_desktop_browser.ts"],
-  identity: ["./index.ts"],
+  identity: ["./index.ts", "./profile/index.ts"],
   // The engagement kit is shared by every area; the Songs screen shares its board, table and dialog.
   student: ["./index.ts", "./engagement/index.ts", "./songs/index.ts"],
-  lessons: ["./index.ts"],
+  // The packages card and the credit ledger are shared with the profile screens.
+  lessons: ["./index.ts", "./packages/index.ts"],
   teacher: ["./index.ts"],
 };
 const areaDirs = AREAS.map((a) => `./ui/${a}`);

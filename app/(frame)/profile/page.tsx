@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { ProfileRoute } from "@/ui/identity/profile/profile_route";
+
+export const metadata: Metadata = { title: "My Profile" };
 
 export default function Page() {
-  return <NotYetAvailable title="My Profile" />;
+  return <ProfileRoute />;
 }

@@ -1,9 +1,10 @@
 // Document rules. Each path pattern has one rule set; anything not matched is refused.
 //
 // Who may do what (a "linked teacher" of student S is the teacherUid of studentTeacherLinks/S):
-//   users/{uid}                    owner; linked teacher (not delete); administrator reads. `role` is set
-//                                  at creation only; coin mirrors and insights are the server's. The owner
-//                                  spends lesson credits only in the commit that requests as many free slots.
+//   users/{uid}                    owner; linked teacher (not delete; only details, goals, feature flags,
+//                                  package and credits); administrator reads. `role` is set at creation
+//                                  only; coin mirrors and insights are the server's. The owner spends lesson
+//                                  credits only in the commit that requests as many free slots.
 //   users/{uid}/songs              owner and linked teacher; administrator reads. At most 1000 per student.
 //   users/{uid}/noteLabels         owner and linked teacher.
 //   users/{uid}/notes              owner and linked teacher; a private note only for its author (reads,
@@ -231,6 +232,70 @@ bool ledger_appends_spending(const Document* before, const Document* after, doub
 }
 
 // users/{uid}
+// What the linked teacher may change on a student's profile: the personal details, goals, feature flags,
+// assigned package and lesson credits with their ledger. Everything else there is the student's.
+constexpr const char* kTeacherProfileFields[] = {
+    "firstName", "lastName", "displayName",      "birthday", "favouriteArtists",    "favouriteSongs",
+    "favouriteColour", "goals", "lessonsRemaining", "lessonCreditHistory", "assignedPackage", "preferences"};
+
+bool teacher_may_change(const std::string& name) {
+  return std::any_of(std::begin(kTeacherProfileFields), std::end(kTeacherProfileFields),
+                     [&](const char* f) { return name == f; });
+}
+
+// Of the preferences, the teacher changes only the feature flags.
+bool only_feature_flags_change(const Document* before, const Document* after) {
+  static const Map kEmpty;
+  const Value* a = field(before, "preferences");
+  const Value* b = field(after, "preferences");
+  const Map& am = a && a->map() ? *a->map() : kEmpty;
+  const Map& bm = b && b->map() ? *b->map() : kEmpty;
+  if (b && !b->map()) return false;
+  for (const auto& [k, v] : am) {
+    auto it = bm.find(k);
+    if (k != "featureFlags" && (it == bm.end() || !same_value(&v, &it->second))) return false;
+  }
+  for (const auto& [k, v] : bm)
+    if (k != "featureFlags" && !am.count(k)) return false;
+  return true;
+}
+
+// Absent, or a map of the two flags as booleans.
+bool well_formed_feature_flags(const Value* flags) {
+  if (!flags) return true;
+  const Map* m = flags->map();
+  if (!m) return false;
+  for (const auto& [k, v] : *m)
+    if ((k != "bookingEnabled" && k != "packagesEnabled") || !std::holds_alternative<bool>(v.v)) return false;
+  return true;
+}
+
+// The ledger only grows: every stored entry stays, in its place.
+bool ledger_kept(const Document* before, const Document* after, const char* name) {
+  const Value* a = field(before, name);
+  const Value* b = field(after, name);
+  const auto* old_entries = a ? a->array() : nullptr;
+  if (!old_entries || old_entries->empty()) return !b || b->array();
+  const auto* new_entries = b ? b->array() : nullptr;
+  if (!new_entries || new_entries->size() < old_entries->size()) return false;
+  for (size_t i = 0; i < old_entries->size(); ++i)
+    if (!same_value(&(*old_entries)[i], &(*new_entries)[i])) return false;
+  return true;
+}
+
+// The linked teacher's change of a student's profile.
+bool teacher_profile_change(const Ctx& c) {
+  for (const auto& k : changed_fields(c.existing, c.incoming))
+    if (!teacher_may_change(k)) return false;
+  if (!only_feature_flags_change(c.existing, c.incoming)) return false;
+  if (!well_formed_feature_flags(preference(c.incoming, "featureFlags"))) return false;
+  if (!ledger_kept(c.existing, c.incoming, "lessonCreditHistory")) return false;
+  const Value* goals = field(c.incoming, "goals");
+  if (goals && !goals->array()) return false;
+  const Value* package = field(c.incoming, "assignedPackage");
+  return !package || package->is_null() || package->map();
+}
+
 // Lesson credits, the assigned package and the feature flags are the linked teacher's to set; `role` is
 // fixed by the account's first profile for the account's lifetime (a re-created profile keeps it).
 bool user_profile(const Ctx& c, const std::string& uid) {
@@ -277,8 +342,9 @@ bool user_profile(const Ctx& c, const std::string& uid) {
         if (!ledger_appends_spending(c.existing, c.incoming, spent)) return false;
         if (!unchanged(c.existing, c.incoming, "assignedPackage")) return false;
         if (!same_value(preference(c.existing, "featureFlags"), preference(c.incoming, "featureFlags"))) return false;
+        return true;
       }
-      return true;
+      return teacher_profile_change(c);
     }
     case Operation::kDelete:
       return c.is(uid);

@@ -746,4 +746,26 @@ describe.skipIf(backendMissing)("access rules table", () => {
     expect((await byT("O")).size).toBe(0);
     expect((await byT("U")).size).toBe(0);
   });
+
+  // The student's profile as the Student Profile screen writes it: the linked teacher T sets details, goals,
+  // feature flags, package and credits of B (T's student, whose link the table leaves alone); a teacher of
+  // nobody (U) and another student (S2) set none of them.
+  it("lets only the linked teacher set a student's details, goals, flags, package and credits", async () => {
+    const as = (p: Person) => doc(dbFor(server.origin, p), `users/${uid.B}`);
+    await setDoc(as("B"), profile("student", "Bea"), { merge: true });
+    const entry = (n: number) => ({ id: `e${n}`, date: Timestamp.now(), description: "Extra lessons added by Teacher (T)", amountChange: n, actorName: "T" });
+    const writes: [string, Record<string, unknown>][] = [
+      ["details", { firstName: "Sam", lastName: "Lee", displayName: "Sam Lee", favouriteSongs: "Yesterday" }],
+      ["goals", { goals: [{ id: "1", title: "Scales", content: "", isArchived: false }] }],
+      ["feature flags", { "preferences.featureFlags": { bookingEnabled: false, packagesEnabled: true } }],
+      ["package", { assignedPackage: { packageId: "p9", packageName: "Std", lessonsPerMonth: 4 } }],
+      ["package removed", { assignedPackage: null }],
+      ["credits by hand", { lessonsRemaining: increment(2), lessonCreditHistory: arrayUnion(entry(2)) }],
+    ];
+    const who: [Person, "y" | "n"][] = [["T", "y"], ["U", "n"], ["S2", "n"]];
+    const cases = who.flatMap(([p, want]) => writes.map(([label, data]) => [`${p} ${label}`, want, () => updateDoc(as(p), data)] as const));
+    const got: string[] = [];
+    for (const [label, , op] of cases) got.push(`${label}: ${(await allowed(op)) ? "y" : "n"}`);
+    expect(got).toEqual(cases.map(([label, want]) => `${label}: ${want}`));
+  });
 });

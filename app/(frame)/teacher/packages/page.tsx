@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { PackagesRoute } from "@/ui/lessons/packages/packages_route";
+
+export const metadata: Metadata = { title: "Packages" };
 
 export default function Page() {
-  return <NotYetAvailable title="Packages" />;
+  return <PackagesRoute />;
 }

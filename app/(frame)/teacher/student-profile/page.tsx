@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { StudentProfileRoute } from "@/ui/teacher/student-profile/student_profile_route";
+
+export const metadata: Metadata = { title: "Student Profile" };
 
 export default function Page() {
-  return <NotYetAvailable title="Student Profile" />;
+  return <StudentProfileRoute />;
 }
