@@ -2,7 +2,7 @@
 
 // What Top Charts shows for the signed-in user, loaded again on "Retry" or when the user or role changes;
 // results of a load that has been overtaken are dropped.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { LeaderboardEntry } from "@/data/leaderboard/leaderboard";
 import { readOwnTeacherUid, readStudioName, watchLeaderboard } from "@/data/leaderboard/leaderboard_reads";
 
@@ -18,12 +18,12 @@ export const LOAD_FAILED = "Failed to load leaderboard data.";
 export function useTopCharts(uid: string | null, role: string | undefined, sessionLoading: boolean): { view: TopChartsView; retry: () => void } {
   const [view, setView] = useState<TopChartsView>({ kind: "loading" });
   const [attempt, setAttempt] = useState(0);
-  const generation = useRef(0);
 
   useEffect(() => {
     if (sessionLoading) return;
-    const mine = ++generation.current;
-    const current = () => mine === generation.current;
+    // Cleared when this load is overtaken (new inputs, "Retry" or the screen closing).
+    let live = true;
+    const current = () => live;
     const show = (v: TopChartsView) => current() && setView(v);
     let detach: (() => void) | null = null;
     if (!uid) {
@@ -63,8 +63,7 @@ export function useTopCharts(uid: string | null, role: string | undefined, sessi
         });
     }
     return () => {
-      // A load that is no longer the latest drops whatever arrives later.
-      if (current()) generation.current++;
+      live = false;
       detach?.();
     };
   }, [uid, role, sessionLoading, attempt]);
