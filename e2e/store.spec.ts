@@ -55,7 +55,9 @@ test("unlocking a reward lowers the balance, keeps the level and plays the confe
   await expect(balance(page)).toHaveText("200", { timeout: 20_000 });
   // Spending keeps the level: it follows the coins ever earned.
   await expect(page.getByTestId("mastery-level")).toHaveText("Apprentice");
+  // One burst over the window, gone once its last piece has fallen.
   await expect(page.locator("canvas")).toHaveCount(1);
+  await expect(page.locator("canvas")).toHaveCount(0, { timeout: 30_000 });
   // The repeatable reward stays available.
   await expect(card(page, "celebrate").getByRole("button", { name: "Activate" })).toBeEnabled();
 
