@@ -2,7 +2,7 @@
 
 // What a generate reward made: the poem as text, the avatar as a picture (an SVG inside an <img>, where it
 // cannot run anything).
-import { avatarImageSrc, type GeneratedReward } from "@/data/coins/unlock_reward";
+import { avatarImageSrc, type GeneratedReward } from "@/data/coins/generated_rewards";
 import { Button } from "@/ui/components/button";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
 

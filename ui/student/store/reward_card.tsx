@@ -30,7 +30,7 @@ export interface RewardCardProps {
   onPromptChange: (text: string) => void;
   onUnlock: () => void;
   supportEmail: string;
-  /** Shown on an unlocked generate reward whose result is kept: opens it again. */
+  /** Given when what this generate reward made is kept: opens it again. */
   onViewResult?: () => void;
 }
 
@@ -65,7 +65,7 @@ export function RewardCard({ reward, state, working, prompt, onPromptChange, onU
             {"Please email " + supportEmail + " with your username to claim this reward."}
           </InfoAlert>
         )}
-        {state.unlocked && onViewResult && (
+        {onViewResult && (
           <Button variant="outline" size="sm" onClick={onViewResult}>
             {reward.id === "aiPoem" ? "Read your poem" : "View your avatar"}
           </Button>
