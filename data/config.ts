@@ -39,6 +39,7 @@ export const settings = {
   webAppUrl: process.env.NEXT_PUBLIC_WEB_APP_URL ?? "",
   websiteUrl: process.env.NEXT_PUBLIC_WEBSITE_URL || "https://uvostudio.com",
   supportUrl: process.env.NEXT_PUBLIC_SUPPORT_URL || "https://uvostudio.com/support",
+  supportEmail: process.env.NEXT_PUBLIC_SUPPORT_EMAIL || "support@uvostudio.com",
   posthogKey: process.env.NEXT_PUBLIC_POSTHOG_KEY ?? "",
   posthogHost: process.env.NEXT_PUBLIC_POSTHOG_HOST || "https://eu.i.posthog.com",
   gaId: process.env.NEXT_PUBLIC_GA_ID ?? "",

@@ -4,3 +4,6 @@
 export { SessionContext, useSession, type Session, type SessionProfile } from "./session_context";
 export { toast, useToast, dismissToast, type ToastHandle, type ToastProps, type ToastVariant } from "./toast";
 export { isDesktopShell, isNativePlatform } from "./platform";
+export { useAppearance, type Appearance } from "./appearance/appearance";
+export { navigationTable, type NavEntry } from "./nav/nav_table";
+export { arrangeNavigation, type NavViewer } from "./nav/nav_filter";

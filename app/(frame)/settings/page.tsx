@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { SettingsRoute } from "@/ui/identity/settings/settings_route";
+
+export const metadata: Metadata = { title: "Settings" };
 
 export default function Page() {
-  return <NotYetAvailable title="Settings" />;
+  return <SettingsRoute />;
 }

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { StoreRoute } from "@/ui/student/store/store_route";
+
+export const metadata: Metadata = { title: "Achievements & Rewards" };
 
 export default function Page() {
-  return <NotYetAvailable title="Achievements & Rewards" />;
+  return <StoreRoute />;
 }

@@ -1,5 +1,8 @@
-import { NotYetAvailable } from "@/ui/frame/pages/not_yet_available";
+import type { Metadata } from "next";
+import { TopChartsRoute } from "@/ui/student/top_charts/top_charts_route";
+
+export const metadata: Metadata = { title: "Top Charts" };
 
 export default function Page() {
-  return <NotYetAvailable title="Top Charts" />;
+  return <TopChartsRoute />;
 }

@@ -1,5 +1,6 @@
 // "unlockReward": spends the caller's coins on a reward of the store in one transaction; a reward
-// that generates something answers what it made.
+// that generates something answers what it made and keeps it under `generatedRewards.<id>` of the
+// balance document, so the student can see it again later.
 #include "coin_catalogue.h"
 #include "coin_ledger.h"
 #include "doc_values.h"
@@ -45,6 +46,7 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
 
   // What a "generate" reward makes is prepared first; it is handed out only if the purchase commits.
   boost::json::value generated = nullptr;
+  Map kept;  // the same, as stored
   if (reward->action == RewardAction::kGenerate) {
     if (prompt.empty()) return error(Code::kInvalidArgument, "Please describe what you would like for \"" + title + "\".");
     if (prompt.size() > kMaxPrompt) {
@@ -62,10 +64,15 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
           songs.push_back({text_field(d.fields, "title"), text_field(d.fields, "artist"), text_field(d.fields, "status")});
         }
       }
-      generated = boost::json::object{{"type", "poem"}, {"poem", write_poem(name, songs, prompt)}};
+      std::string poem = write_poem(name, songs, prompt);
+      generated = boost::json::object{{"type", "poem"}, {"poem", poem}};
+      kept = Map{{"type", std::string("poem")}, {"poem", poem}};
     } else {
-      generated = boost::json::object{{"type", "avatar"}, {"mimeType", "image/svg+xml"}, {"svg", avatar_svg(prompt)}};
+      std::string svg = avatar_svg(prompt);
+      generated = boost::json::object{{"type", "avatar"}, {"mimeType", "image/svg+xml"}, {"svg", svg}};
+      kept = Map{{"type", std::string("avatar")}, {"mimeType", std::string("image/svg+xml")}, {"svg", svg}};
     }
+    kept["prompt"] = prompt;
   }
 
   const int64_t now = now_us_();
@@ -93,7 +100,14 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
     change.entry_id = entry_id;
     change.now_us = now;
     if (!reward->repeatable) change.unlock_reward = std::string(reward->id);
-    return coin_writes(caller.uid, apply_coin_change(current, owner, change), profile.value().has_value());
+    Map fields = apply_coin_change(current, owner, change);
+    if (!kept.empty()) {
+      kept["createdAt"] = timestamp_of_us(now);
+      Map made = map_field(fields, "generatedRewards");
+      made[std::string(reward->id)] = kept;
+      fields["generatedRewards"] = std::move(made);
+    }
+    return coin_writes(caller.uid, std::move(fields), profile.value().has_value());
   }, 25);
   if (!committed.ok()) return committed.status();
   boost::json::object answer{{"success", true}, {"rewardId", *reward_id}};

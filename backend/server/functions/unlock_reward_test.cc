@@ -1,6 +1,9 @@
 // "unlockReward" on the real server: repeatable and one-time rewards, generated rewards and refusals.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "test_world.h"
 
 namespace uvo::functions::testing {
@@ -117,6 +120,41 @@ TEST(UnlockReward, GenerateRewardsAnswerWhatTheyMade) {
   EXPECT_TRUE(b.at("unlockedRewards").at("aiPoem").as_bool());
   EXPECT_TRUE(b.at("unlockedRewards").at("aiAvatar").as_bool());
   EXPECT_EQ(error_status(unlock(w.client, s, "aiPoem", "again")), "ALREADY_EXISTS");
+
+  // What was made stays with the balance, to be shown again later.
+  const auto& kept = b.at("generatedRewards").as_object();
+  EXPECT_EQ(kept.at("aiPoem").at("poem").as_string(), pd.at("poem").as_string());
+  EXPECT_EQ(kept.at("aiPoem").at("prompt").as_string(), "my love of jazz");
+  EXPECT_EQ(kept.at("aiAvatar").at("svg").as_string(), ad.at("svg").as_string());
+  EXPECT_EQ(kept.at("aiAvatar").at("mimeType").as_string(), "image/svg+xml");
+}
+
+TEST(UnlockReward, WindowsUnlockingAtOnceNeverOverspend) {
+  SeedWorld& w = seed_world();
+  // A balance that pays for one celebration (100) and not two; eight windows press "Activate" together.
+  Account s = w.client.student("Quick Fingers");
+  w.client.commit(s, json::array{set_write("uvoCoinBalances/" + s.uid,
+                                           json::object{{"balance", 150}, {"breakdown", json::object{{"notes", 150}}},
+                                                        {"unlockedRewards", json::object{}}, {"coinHistory", json::array{}},
+                                                        {"ownerName", "Quick Fingers"}})});
+  constexpr int kWindows = 8;
+  std::vector<std::string> statuses(kWindows);
+  std::vector<std::thread> windows;
+  for (int i = 0; i < kWindows; ++i) {
+    windows.emplace_back([&, i] { statuses[i] = error_status(unlock(w.client, s, "celebrate")); });
+  }
+  for (auto& t : windows) t.join();
+  int unlocked = 0, refused = 0;
+  for (const auto& st : statuses) {
+    if (st.empty()) ++unlocked;
+    else if (st == "FAILED_PRECONDITION") ++refused;
+  }
+  EXPECT_EQ(unlocked, 1);
+  EXPECT_EQ(refused, kWindows - 1);
+  auto b = *w.client.get(s, "uvoCoinBalances/" + s.uid);
+  EXPECT_EQ(int_of(b, "balance"), 50);
+  EXPECT_EQ(b.at("coinHistory").as_array().size(), 1u);
+  EXPECT_EQ(int_of(*w.client.get(s, "users/" + s.uid), "uvoCoins"), 50);
 }
 
 }  // namespace
