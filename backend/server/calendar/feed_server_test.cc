@@ -340,5 +340,14 @@ TEST(CalendarFeed, TheTeachersTimeZoneGivesTheRightInstantAcrossSummerTime) {
   EXPECT_EQ(e.end, expected + 3600);
 }
 
+TEST(CalendarFeed, ADeletedAccountsAddressAnswersNothing) {
+  World& w = world();
+  User sam = w.api.user("Sam Gone", "student");
+  const std::string url = w.api.enable_feed(sam);
+  ASSERT_EQ(http("GET", url).status, 200);
+  ASSERT_EQ(http("POST", w.server.url() + "/v1/auth/delete", "{}", sam.token).status, 200);
+  EXPECT_EQ(http("GET", url).status, 404);
+}
+
 }  // namespace
 }  // namespace uvo::calendar::testing
