@@ -47,13 +47,12 @@ std::string feed_origin(const CalendarSettings& s, const backend::Config& config
 }
 
 // The settings answer both callables give.
-Result<json::value> settings_answer(CalendarModule& m, backend::Database& db, const backend::Config& config,
-                                    const HttpRequest& req, const std::string& uid, const std::string& role) {
+Result<json::value> settings_answer(CalendarModule& m, const backend::Config& config, const HttpRequest& req,
+                                    const std::string& uid, const std::string& role) {
   auto feed = m.store->feed_of(uid);
   if (!feed.ok()) return feed.status();
   auto settings = m.store->settings_of(uid);
   if (!settings.ok()) return settings.status();
-  (void)db;
   json::object out;
   out["feedEnabled"] = feed->has_value();
   if (feed->has_value()) {
@@ -124,7 +123,7 @@ HttpResponse callable(CalendarModule& m, backend::Database& db, const backend::C
     auto done = update_settings(m, caller.uid, data.get_object());
     if (!done.ok()) return error_response(done.status());
   }
-  auto answer = settings_answer(m, db, config, req, caller.uid, role);
+  auto answer = settings_answer(m, config, req, caller.uid, role);
   if (!answer.ok()) return error_response(answer.status());
   return backend::json_response(200, json::object{{"result", std::move(answer.value())}});
 }
