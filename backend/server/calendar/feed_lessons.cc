@@ -153,7 +153,8 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
 
   const std::string tz = teacher_uid.empty() ? std::string() : zone_for(store, teacher_uid, uid);
   const std::string their_teacher = teacher_view || teacher_uid.empty() ? std::string() : teacher_name(db, teacher_uid);
-  std::map<std::string, std::string> names;  // student uid -> name, for the teacher's view
+  std::map<std::string, std::string> names;    // student uid -> name, for the teacher's view
+  std::map<std::string, bool> linked_to_owner;  // student uid -> linked to this teacher now
   std::vector<FeedEvent> events;
   std::vector<SeenLesson> shown;
   for (const auto& d : candidates) {
@@ -166,7 +167,10 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
     if (teacher_view) {
       // Only lessons with students linked now; a lesson that no longer names its student is shown (as
       // cancelled) only to a feed that showed it before.
-      if (other.empty() || linked_teacher_of(db, other) != uid) continue;
+      if (other.empty()) continue;
+      auto linked = linked_to_owner.find(other);
+      if (linked == linked_to_owner.end()) linked = linked_to_owner.emplace(other, linked_teacher_of(db, other) == uid).first;
+      if (!linked->second) continue;
     } else {
       if (!booked_by.empty() && booked_by != uid) continue;
       if (booked_by.empty() && row == seen.end()) continue;
