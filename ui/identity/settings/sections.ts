@@ -1,6 +1,7 @@
 // The Settings screen's cards, in order: the main column (two thirds on wide windows) and the side column.
 // A new card is one more line here; a card that does not apply to the user renders nothing.
 import type { ComponentType } from "react";
+import { CalendarFeedSettings } from "@/ui/lessons";
 import { AppearanceSection } from "./appearance_section";
 import { DangerZoneSection } from "./danger_zone_section";
 import { LeaderboardSection } from "./leaderboard_section";
@@ -18,6 +19,7 @@ export interface SettingsSection {
 export const SETTINGS_SECTIONS: readonly SettingsSection[] = [
   { id: "profile", column: "main", Component: ProfileSection },
   { id: "navigation", column: "main", Component: NavigationSection },
+  { id: "calendar", column: "main", Component: CalendarFeedSettings },
   { id: "appearance", column: "side", Component: AppearanceSection },
   { id: "sound", column: "side", Component: SoundSection },
   { id: "notifications", column: "side", Component: NotificationsSection },

@@ -1,0 +1,1 @@
+export { CalendarFeedSettings } from "./calendar_feed_settings";
