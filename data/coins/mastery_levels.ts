@@ -53,3 +53,8 @@ export function masteryProgress(total: number, levels: readonly MasteryLevel[] =
   const percent = ((total - level.minimum) / (next.minimum - level.minimum)) * 100;
   return { total, level, next, percent: Math.max(0, Math.min(100, percent)) };
 }
+
+/** A whole number grouped by the locale (0 for anything that is not a number). */
+export function groupCoins(n: number | null | undefined, locale?: string): string {
+  return (typeof n === "number" && Number.isFinite(n) ? n : 0).toLocaleString(locale);
+}

@@ -12,7 +12,7 @@ import { logActivity } from "@/data/activity/log_activity";
 import { db } from "@/data/backend/db";
 import { featureEnabled, paths } from "@/data/defaults";
 import type { AvailabilitySlot, BookingStatus, CreditEntry, UserProfile, WithId } from "@/data/types";
-import { bulkRefundEntries, requestEntry, teacherBookingEntry } from "./credit_entries";
+import { bulkRefundEntries, requestEntry, teacherBookingEntry } from "@/data/credits/booking_entries";
 import { startsAfter } from "./slot_time";
 
 export type SlotEvent =

@@ -8,7 +8,7 @@ import { db } from "@/data/backend/db";
 import { featureEnabled, paths } from "@/data/defaults";
 import { addSlots, deleteFreeSlot, editFreeSlot, SlotNotFreeError } from "@/data/lessons/availability_writes";
 import { generateBlock, overlapsAny, type TimeSpan } from "@/data/lessons/block_generation";
-import { declineRefundEntry } from "@/data/lessons/credit_entries";
+import { declineRefundEntry } from "@/data/credits/booking_entries";
 import type { NamedSlot, Slot } from "@/data/lessons/slot_doc";
 import {
   approveBookingRequest, bookForStudent, bulkCancelFutureBookings, cancelBookingByTeacher, confirmCancellation,

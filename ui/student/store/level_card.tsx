@@ -3,7 +3,7 @@
 // The level card: mastery level from the coins ever earned, the way to the next level, and the balance.
 import { Info, Trophy } from "lucide-react";
 import { useState } from "react";
-import { groupCoins, levelProgress, MASTERY_LEVELS, totalEarned } from "@/data/coins/levels";
+import { coinsEverEarned, groupCoins, MASTERY_LEVELS, masteryProgress } from "@/data/coins/mastery_levels";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent } from "@/ui/components/card";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
@@ -11,9 +11,9 @@ import { Spinner } from "@/ui/components/spinner";
 
 export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<string, unknown> | undefined; balance: number | undefined; loading: boolean }) {
   const [levelsOpen, setLevelsOpen] = useState(false);
-  const progress = levelProgress(totalEarned(breakdown));
+  const progress = masteryProgress(coinsEverEarned(breakdown));
   const progressText = progress.next
-    ? `${groupCoins(progress.total)} / ${groupCoins(progress.next.minCoins)} to next level`
+    ? `${groupCoins(progress.total)} / ${groupCoins(progress.next.minimum)} to next level`
     : `Total coins: ${groupCoins(progress.total)}`;
   return (
     <Card>
@@ -23,7 +23,7 @@ export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<s
             <Trophy className="h-10 w-10 text-yellow-500" aria-hidden />
             <div>
               <p className="text-sm text-muted-foreground">Mastery Level</p>
-              <p className="text-2xl font-bold" data-testid="mastery-level">{progress.current.name}</p>
+              <p className="text-2xl font-bold" data-testid="mastery-level">{progress.level.name}</p>
             </div>
             <Button variant="ghost" size="icon" aria-label="Mastery Levels" onClick={() => setLevelsOpen(true)}>
               <Info aria-hidden />
@@ -68,7 +68,7 @@ export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<s
                 {MASTERY_LEVELS.map((level, i) => (
                   <tr key={level.name} className="border-b last:border-0">
                     <td className="py-2">{`${i + 1}. ${level.name}`}</td>
-                    <td className="py-2 text-right">{groupCoins(level.minCoins)}</td>
+                    <td className="py-2 text-right">{groupCoins(level.minimum)}</td>
                   </tr>
                 ))}
               </tbody>

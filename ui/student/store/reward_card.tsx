@@ -3,7 +3,7 @@
 // One reward of the Uvo Store: what it is, its cost, its state and its button.
 import { Check, Coins, Gift, Image as ImageIcon, Mail, MessageCircle, PartyPopper, Quote, ScrollText } from "lucide-react";
 import type { LucideIcon } from "lucide-react";
-import { groupCoins } from "@/data/coins/levels";
+import { groupCoins } from "@/data/coins/mastery_levels";
 import type { Reward, RewardCardState, RewardId } from "@/data/coins/rewards";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "@/ui/components/card";

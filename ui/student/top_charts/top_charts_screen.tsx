@@ -3,7 +3,7 @@
 // `/top-charts`: the studio leaderboard for a teacher; for a student, the card that fits (join a studio, or
 // leaderboards coming soon).
 import { Trophy } from "lucide-react";
-import { groupCoins } from "@/data/coins/levels";
+import { groupCoins } from "@/data/coins/mastery_levels";
 import type { LeaderboardEntry } from "@/data/leaderboard/leaderboard";
 import { Badge } from "@/ui/components/badge";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
