@@ -4,7 +4,8 @@
 // students list follow live; a news item reaches the student's Studio News first, live, and goes when the
 // student unlinks; a search without a match says so.
 import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { Timestamp, deleteDoc, doc, serverTimestamp, setDoc, addDoc, collection } from "@/backend/sdk/firestore";
+import { Timestamp, addDoc, collection, deleteDoc, doc, getDoc, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
+import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { newUserProfile } from "@/data/defaults";
 import { expect, test } from "./fixtures";
 import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
@@ -115,6 +116,68 @@ test.describe("dashboards, students list and news", () => {
     await expect(s.page.getByText("Spring recital")).toHaveCount(0, LIVE);
     await expect(s.page.getByText("Connect to a teacher to unlock more features!")).toBeVisible(LIVE);
     await expect(linkedStudents).toContainText("No students linked yet.", LIVE);
+
+    await t.context.close();
+    await s.context.close();
+  });
+
+  test("the teacher approves and declines requests on the dashboard; the student asks to cancel", async ({ browser, baseURL }) => {
+    const teacher = await account(baseURL!, "dash-req-teacher", "Tara Teacher", "teacher");
+    const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 9).toUpperCase().padEnd(7, "0")}`;
+    await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Tara Teacher", email: teacher.email, teacherId });
+    const student = await account(baseURL!, "dash-req-student", "Rudi Student", "student");
+    await httpsCallable(getFunctions(student.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
+    // Two free slots next week, both requested by the student.
+    const day = new Date();
+    day.setHours(0, 0, 0, 0);
+    day.setDate(day.getDate() + 7);
+    for (const [id, start] of [["first", "09:00"], ["second", "11:00"]]) {
+      const ref = doc(teacher.db, "teacherAvailability", teacher.uid, "slots", id);
+      await setDoc(ref, {
+        teacherUid: teacher.uid, date: Timestamp.fromDate(day), startTime: start, endTime: start.replace(/^(\d\d)/, (h) => String(Number(h) + 1).padStart(2, "0")),
+        isBooked: false, bookingStatus: "available", bookedByStudentUid: null, studentBookingNotes: null,
+        cancellationRequestByStudentNote: null, studentRequestedCancellationAt: null, createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+      });
+      await updateDoc(doc(student.db, "teacherAvailability", teacher.uid, "slots", id), {
+        isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: student.uid, studentBookingNotes: id === "first" ? "Scales please" : "",
+        updatedAt: serverTimestamp(),
+      });
+    }
+
+    const t = await signedInContext(browser, baseURL!, teacher.email);
+    const s = await signedInContext(browser, baseURL!, student.email);
+    const requests = t.page.locator("#widget-requested-bookings");
+    await expect(requests.getByText("Requested Bookings (2)")).toBeVisible(LIVE);
+    await expect(requests.getByTestId("requested-booking").first()).toContainText("Rudi Student - ");
+    await expect(requests.getByTestId("requested-booking").first()).toContainText("Notes: Scales please");
+    const lessons = s.page.locator("#widget-upcoming-lessons");
+    await expect(lessons.getByTestId("upcoming-lesson")).toHaveCount(2, LIVE);
+    await expect(lessons.getByText("Pending")).toHaveCount(2);
+
+    await requests.getByTestId("requested-booking").first().getByRole("button", { name: "Approve" }).click();
+    await expectToast(t.page, "Request Approved", "Lesson for Rudi Student confirmed.");
+    await expect(requests.getByText("Requested Bookings (1)")).toBeVisible(LIVE);
+    await expect(lessons.getByText("Confirmed")).toBeVisible(LIVE);
+
+    await requests.getByRole("button", { name: "Decline" }).click();
+    const dialog = t.page.getByRole("dialog");
+    await expect(dialog.getByText("Reason for declining (optional).")).toBeVisible();
+    await dialog.getByRole("button", { name: "Confirm Decline" }).click();
+    await expectToast(t.page, "Request Declined", "Request from Rudi Student declined. Credit refunded.");
+    await expect(requests.getByText("No pending requests.")).toBeVisible(LIVE);
+    await expect(lessons.getByText("Declined: Declined by teacher.")).toBeVisible(LIVE);
+    expect((await getDoc(doc(student.db, "users", student.uid))).data()?.lessonsRemaining).toBe(1);
+
+    // The confirmed lesson: the student asks to cancel it.
+    await lessons.getByRole("button", { name: "Cancel" }).click();
+    const cancel = s.page.getByRole("dialog");
+    await expect(cancel.getByRole("heading", { name: "Request Lesson Cancellation" })).toBeVisible();
+    await cancel.getByLabel("Reason (Optional)").fill("Away that day");
+    await cancel.getByRole("button", { name: "Submit Request" }).click();
+    await expectToast(s.page, "Cancellation Requested", "Request sent to teacher.");
+    await expect(lessons.getByRole("button", { name: "Cancel" })).toHaveCount(0, LIVE);
+    const first = (await getDoc(doc(teacher.db, "teacherAvailability", teacher.uid, "slots", "first"))).data();
+    expect(first).toMatchObject({ bookingStatus: "pending_student_cancellation", cancellationRequestByStudentNote: "Away that day" });
 
     await t.context.close();
     await s.context.close();
