@@ -1,5 +1,5 @@
 // The server function "earnCoins": credits the caller for one coin event.
-import { callable } from "../backend/functions";
+import { callable } from "@/data/backend/functions";
 
 export interface EarnCoinsResult {
   success: boolean;

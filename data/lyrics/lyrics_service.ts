@@ -4,7 +4,7 @@ import { Timestamp } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import { callable } from "@/data/backend/functions";
 import type { LyricSearchEntry } from "@/data/types";
-import { earnCoins } from "@/data/songs/coins";
+import { earnCoins } from "@/data/coins/earn_coins";
 import { addLyricSearch } from "./lyric_history";
 
 export interface LyricsRequest {

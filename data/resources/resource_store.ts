@@ -96,4 +96,4 @@ export async function saveResourcePreference(uid: string, key: ResourcePreferenc
   await updateDoc(doc(db, paths.user(uid)), `preferences.${key}`, value);
 }
 
-export { earnCoins } from "@/data/songs/coins";
+export { earnCoins } from "@/data/coins/earn_coins";

@@ -7,7 +7,7 @@ const earnCoins = vi.hoisted(() => vi.fn());
 const logActivity = vi.hoisted(() => vi.fn());
 const toast = vi.hoisted(() => vi.fn());
 vi.mock("@/data/songs/song_store", () => store);
-vi.mock("@/data/songs/coins", () => ({ earnCoins }));
+vi.mock("@/data/coins/earn_coins", () => ({ earnCoins }));
 vi.mock("@/data/activity/log_activity", () => ({ logActivity }));
 vi.mock("@/ui/frame", () => ({ toast }));
 

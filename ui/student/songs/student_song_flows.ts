@@ -3,7 +3,7 @@
 
 import { ActionTypes } from "@/data/activity/action_types";
 import { logActivity } from "@/data/activity/log_activity";
-import { earnCoins } from "@/data/songs/coins";
+import { earnCoins } from "@/data/coins/earn_coins";
 import type { SongFields, SongItem } from "@/data/songs/song_doc";
 import { addSong, countSongs, moveSong, setSongStar, updateSong, deleteSong } from "@/data/songs/song_store";
 import { MAX_SONGS_PER_STUDENT } from "@/data/defaults";

@@ -6,7 +6,7 @@ const toast = vi.hoisted(() => vi.fn());
 vi.mock("@/data/songs/song_store", () => store);
 vi.mock("@/data/activity/log_activity", () => ({ logActivity }));
 vi.mock("@/ui/frame", () => ({ toast }));
-vi.mock("@/data/songs/coins", () => ({ earnCoins: vi.fn() }));
+vi.mock("@/data/coins/earn_coins", () => ({ earnCoins: vi.fn() }));
 
 import type { SongItem } from "@/data/songs/song_doc";
 import { deleteTeacherSong, moveTeacherSong, saveTeacherSong, type TeacherContext } from "./teacher_song_flows";
