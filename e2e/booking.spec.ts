@@ -2,36 +2,15 @@
 // a block of slots, a request with the last credit, a live decline with its refund, a four-week request over
 // partly free weeks, a cancellation request rejected then confirmed, a booking for a student at zero credits,
 // and the bulk cancellation with its refunds.
-import type { Browser, BrowserContext, Page } from "@playwright/test";
+import type { Page } from "@playwright/test";
 import { addDays, addWeeks, format, isSameDay, startOfDay, startOfWeek } from "date-fns";
 import { Timestamp, collection, doc, getDoc, increment, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
-import { newUserProfile } from "@/data/defaults";
 import { expect, test } from "./fixtures";
-import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+import { TIME_ZONE, account, signedInContext } from "./people";
+import { expectToast, type NodeClient } from "./identity-fixtures";
 
-const PASSWORD = "correct horse battery";
-const TIME_ZONE = "Europe/Berlin";
 process.env.TZ = TIME_ZONE;
-
-async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
-  const email = uniqueEmail(label);
-  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
-  await setDoc(doc(client.db, "users", client.uid), profile);
-  return { ...client, email };
-}
-
-async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
-  const page = await context.newPage();
-  await page.goto("/auth/login/");
-  await page.getByLabel("Email Address").first().fill(email);
-  await page.getByLabel("Password").first().fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
-  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 30_000 });
-  return { context, page };
-}
 
 /** Clicks `day` in the calendar named `label`, stepping months forward as needed. */
 async function pickDay(page: Page, label: string, day: Date) {

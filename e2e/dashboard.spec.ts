@@ -6,31 +6,16 @@
 import type { Browser, BrowserContext, Page } from "@playwright/test";
 import { Timestamp, addDoc, collection, deleteDoc, doc, getDoc, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
-import { newUserProfile } from "@/data/defaults";
 import { expect, test } from "./fixtures";
-import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+import { account, signedInContext as signInAs } from "./people";
+import { expectToast } from "./identity-fixtures";
 
-const PASSWORD = "correct horse battery";
-const TIME_ZONE = "Europe/Berlin";
 
-async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
-  const email = uniqueEmail(label);
-  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
-  await setDoc(doc(client.db, "users", client.uid), profile);
-  return { ...client, email };
-}
-
+// Signed in, with the clipboard open to the page (the Teacher ID's copy button).
 async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
-  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
-  const page = await context.newPage();
-  await page.goto("/auth/login/");
-  await page.getByLabel("Email Address").first().fill(email);
-  await page.getByLabel("Password").first().fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
-  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 30_000 });
-  return { context, page };
+  const signedIn = await signInAs(browser, baseURL, email);
+  await signedIn.context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  return signedIn;
 }
 
 const LIVE = { timeout: 20_000 };

@@ -2,34 +2,12 @@
 // contexts: default labels seeded once from three windows at once, the teacher's private note kept from the
 // student (list and direct read), a shared note seen live with its author and starred, the star kept through
 // the teacher's edit, and the student's private note kept from the teacher.
-import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { Timestamp, collection, doc, getDoc, getDocs, serverTimestamp, setDoc } from "@/backend/sdk/firestore";
+import type { Page } from "@playwright/test";
+import { collection, doc, getDoc, getDocs, setDoc } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
-import { newUserProfile } from "@/data/defaults";
 import { expect, test } from "./fixtures";
-import { nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+import { account, signedInContext } from "./people";
 
-const PASSWORD = "correct horse battery";
-const TIME_ZONE = "Europe/Berlin";
-
-async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
-  const email = uniqueEmail(label);
-  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
-  await setDoc(doc(client.db, "users", client.uid), profile);
-  return { ...client, email };
-}
-
-async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
-  const page = await context.newPage();
-  await page.goto("/auth/login/");
-  await page.getByLabel("Email Address").first().fill(email);
-  await page.getByLabel("Password").first().fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
-  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 30_000 });
-  return { context, page };
-}
 
 async function labelNames(page: Page): Promise<string[]> {
   await page.getByRole("button", { name: /Filters & View/ }).click();

@@ -2,24 +2,14 @@
 // linked teacher in separate browser contexts: goals added by both at the same moment are both kept, the
 // teacher's detail edit, credits and packages switch reach the student's profile live, an insight is
 // generated and listed, and after unlinking the former teacher gets the load error.
-import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { Timestamp, collection, doc, getDoc, getDocs, query, serverTimestamp, setDoc, where, type Firestore } from "@/backend/sdk/firestore";
+import type { Page } from "@playwright/test";
+import { collection, doc, getDoc, getDocs, query, setDoc, where, type Firestore } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
-import { newUserProfile } from "@/data/defaults";
 import type { Goal } from "@/data/types";
 import { expect, test } from "./fixtures";
-import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+import { account, signedInContext } from "./people";
+import { expectToast } from "./identity-fixtures";
 
-const PASSWORD = "correct horse battery";
-const TIME_ZONE = "Europe/Berlin";
-
-async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
-  const email = uniqueEmail(label);
-  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
-  await setDoc(doc(client.db, "users", client.uid), profile);
-  return { ...client, email };
-}
 
 async function linkedPair(baseURL: string) {
   const teacher = await account(baseURL, "profile-teacher", "Tess Teacher", "teacher");
@@ -28,17 +18,6 @@ async function linkedPair(baseURL: string) {
   const student = await account(baseURL, "profile-student", "Sam Student", "student");
   await httpsCallable(getFunctions(student.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
   return { teacher, student };
-}
-
-async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
-  const page = await context.newPage();
-  await page.goto("/auth/login/");
-  await page.getByLabel("Email Address").first().fill(email);
-  await page.getByLabel("Password").first().fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign In", exact: true }).click();
-  await expect(page).toHaveURL(/\/dashboard\/?$/, { timeout: 30_000 });
-  return { context, page };
 }
 
 async function openGoalDialog(page: Page, title: string) {

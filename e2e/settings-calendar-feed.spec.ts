@@ -4,20 +4,10 @@
 // choice is kept.
 import { Timestamp, doc, serverTimestamp, setDoc } from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
-import { newUserProfile } from "@/data/defaults";
 import { expect, test } from "./fixtures";
-import { expectToast, nodeClient, uniqueEmail, type NodeClient } from "./identity-fixtures";
+import { PASSWORD, TIME_ZONE, account } from "./people";
+import { expectToast } from "./identity-fixtures";
 
-const PASSWORD = "correct horse battery";
-const TIME_ZONE = "Europe/Berlin";
-
-async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
-  const email = uniqueEmail(label);
-  const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
-  await setDoc(doc(client.db, "users", client.uid), profile);
-  return { ...client, email };
-}
 
 /** The instant of local midnight in `TIME_ZONE` of the calendar day `days` after today (UTC). */
 function localMidnight(days: number): Date {
