@@ -54,8 +54,6 @@ std::string column_string(sqlite3_stmt* s, int i) {
   return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
-std::atomic<uint64_t> g_store_ids{1};
-
 }  // namespace
 
 Result<Document> decode_document(const std::string& path, std::string_view data, int64_t ctime, int64_t utime) {
@@ -459,8 +457,10 @@ void Store::writer_loop() {
         }
       }
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
+    // The listener first: what the rules remembered about these documents is forgotten before any writer
+    // learns that its commit is done, so the writer's next request is judged on the new data.
     if (listener && !changes->empty()) listener(std::move(changes));
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
   }
 }
 
