@@ -2,6 +2,8 @@
 #   make run    set up, build, start uvo-backend and open the desktop program
 #   make test   set up, build, run every test
 #   make bench  set up, build, run the benchmarks
+#   make lint   formatting and static checks (clang-format, clang-tidy, Prettier, ESLint); make test runs it
+#   make format rewrite the C++ and TypeScript as the formatters want them
 #   make install  install the desktop program (PREFIX, default /usr/local; DESTDIR honoured)
 SHELL := /bin/bash
 BUILD_DIR ?= build
@@ -11,7 +13,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DUVO_WERROR=ON
 endif
 
-.PHONY: all setup ui native build run test bench clean install
+.PHONY: all setup ui native build run test lint format bench clean install
 
 all: build
 
@@ -33,6 +35,12 @@ run: build
 
 test: build
 	@scripts/test.sh
+
+lint: build
+	@scripts/lint.sh
+
+format: setup
+	@scripts/format.sh
 
 bench: build
 	@UVO_EXTRA_PACKAGES="wrk hyperfine" scripts/setup.sh

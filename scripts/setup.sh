@@ -10,8 +10,8 @@ packages=(
   libboost1.81-dev libsqlite3-dev sqlite3 libsodium-dev libssl-dev libcurl4-openssl-dev libarchive-dev libbrotli-dev libicu-dev
   libical-dev python3-icalendar
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  clang libclang-rt-14-dev
+  libgtest-dev libcli11-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth xdotool x11-utils chromium minisign curl ca-certificates
   desktop-file-utils xdg-utils
 )

@@ -8,37 +8,12 @@
 
 #include <functional>
 
+#include "uvo/backend/sqlite_statement.h"
+
 namespace uvo::auth {
 namespace {
 
-// A prepared statement that finalises itself.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-  ~Stmt() { sqlite3_finalize(s_); }
-  Stmt& bind(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& bind_nullable(int i, const std::string& v) {
-    if (v.empty()) sqlite3_bind_null(s_, i);
-    else bind(i, v);
-    return *this;
-  }
-  Stmt& bind(int i, int64_t v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  int step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
-  std::string text(int c) {
-    auto* p = sqlite3_column_text(s_, c);
-    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s_, c)) : std::string();
-  }
-  int64_t integer(int c) { return sqlite3_column_int64(s_, c); }
-
- private:
-  sqlite3_stmt* s_ = nullptr;
-};
+using Stmt = backend::SqliteStatement;
 
 constexpr const char* kAccountColumns =
     "uid, email, email_verified, password_hash, display_name, photo_url, disabled, created_at, last_sign_in_at, "

@@ -31,7 +31,8 @@ AuthService::AuthService(AccountStore& store, TokenService& tokens, OidcVerifier
       mailer_(mailer),
       settings_(std::move(settings)),
       clock_(std::move(clock)),
-      log_(std::move(log)) {}
+      log_(std::move(log)),
+      signup_throttle_(settings_.signup_limit > 0 ? settings_.signup_limit : 30, 600, 600) {}
 
 std::string AuthService::normalize_email(const std::string& email) {
   auto b = email.find_first_not_of(" \t\r\n");
@@ -77,12 +78,6 @@ Result<Session> AuthService::start_session(Account account, const std::string& p
   if (!account.password_hash.empty()) s.providers.insert(s.providers.begin(), "password");
   s.account = std::move(account);
   return s;
-}
-
-int AuthService::signup_limit() {
-  const char* v = std::getenv("UVO_SIGNUP_LIMIT");
-  int n = v && *v ? std::atoi(v) : 0;
-  return n > 0 ? n : 30;
 }
 
 Result<Session> AuthService::sign_up(const std::string& email_in, const std::string& password,

@@ -48,16 +48,6 @@ std::string random_id(std::size_t n) {
   return out;
 }
 
-std::string random_hex(std::size_t n) {
-  ensure_sodium();
-  std::vector<unsigned char> buf(n);
-  randombytes_buf(buf.data(), n);
-  std::string out(2 * n + 1, '\0');
-  sodium_bin2hex(out.data(), out.size(), buf.data(), n);
-  out.pop_back();
-  return out;
-}
-
 std::string secret_digest(std::string_view secret) {
   ensure_sodium();
   unsigned char h[32];

@@ -5,7 +5,6 @@
 #include "pages.h"
 #include "uvo/auth/crypto.h"
 #include "uvo/auth/module.h"
-#include "uvo/auth/query.h"
 
 namespace uvo::auth {
 namespace {
@@ -45,8 +44,8 @@ bool dev_idp_allowed(const AuthModule& m, const HttpRequest& req) {
 
 void add_dev_idp_routes(AuthModule& m, const backend::Config& config, backend::Router& router) {
   router.add("GET", "/__/auth/handler", [&m, &config](const HttpRequest& req, const Caller&) {
-    std::string provider = query_value(req, "providerId").value_or("google.com");
-    std::string origin = query_value(req, "origin").value_or("");
+    std::string provider = req.query_param("providerId").value_or("google.com");
+    std::string origin = req.query_param("origin").value_or("");
     std::string own_origin = "http://" + req.header("host");
     boost::json::object settings{{"providerId", provider}, {"targetOrigin", origin}};
     bool origin_ok = origin == own_origin;

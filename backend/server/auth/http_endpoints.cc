@@ -4,7 +4,6 @@
 #include "pages.h"
 #include "uvo/auth/crypto.h"
 #include "uvo/auth/module.h"
-#include "uvo/auth/query.h"
 
 namespace uvo::auth {
 namespace {
@@ -214,7 +213,7 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
   });
 
   router.add("GET", "/v1/auth/resetPassword", [&m](const HttpRequest& req, const Caller&) {
-    auto email = m.service->check_reset_code(query_value(req, "oobCode").value_or(""));
+    auto email = m.service->check_reset_code(req.query_param("oobCode").value_or(""));
     return email ? json_response(200, boost::json::object{{"email", *email}}) : fail(email.error());
   });
 

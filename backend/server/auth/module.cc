@@ -6,29 +6,23 @@
 #include "uvo/auth/module.h"
 
 namespace uvo::auth {
-namespace {
-
-std::string env(const char* name, const std::string& fallback = "") {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : fallback;
-}
-
-}  // namespace
-
-ModuleSettings settings_from_env() {
+ModuleSettings settings_from(const backend::Config& config) {
   ModuleSettings s;
-  s.project_id = env("UVO_PROJECT_ID", s.project_id);
-  s.public_url = env("UVO_PUBLIC_URL");
+  s.project_id = config.setting("UVO_PROJECT_ID", s.project_id);
+  s.public_url = config.setting("UVO_PUBLIC_URL");
   while (!s.public_url.empty() && s.public_url.back() == '/') s.public_url.pop_back();
-  s.google_client_id = env("UVO_GOOGLE_CLIENT_ID");
-  s.apple_client_id = env("UVO_APPLE_CLIENT_ID");
-  s.dev_idp = env("UVO_DEV_IDP", "auto");
-  std::string reveal = env("UVO_REVEAL_UNKNOWN_ACCOUNTS");
+  s.google_client_id = config.setting("UVO_GOOGLE_CLIENT_ID");
+  s.apple_client_id = config.setting("UVO_APPLE_CLIENT_ID");
+  s.dev_idp = config.setting("UVO_DEV_IDP", "auto");
+  std::string reveal = config.setting("UVO_REVEAL_UNKNOWN_ACCOUNTS");
   s.reveal_unknown_accounts = reveal == "1" || reveal == "true";
-  s.smtp.url = env("UVO_SMTP_URL");
-  s.smtp.username = env("UVO_SMTP_USERNAME");
-  s.smtp.password = env("UVO_SMTP_PASSWORD");
-  s.smtp.from = env("UVO_SMTP_FROM", "no-reply@uvo.local");
+  s.smtp.url = config.setting("UVO_SMTP_URL");
+  s.smtp.username = config.setting("UVO_SMTP_USERNAME");
+  s.smtp.password = config.setting("UVO_SMTP_PASSWORD");
+  s.smtp.from = config.setting("UVO_SMTP_FROM", "no-reply@uvo.local");
+  std::string limit = config.setting("UVO_SIGNUP_LIMIT");
+  int n = limit.empty() ? 0 : std::atoi(limit.c_str());
+  s.signup_limit = n > 0 ? n : 30;
   return s;
 }
 
@@ -73,6 +67,7 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   AuthSettings as;
   as.public_origin = std::move(public_origin);
   as.reveal_unknown_accounts = m->settings.reveal_unknown_accounts;
+  as.signup_limit = m->settings.signup_limit;
   m->service = std::make_unique<AuthService>(
       *m->store, *m->tokens, *m->oidc, *m->mailer, as,
       [] { return static_cast<int64_t>(std::time(nullptr)); }, log);

@@ -1,6 +1,6 @@
 #include "uvo/auth/oidc_verifier.h"
 
-#include <curl/curl.h>
+#include "uvo/backend/http_client.h"
 
 #include <algorithm>
 
@@ -27,13 +27,6 @@ bool audience_ok(const boost::json::object& p, const std::vector<std::string>& a
   return ok(*aud);
 }
 
-size_t write_cb(char* data, size_t size, size_t n, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  if (out->size() + size * n > (1u << 20)) return 0;
-  out->append(data, size * n);
-  return size * n;
-}
-
 constexpr int64_t kCacheSeconds = 3600;
 constexpr int64_t kRefetchSeconds = 60;
 constexpr int64_t kClockSkew = 300;
@@ -41,22 +34,19 @@ constexpr int64_t kClockSkew = 300;
 }  // namespace
 
 Result<std::string> https_get(const std::string& url) {
-  static const bool init = (curl_global_init(CURL_GLOBAL_DEFAULT), true);
-  (void)init;
-  CURL* curl = curl_easy_init();
-  if (!curl) return Error{"internal", "cannot start the HTTP client", 500};
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_cb);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  CURLcode rc = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) return Error{"internal", std::string("fetching keys failed: ") + curl_easy_strerror(rc), 503};
-  return body;
+  backend::OutgoingRequest request;
+  request.url = url;
+  request.protocols = "https";
+  request.timeout_ms = 10000;
+  request.follow_redirects = false;
+  request.max_answer = 1u << 20;
+  request.send_user_agent = false;
+  auto answer = backend::http_fetch(request);
+  if (!answer.ok()) return Error{"internal", "fetching keys failed: " + answer.status().message, 503};
+  if (answer->status >= 400) {
+    return Error{"internal", "fetching keys failed: HTTP " + std::to_string(answer->status), 503};
+  }
+  return std::move(answer->body);
 }
 
 OidcVerifier::OidcVerifier(HttpGet get) : get_(get ? std::move(get) : HttpGet(https_get)) {}

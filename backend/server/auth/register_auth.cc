@@ -1,7 +1,6 @@
 // Plugs the auth module into the server: opens it on the data folder, installs the ID-token verifier,
-// registers the endpoints, and removes a deleted account's data.
+// registers the endpoints, and tells the other modules when an account is deleted.
 #include <iostream>
-#include <mutex>
 
 #include "uvo/auth/module.h"
 #include "uvo/backend/services.h"
@@ -12,56 +11,23 @@ void add_dev_idp_routes(AuthModule& m, const backend::Config& config, backend::R
 
 namespace {
 
-std::unique_ptr<AuthModule> g_module;
-std::mutex g_hooks_mu;
-std::vector<std::function<void(const std::string&)>> g_hooks;
-
 void log_line(const std::string& line) { std::clog << "auth: " << line << std::endl; }
 
-// Deletes every document of a collection (in batches), server-side.
-void delete_collection(backend::Database& db, const std::string& collection) {
-  for (int round = 0; round < 1000; ++round) {
-    backend::Query q;
-    q.collection = collection;
-    q.limit = 400;
-    auto docs = db.run_query(q);
-    if (!docs.ok() || docs->empty()) return;
-    std::vector<backend::Write> writes;
-    for (const auto& d : *docs) {
-      backend::Write w;
-      w.kind = backend::Write::Kind::kDelete;
-      w.path = d.path;
-      writes.push_back(std::move(w));
-    }
-    if (!db.commit(std::move(writes)).ok()) return;
-  }
-}
-
 }  // namespace
-
-AuthModule* running_auth_module() { return g_module.get(); }
-
-void add_account_deleted_hook(std::function<void(const std::string& uid)> hook) {
-  std::lock_guard lock(g_hooks_mu);
-  g_hooks.push_back(std::move(hook));
-}
-
 }  // namespace uvo::auth
 
 namespace uvo::backend {
 
-void register_auth(Services& services) {
+Status register_auth(Services& services) {
   using namespace uvo::auth;
   const Config& config = *services.config;
-  auto opened = open_auth_module(config.data_dir, settings_from_env(), log_line, [&config] {
+  auto opened = open_auth_module(config.data_dir, settings_from(config), log_line, [&config] {
     return "http://" + config.host + ":" + std::to_string(config.port);
   });
-  if (!opened.ok()) {
-    std::cerr << "uvo-backend: auth: " << opened.error().message << std::endl;
-    std::exit(1);
-  }
-  g_module = std::move(opened.value());
-  AuthModule& m = *g_module;
+  if (!opened.ok()) return error(Code::kUnavailable, "auth: " + opened.error().message);
+  std::shared_ptr<AuthModule> module = std::move(opened.value());
+  services.keep(module);
+  AuthModule& m = *module;
 
   services.set_token_verifier([&m](std::string_view token) -> Result<Caller> {
     auto claims = m.service->verify_id_token(std::string(token));
@@ -75,31 +41,23 @@ void register_auth(Services& services) {
     return c;
   });
 
-  Database* db = services.database;
-  m.service->on_account_deleted([db](const std::string& uid) {
-    // The account's own documents: its songs, notes and labels, the profile and coin balance (the
-    // client normally deletes those two itself just before) and a teacher's directory entry.
-    if (db) {
-      for (const char* sub : {"songs", "notes", "noteLabels"}) delete_collection(*db, "users/" + uid + "/" + sub);
-      std::vector<Write> writes;
-      for (std::string path : {"users/" + uid, "uvoCoinBalances/" + uid, "teachers/" + uid}) {
-        Write w;
-        w.kind = Write::Kind::kDelete;
-        w.path = path;
-        writes.push_back(std::move(w));
-      }
-      (void)db->commit(std::move(writes));
-    }
-    std::vector<std::function<void(const std::string&)>> hooks;
-    {
-      std::lock_guard lock(g_hooks_mu);
-      hooks = g_hooks;
-    }
-    for (auto& hook : hooks) hook(uid);
-  });
+  // Each module that keeps an account's data removes it through its account-deleted hook.
+  m.service->on_account_deleted(services.account_deleted);
+
+  services.active_account_email = [&m](const std::string& uid) -> std::string {
+    auto account = m.store->by_uid(uid);
+    return account && !account->disabled ? account->email : std::string();
+  };
+  services.send_mail = [&m](const std::string& to, const std::string& subject, const std::string& body) -> Status {
+    if (!m.mailer) return uvo::backend::error(uvo::backend::Code::kUnavailable, "no mail path is configured");
+    auto sent = m.mailer->send(Mail{to, subject, body, ""});
+    if (!sent.ok()) return uvo::backend::error(uvo::backend::Code::kUnavailable, sent.error().message);
+    return Status::Ok();
+  };
 
   add_auth_routes(m, config, *services.router);
   add_dev_idp_routes(m, config, *services.router);
+  return Status::Ok();
 }
 
 }  // namespace uvo::backend

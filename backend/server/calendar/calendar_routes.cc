@@ -155,16 +155,12 @@ HttpResponse serve_feed(CalendarModule& m, backend::Database& db, const HttpRequ
 
 }  // namespace
 
-CalendarSettings calendar_settings_from_env() {
-  auto env = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-  };
+CalendarSettings calendar_settings_from(const backend::Config& config) {
   CalendarSettings s;
-  s.public_url = env("UVO_PUBLIC_URL");
+  s.public_url = config.setting("UVO_PUBLIC_URL");
   while (!s.public_url.empty() && s.public_url.back() == '/') s.public_url.pop_back();
-  s.clock_file = env("UVO_CALENDAR_CLOCK_FILE");
-  std::string interval = env("UVO_REMINDER_INTERVAL_MS");
+  s.clock_file = config.setting("UVO_CALENDAR_CLOCK_FILE");
+  std::string interval = config.setting("UVO_REMINDER_INTERVAL_MS");
   if (!interval.empty()) {
     char* end = nullptr;
     long long ms = std::strtoll(interval.c_str(), &end, 10);

@@ -37,13 +37,10 @@ std::string award_key(const std::string& uid, std::string_view event, const std:
 
 }  // namespace
 
-Result<boost::json::value> ServerFunctions::earn_coins(const Caller& caller, const boost::json::value& data) {
-  if (auto s = require_signed_in(caller); !s.ok()) return s;
-  auto request = request_object(data);
-  if (!request.ok()) return request.status();
-  auto event_name = required_string(**request, "event", "Please name the coin event.");
+Result<boost::json::value> ServerFunctions::earn_coins(const Caller& caller, const boost::json::object& request) {
+  auto event_name = required_string(request, "event", "Please name the coin event.");
   if (!event_name.ok()) return event_name.status();
-  auto subject_in = optional_string(**request, "subject");
+  auto subject_in = optional_string(request, "subject");
   if (!subject_in.ok()) return subject_in.status();
   const CoinEvent* event = find_coin_event(*event_name);
   if (!event) return error(Code::kInvalidArgument, "Unknown coin event \"" + *event_name + "\".");

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "http_client.h"
+#include "uvo/backend/http_client.h"
 
 namespace json = boost::json;
-using uvo::functions::http_post_json;
+using uvo::backend::http_post_json;
 
 namespace {
 

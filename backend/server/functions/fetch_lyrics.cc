@@ -14,13 +14,10 @@ namespace {
 constexpr size_t kMaxField = 300;
 }
 
-Result<boost::json::value> ServerFunctions::fetch_lyrics(const Caller& caller, const boost::json::value& data) {
-  if (auto s = require_signed_in(caller); !s.ok()) return s;
-  auto request = request_object(data);
-  if (!request.ok()) return request.status();
-  auto title_in = required_string(**request, "songTitle", "Song title cannot be empty.");
+Result<boost::json::value> ServerFunctions::fetch_lyrics(const Caller& /*caller*/, const boost::json::object& request) {
+  auto title_in = required_string(request, "songTitle", "Song title cannot be empty.");
   if (!title_in.ok()) return title_in.status();
-  auto artist_in = optional_string(**request, "artistName");
+  auto artist_in = optional_string(request, "artistName");
   if (!artist_in.ok()) return artist_in.status();
   const std::string title = trim(*title_in);
   const std::string artist = trim(artist_in->value_or(""));

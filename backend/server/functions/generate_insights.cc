@@ -44,17 +44,14 @@ Result<std::vector<backend::Document>> all_of(backend::Database& db, const std::
 }  // namespace
 
 Result<boost::json::value> ServerFunctions::generate_student_insights(const Caller& caller,
-                                                                      const boost::json::value& data) {
-  if (auto s = require_signed_in(caller); !s.ok()) return s;
-  auto request = request_object(data);
-  if (!request.ok()) return request.status();
-  auto student_id = required_string(**request, "studentId", "Please choose the student to summarise.");
+                                                                      const boost::json::object& request) {
+  auto student_id = required_string(request, "studentId", "Please choose the student to summarise.");
   if (!student_id.ok()) return student_id.status();
-  auto time_range = required_string(**request, "timeRange", "Please choose a time range.");
+  auto time_range = required_string(request, "timeRange", "Please choose a time range.");
   if (!time_range.ok()) return time_range.status();
-  auto perspective = required_string(**request, "perspective", "Please choose who the summary is for.");
+  auto perspective = required_string(request, "perspective", "Please choose who the summary is for.");
   if (!perspective.ok()) return perspective.status();
-  auto prompt_in = optional_string(**request, "customPrompt");
+  auto prompt_in = optional_string(request, "customPrompt");
   if (!prompt_in.ok()) return prompt_in.status();
   if (student_id->empty() || student_id->find('/') != std::string::npos) {
     return error(Code::kInvalidArgument, "Please choose the student to summarise.");

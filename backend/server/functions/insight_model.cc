@@ -3,10 +3,12 @@
 #include <boost/json.hpp>
 #include <iostream>
 
-#include "http_client.h"
+#include "uvo/backend/http_client.h"
 #include "request_args.h"
 
 namespace uvo::functions {
+
+using backend::http_post_json;
 
 std::string model_request_body(const std::string& model, const std::string& facts_markdown,
                                const std::string& perspective, const std::string& focus) {

@@ -10,11 +10,8 @@ namespace uvo::functions {
 using backend::Code;
 using backend::error;
 
-Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller, const boost::json::value& data) {
-  if (auto s = require_signed_in(caller); !s.ok()) return s;
-  auto request = request_object(data);
-  if (!request.ok()) return request.status();
-  auto typed = required_string(**request, "teacherId", "Please enter your teacher's Teacher ID.");
+Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller, const boost::json::object& request) {
+  auto typed = required_string(request, "teacherId", "Please enter your teacher's Teacher ID.");
   if (!typed.ok()) return typed.status();
   if (trim(*typed).empty()) return error(Code::kInvalidArgument, "Please enter your teacher's Teacher ID.");
   auto teacher_id = normalize_teacher_id(*typed);

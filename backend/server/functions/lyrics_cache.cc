@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "request_args.h"
+#include "uvo/backend/sqlite_statement.h"
 
 namespace uvo::functions {
 namespace {
@@ -42,35 +43,19 @@ LyricsCache::~LyricsCache() {
 std::optional<std::string> LyricsCache::find(const std::string& title, const std::string& artist) {
   std::lock_guard lock(mu_);
   if (!db_) return std::nullopt;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT lyrics FROM lyrics WHERE key = ?", -1, &stmt, nullptr) != SQLITE_OK) {
-    return std::nullopt;
-  }
-  std::string key = cache_key(title, artist);
-  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  std::optional<std::string> found;
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    found = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-  }
-  sqlite3_finalize(stmt);
-  return found;
+  backend::SqliteStatement stmt(db_, "SELECT lyrics FROM lyrics WHERE key = ?");
+  if (!stmt.prepared()) return std::nullopt;
+  stmt.bind(1, cache_key(title, artist));
+  if (stmt.step() != SQLITE_ROW) return std::nullopt;
+  return stmt.text(0);
 }
 
 void LyricsCache::store(const std::string& title, const std::string& artist, const std::string& lyrics) {
   std::lock_guard lock(mu_);
   if (!db_) return;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO lyrics (key, lyrics, stored_at) VALUES (?, ?, ?)", -1, &stmt,
-                         nullptr) != SQLITE_OK) {
-    return;
-  }
-  std::string key = cache_key(title, artist);
-  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(stmt, 2, lyrics.data(), static_cast<int>(lyrics.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(stmt, 3, static_cast<sqlite3_int64>(std::time(nullptr)));
-  sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
+  backend::SqliteStatement stmt(db_, "INSERT OR REPLACE INTO lyrics (key, lyrics, stored_at) VALUES (?, ?, ?)");
+  stmt.bind(1, cache_key(title, artist)).bind(2, lyrics).bind(3, static_cast<int64_t>(std::time(nullptr)));
+  stmt.step();
 }
 
 }  // namespace uvo::functions

@@ -2,12 +2,14 @@
 
 #include <boost/json.hpp>
 
-#include "http_client.h"
+#include "uvo/backend/http_client.h"
+#include "uvo/backend/text_escapes.h"
 
 namespace uvo::functions {
 
 using backend::Code;
 using backend::error;
+using backend::http_get;
 
 namespace {
 
@@ -42,8 +44,8 @@ backend::Result<std::optional<std::string>> provider_lyrics(const std::string& b
                                                             const std::string& artist, long timeout_ms) {
   std::string base = base_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
-  std::string query = "track_name=" + url_encode(title);
-  if (!artist.empty()) query += "&artist_name=" + url_encode(artist);
+  std::string query = "track_name=" + backend::percent_encode(title);
+  if (!artist.empty()) query += "&artist_name=" + backend::percent_encode(artist);
 
   // An exact match first (it needs the artist), then the best search result.
   if (!artist.empty()) {

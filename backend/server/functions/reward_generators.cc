@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "uvo/backend/text_escapes.h"
+
 namespace uvo::functions {
 namespace {
 
@@ -25,20 +27,7 @@ std::string hsl(uint64_t hue, int saturation, int lightness) {
 
 }  // namespace
 
-std::string xml_escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string xml_escape(const std::string& text) { return backend::html_escape(text); }
 
 std::string write_poem(const std::string& student_name, const std::vector<PoemSong>& songs, const std::string& prompt) {
   std::vector<PoemSong> ordered = songs;

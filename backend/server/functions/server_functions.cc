@@ -2,6 +2,8 @@
 #include <chrono>
 
 #include "lyrics_cache.h"
+#include "request_args.h"
+#include "uvo/backend/bulk_delete.h"
 #include "uvo/functions/functions.h"
 
 namespace uvo::functions {
@@ -21,11 +23,21 @@ ServerFunctions::~ServerFunctions() = default;
 
 Result<boost::json::value> ServerFunctions::call(const std::string& name, const Caller& caller,
                                                  const boost::json::value& data) {
-  if (name == "linkToTeacher") return link_to_teacher(caller, data);
-  if (name == "earnCoins") return earn_coins(caller, data);
-  if (name == "unlockReward") return unlock_reward(caller, data);
-  if (name == "fetchLyrics") return fetch_lyrics(caller, data);
-  if (name == "generateStudentInsights") return generate_student_insights(caller, data);
+  using Function = Result<boost::json::value> (ServerFunctions::*)(const Caller&, const boost::json::object&);
+  static const std::pair<const char*, Function> kFunctions[] = {
+      {"linkToTeacher", &ServerFunctions::link_to_teacher},
+      {"earnCoins", &ServerFunctions::earn_coins},
+      {"unlockReward", &ServerFunctions::unlock_reward},
+      {"fetchLyrics", &ServerFunctions::fetch_lyrics},
+      {"generateStudentInsights", &ServerFunctions::generate_student_insights},
+  };
+  for (const auto& [function_name, function] : kFunctions) {
+    if (name != function_name) continue;
+    if (auto s = require_signed_in(caller); !s.ok()) return s;
+    auto request = request_object(data);
+    if (!request.ok()) return request.status();
+    return (this->*function)(caller, **request);
+  }
   return backend::error(backend::Code::kNotFound, "There is no function named \"" + name + "\".");
 }
 
@@ -33,29 +45,17 @@ backend::Status ServerFunctions::forget_account(const std::string& uid) {
   if (uid.empty() || uid.find('/') != std::string::npos) {
     return backend::error(backend::Code::kInvalidArgument, "Bad account id.");
   }
-  for (;;) {
-    backend::Query q;
-    q.collection = "coinAwardKeys";
-    q.filters.push_back({{"uid"}, backend::FilterOp::kEq, backend::Value(uid)});
-    q.limit = 400;
-    auto keys = db_.run_query(q);
-    if (!keys.ok()) return keys.status();
-    std::vector<backend::Write> writes;
-    for (const auto& d : *keys) {
-      backend::Write w;
-      w.kind = backend::Write::Kind::kDelete;
-      w.path = d.path;
-      writes.push_back(std::move(w));
-    }
-    const bool last = writes.size() < 400;
-    backend::Write counter;
-    counter.kind = backend::Write::Kind::kDelete;
-    counter.path = "coinAwardCounters/" + uid;
-    writes.push_back(std::move(counter));
-    auto committed = db_.commit(std::move(writes));
-    if (!committed.ok()) return committed.status();
-    if (last) return backend::Status::Ok();
-  }
+  backend::Query q;
+  q.collection = "coinAwardKeys";
+  q.filters.push_back({{"uid"}, backend::FilterOp::kEq, backend::Value(uid)});
+  if (auto s = backend::delete_matching(db_, std::move(q)); !s.ok()) return s;
+  backend::Write counter;
+  counter.kind = backend::Write::Kind::kDelete;
+  counter.path = "coinAwardCounters/" + uid;
+  std::vector<backend::Write> writes;
+  writes.push_back(std::move(counter));
+  auto committed = db_.commit(std::move(writes));
+  return committed.ok() ? backend::Status::Ok() : committed.status();
 }
 
 }  // namespace uvo::functions

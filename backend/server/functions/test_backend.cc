@@ -13,7 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "http_client.h"
+#include "uvo/backend/http_client.h"
 
 #ifndef UVO_BACKEND_BINARY
 #error "UVO_BACKEND_BINARY must name the uvo-backend executable"
@@ -22,6 +22,7 @@
 namespace uvo::functions::testing {
 
 namespace json = boost::json;
+using backend::http_post_json;
 
 BackendProcess::BackendProcess(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env) {
   char tmpl[] = "/tmp/uvo-functions-test-XXXXXX";

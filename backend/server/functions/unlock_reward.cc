@@ -31,13 +31,10 @@ std::string grouped(int64_t n) {
 
 }  // namespace
 
-Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, const boost::json::value& data) {
-  if (auto s = require_signed_in(caller); !s.ok()) return s;
-  auto request = request_object(data);
-  if (!request.ok()) return request.status();
-  auto reward_id = required_string(**request, "rewardId", "Please choose a reward.");
+Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, const boost::json::object& request) {
+  auto reward_id = required_string(request, "rewardId", "Please choose a reward.");
   if (!reward_id.ok()) return reward_id.status();
-  auto prompt_in = optional_string(**request, "prompt");
+  auto prompt_in = optional_string(request, "prompt");
   if (!prompt_in.ok()) return prompt_in.status();
   const Reward* reward = find_reward(*reward_id);
   if (!reward) return error(Code::kNotFound, "There is no reward \"" + *reward_id + "\" in the Uvo Store.");

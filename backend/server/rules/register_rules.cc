@@ -1,13 +1,14 @@
-// Installs the access rules on the server.
+// Installs the access rules on the server, and removes a deleted account's documents.
 #include <iostream>
 #include <memory>
 
+#include "uvo/backend/bulk_delete.h"
 #include "uvo/backend/services.h"
 #include "uvo/rules/access_rules.h"
 
 namespace uvo::backend {
 
-void register_rules(Services& services) {
+Status register_rules(Services& services) {
   struct Installed final : public Rules {
     Installed(Database* db, std::unique_ptr<uvo::rules::RoleLedger> l)
         : ledger(std::move(l)), lookup(db, 1000, ledger.get()), rules(lookup, [this](std::string_view p) { lookup.forget(p); }) {}
@@ -54,6 +55,23 @@ void register_rules(Services& services) {
     }
   }
   services.set_rules(installed);
+
+  // A deleted account's own documents: its songs, notes and labels, the profile and coin balance (the
+  // client normally deletes those two itself just before) and a teacher's directory entry.
+  if (Database* db = services.database) {
+    services.add_account_deleted_hook([db](const std::string& uid) {
+      for (const char* sub : {"songs", "notes", "noteLabels"}) (void)delete_collection(*db, "users/" + uid + "/" + sub);
+      std::vector<Write> writes;
+      for (std::string path : {"users/" + uid, "uvoCoinBalances/" + uid, "teachers/" + uid}) {
+        Write w;
+        w.kind = Write::Kind::kDelete;
+        w.path = path;
+        writes.push_back(std::move(w));
+      }
+      (void)db->commit(std::move(writes));
+    });
+  }
+  return Status::Ok();
 }
 
 }  // namespace uvo::backend

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "uvo/backend/sqlite_statement.h"
 #include "uvo/rules/access_rules.h"
 
 namespace uvo::rules {
@@ -32,36 +33,21 @@ RoleLedger::~RoleLedger() { sqlite3_close(db_); }
 
 std::string RoleLedger::role_of(const std::string& uid) const {
   std::lock_guard lock(mu_);
-  sqlite3_stmt* st = nullptr;
-  std::string role;
-  if (sqlite3_prepare_v2(db_, "SELECT role FROM first_roles WHERE uid = ?", -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, uid.data(), static_cast<int>(uid.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st) == SQLITE_ROW) role = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  }
-  sqlite3_finalize(st);
-  return role;
+  backend::SqliteStatement st(db_, "SELECT role FROM first_roles WHERE uid = ?");
+  st.bind(1, uid);
+  return st.step() == SQLITE_ROW ? st.text(0) : std::string();
 }
 
 void RoleLedger::record(const std::string& uid, const std::string& role) {
   std::lock_guard lock(mu_);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO first_roles (uid, role) VALUES (?, ?)", -1, &st, nullptr) == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, uid.data(), static_cast<int>(uid.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, role.data(), static_cast<int>(role.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-  }
-  sqlite3_finalize(st);
+  backend::SqliteStatement st(db_, "INSERT OR IGNORE INTO first_roles (uid, role) VALUES (?, ?)");
+  st.bind(1, uid).bind(2, role).step();
 }
 
 bool RoleLedger::empty() const {
   std::lock_guard lock(mu_);
-  sqlite3_stmt* st = nullptr;
-  bool none = true;
-  if (sqlite3_prepare_v2(db_, "SELECT 1 FROM first_roles LIMIT 1", -1, &st, nullptr) == SQLITE_OK) {
-    none = sqlite3_step(st) != SQLITE_ROW;
-  }
-  sqlite3_finalize(st);
-  return none;
+  backend::SqliteStatement st(db_, "SELECT 1 FROM first_roles LIMIT 1");
+  return st.step() != SQLITE_ROW;
 }
 
 }  // namespace uvo::rules

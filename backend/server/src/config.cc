@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 namespace uvo::backend {
 namespace {
@@ -22,50 +21,42 @@ std::string default_data_dir() {
   return xdg + "/uvo-studio";
 }
 
-std::vector<std::string> split_commas(const std::string& s) {
-  std::vector<std::string> out;
-  std::stringstream in(s);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    auto b = item.find_first_not_of(" \t");
-    auto e = item.find_last_not_of(" \t");
-    if (b != std::string::npos) out.push_back(item.substr(b, e - b + 1));
-  }
-  return out;
-}
-
 }  // namespace
 
-Result<Config> parse_config(int argc, char** argv, int* exit_code) {
+Result<Config> parse_config(int argc, char** argv, int* exit_code, const ModuleOptions& add_module_options,
+                            std::function<int(const Config&)>* command) {
   *exit_code = -1;
   Config config;
-  std::string address = env("UVO_ADDRESS");
-  if (address.empty()) address = "127.0.0.1:8790";
-  config.data_dir = env("UVO_DATA_DIR");
-  config.web_root = env("UVO_WEB_ROOT");
-  config.admin_email = env("UVO_ADMIN_EMAIL");
-  if (auto level = env("UVO_LOG_LEVEL"); !level.empty()) config.log_level = level;
-  config.console_url = env("UVO_CONSOLE_URL");
-  config.indexes_file = env("UVO_INDEXES");
-  std::vector<std::string> origins = split_commas(env("UVO_ALLOWED_ORIGINS"));
+  std::string address = "127.0.0.1:8790";
+  std::vector<std::string> origins;
 
-  CLI::App app{"uvo-backend: accounts, documents with live queries, files and server functions"};
-  app.add_option("--address", address, "HOST:PORT to listen on (port 0 picks a free port)");
-  app.add_option("--data-dir", config.data_dir, "folder for the database and files");
-  app.add_option("--web-root", config.web_root, "folder served as the hosted web app");
-  app.add_option("--allowed-origin", origins, "extra CORS origin (repeatable)");
-  app.add_option("--admin-email", config.admin_email, "the administrator's e-mail address");
-  app.add_option("--log-level", config.log_level, "error, warn, info or debug");
-  app.add_option("--console-url", config.console_url, "base address of the index console page");
-  app.add_option("--indexes", config.indexes_file, "composite index file (indexes.json)");
+  CommandLine cli;
+  CLI::App& app = cli.app;
+  app.add_option("--address", address, "HOST:PORT to listen on (port 0 picks a free port)")->envname("UVO_ADDRESS");
+  app.add_option("--data-dir", config.data_dir, "folder for the database and files ($XDG_DATA_HOME/uvo-studio)")
+      ->envname("UVO_DATA_DIR");
+  app.add_option("--web-root", config.web_root, "folder served as the hosted web app")->envname("UVO_WEB_ROOT");
+  app.add_option("--allowed-origin", origins, "extra CORS origin (repeatable; the variable: a comma-separated list)")
+      ->envname("UVO_ALLOWED_ORIGINS")
+      ->delimiter(',');
+  app.add_option("--admin-email", config.admin_email, "the administrator's e-mail address")->envname("UVO_ADMIN_EMAIL");
+  app.add_option("--log-level", config.log_level, "error, warn, info or debug")->envname("UVO_LOG_LEVEL");
+  app.add_option("--console-url", config.console_url, "base address of the index console page")
+      ->envname("UVO_CONSOLE_URL");
+  app.add_option("--indexes", config.indexes_file, "composite index file (indexes.json)")->envname("UVO_INDEXES");
   app.add_flag("--insecure-allow-all", config.insecure_allow_all,
                "TESTS ONLY: allow every client operation without access rules");
+  if (add_module_options) add_module_options(cli, config);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
+    // A mistaken operator command exits with 2 (--help still exits with 0).
+    const bool users = argc > 1 && std::string(argv[1]) == "users";
     *exit_code = app.exit(e);
+    if (users && e.get_exit_code() != 0) *exit_code = 2;
     return error(Code::kInvalidArgument, e.what());
   }
+  if (command) *command = cli.command;
 
   auto colon = address.rfind(':');
   if (colon == std::string::npos || colon == 0) {
@@ -89,7 +80,11 @@ Result<Config> parse_config(int argc, char** argv, int* exit_code) {
     config.web_root = std::filesystem::absolute(config.web_root).lexically_normal().string();
   }
   config.allowed_origins = {"uvo://localhost", "http://localhost:9002"};
-  for (auto& o : origins) config.allowed_origins.push_back(o);
+  for (auto& o : origins) {
+    auto b = o.find_first_not_of(" \t");
+    auto e = o.find_last_not_of(" \t");
+    if (b != std::string::npos) config.allowed_origins.push_back(o.substr(b, e - b + 1));
+  }
   return config;
 }
 

@@ -6,14 +6,9 @@
 #include "server.h"
 
 namespace uvo::backend {
-void register_modules(Services& services);
+Status register_modules(Services& services);
+void add_module_options(CommandLine& cli, Config& config);
 }
-
-#ifdef UVO_HAVE_AUTH_MODULE
-namespace uvo::auth {
-int users_main(int argc, const char* const* argv);
-}
-#endif
 
 #ifndef UVO_DEFAULT_INDEXES
 #define UVO_DEFAULT_INDEXES ""
@@ -21,17 +16,16 @@ int users_main(int argc, const char* const* argv);
 
 int main(int argc, char** argv) {
   using namespace uvo::backend;
-#ifdef UVO_HAVE_AUTH_MODULE
-  // `uvo-backend users ...`: the operator's account commands (auth module).
-  if (argc > 1 && std::string(argv[1]) == "users") return uvo::auth::users_main(argc - 1, argv + 1);
-#endif
   int exit_code = -1;
-  auto config = parse_config(argc, argv, &exit_code);
+  std::function<int(const Config&)> command;
+  auto config = parse_config(argc, argv, &exit_code, add_module_options, &command);
   if (exit_code >= 0) return exit_code;
   if (!config.ok()) {
     std::cerr << "uvo-backend: " << config.status().message << "\n";
     return 2;
   }
+  // A subcommand such as `uvo-backend users list` runs instead of the server.
+  if (command) return command(config.value());
   if (config->indexes_file.empty()) config->indexes_file = UVO_DEFAULT_INDEXES;
   if (config->insecure_allow_all) {
     std::cerr << "uvo-backend: WARNING: --insecure-allow-all is on; every client may read and write everything.\n";

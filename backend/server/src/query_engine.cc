@@ -6,6 +6,7 @@
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "paths.h"
+#include "uvo/backend/text_escapes.h"
 #include "value_json.h"
 
 namespace uvo::backend {
@@ -92,20 +93,6 @@ bool range_for(const std::string& prefix, const std::vector<const Filter*>& ineq
     r.upper = std::min(r.upper, hi);
   }
   return r.lower < r.upper;
-}
-
-std::string url_encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-    else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -388,7 +375,7 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
         if (!fields.empty()) fields.pop_back();
         std::string wanted = "{\"collectionGroup\":\"" + group + "\",\"queryScope\":\"COLLECTION\",\"fields\":[" + fields + "]}";
         return error(Code::kFailedPrecondition,
-                     "The query requires an index. Visit " + console_url_ + "?create_composite=" + url_encode(wanted) +
+                     "The query requires an index. Visit " + console_url_ + "?create_composite=" + percent_encode(wanted) +
                          " to create it, or declare it in backend/indexes.json: " + wanted);
       }
       base = composite_prefix(q.collection, *found);

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <thread>
 
+#include "uvo/backend/text_escapes.h"
+
 namespace json = boost::json;
 
 namespace uvo::backend {
@@ -168,6 +170,9 @@ Server::~Server() {
   stop();
   workers_.join();
   call_workers_.join();
+  // The modules' objects go before the store they use, the last registered first: a later module may use an
+  // earlier one's (the calendar's reminder sender mails through the accounts module).
+  while (!module_objects_.empty()) module_objects_.pop_back();
   live_.reset();
   store_.reset();
 }
@@ -197,7 +202,7 @@ Result<Caller> Server::resolve_caller(const std::string& authorization) {
   return verify_token(authorization.substr(kBearer.size()));
 }
 
-Result<unsigned short> Server::start(const std::function<void(Services&)>& register_modules) {
+Result<unsigned short> Server::start(const std::function<Status(Services&)>& register_modules) {
   std::vector<CompositeIndex> composites;
   if (!config_.indexes_file.empty()) {
     auto loaded = load_index_config(config_.indexes_file);
@@ -236,16 +241,7 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
   // The page that missing-index errors link to: shows the index to declare in backend/indexes.json.
   router_.add("GET", "/console/indexes", [](const HttpRequest& req, const Caller&) {
     std::string wanted = req.query_param("create_composite").value_or("");
-    std::string escaped;
-    for (char c : wanted) {
-      switch (c) {
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-      }
-    }
+    std::string escaped = html_escape(wanted);
     HttpResponse r;
     r.content_type = "text/html; charset=utf-8";
     r.body = "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index needed</h1>"
@@ -263,7 +259,20 @@ Result<unsigned short> Server::start(const std::function<void(Services&)>& regis
   };
   services_.set_rules = [this](std::shared_ptr<const Rules> r) { rules_.set(std::move(r)); };
   services_.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
-  register_modules(services_);
+  services_.keep = [this](std::shared_ptr<void> object) { module_objects_.push_back(std::move(object)); };
+  services_.add_account_deleted_hook = [this](std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(account_hooks_mu_);
+    account_hooks_.push_back(std::move(hook));
+  };
+  services_.account_deleted = [this](const std::string& uid) {
+    std::vector<std::function<void(const std::string&)>> hooks;
+    {
+      std::lock_guard lock(account_hooks_mu_);
+      hooks = account_hooks_;
+    }
+    for (auto& hook : hooks) hook(uid);
+  };
+  if (auto s = register_modules(services_); !s.ok()) return s;
 
   HttpServerOptions options;
   options.config = &config_;

@@ -28,7 +28,7 @@ class Server {
   ~Server();
   // Opens the store, registers the core routes, lets `register_modules` add theirs, and starts
   // listening. Returns the bound port.
-  Result<unsigned short> start(const std::function<void(Services&)>& register_modules);
+  Result<unsigned short> start(const std::function<Status(Services&)>& register_modules);
   // Serves until SIGINT/SIGTERM or stop().
   void run();
   void stop();
@@ -40,6 +40,10 @@ class Server {
   // Re-checks every signed-in WebSocket session once a second.
   void sweep_sessions();
 
+  // The modules' objects: declared first, so they outlive everything else of the server.
+  std::vector<std::shared_ptr<void>> module_objects_;
+  std::mutex account_hooks_mu_;
+  std::vector<std::function<void(const std::string&)>> account_hooks_;
   Config config_;
   boost::asio::io_context io_;
   boost::asio::thread_pool workers_{4};        // database requests

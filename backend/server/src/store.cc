@@ -18,6 +18,7 @@
 #include "index_keys.h"
 #include "paths.h"
 #include "value_json.h"
+#include "write_application.h"
 
 namespace json = boost::json;
 
@@ -52,94 +53,6 @@ std::string column_string(sqlite3_stmt* s, int i) {
   int n = sqlite3_column_bytes(s, i);
   return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
-
-int depth_of(const Value& v) {
-  int d = 0;
-  if (const Array* a = v.array()) {
-    for (auto& e : *a) d = std::max(d, depth_of(e));
-    return d + 1;
-  }
-  if (const Map* m = v.map()) {
-    for (auto& [k, e] : *m) d = std::max(d, depth_of(e));
-    return d + 1;
-  }
-  return 0;
-}
-
-void set_path(Map& fields, const FieldPath& path, Value value) {
-  Map* at = &fields;
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    Value& next = (*at)[path[i]];
-    if (!next.is_map()) next = Value(Map{});
-    at = next.map();
-  }
-  (*at)[path.back()] = std::move(value);
-}
-
-void delete_path(Map& fields, const FieldPath& path) {
-  Map* at = &fields;
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    auto it = at->find(path[i]);
-    if (it == at->end() || !it->second.is_map()) return;
-    at = it->second.map();
-  }
-  at->erase(path.back());
-}
-
-void leaf_paths(const Map& fields, FieldPath& at, std::vector<FieldPath>& out) {
-  for (auto& [k, v] : fields) {
-    at.push_back(k);
-    const Map* m = v.map();
-    if (m && !m->empty()) leaf_paths(*m, at, out);
-    else out.push_back(at);
-    at.pop_back();
-  }
-}
-
-Value apply_transform(const FieldTransform& t, const Value* current, const Timestamp& now) {
-  switch (t.kind) {
-    case TransformKind::kServerTimestamp: return Value(now);
-    case TransformKind::kIncrement: {
-      if (!current || !current->is_number()) return t.value;
-      const int64_t* a = std::get_if<int64_t>(&current->v);
-      const int64_t* b = std::get_if<int64_t>(&t.value.v);
-      if (a && b) {
-        int64_t r;
-        if (__builtin_add_overflow(*a, *b, &r)) {
-          r = *b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-        }
-        return Value(r);
-      }
-      double x = a ? static_cast<double>(*a) : std::get<double>(current->v);
-      double y = b ? static_cast<double>(*b) : std::get<double>(t.value.v);
-      return Value(x + y);
-    }
-    case TransformKind::kArrayUnion: {
-      Array out;
-      if (current && current->is_array()) out = *current->array();
-      for (auto& e : *t.value.array()) {
-        bool found = false;
-        for (auto& x : out) found = found || x == e;
-        if (!found) out.push_back(e);
-      }
-      return Value(std::move(out));
-    }
-    case TransformKind::kArrayRemove: {
-      Array out;
-      if (current && current->is_array()) {
-        for (auto& x : *current->array()) {
-          bool drop = false;
-          for (auto& e : *t.value.array()) drop = drop || x == e;
-          if (!drop) out.push_back(x);
-        }
-      }
-      return Value(std::move(out));
-    }
-  }
-  return Value();
-}
-
-std::atomic<uint64_t> g_store_ids{1};
 
 }  // namespace
 
@@ -439,26 +352,9 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       doc.path = w.path;
       doc.create_time_us = before ? before->create_time_us : t;
       doc.update_time_us = t;
-      if (w.kind == Write::Kind::kSet && !w.merge) {
-        doc.fields = w.fields;
-      } else {
-        doc.fields = checked_before ? checked_before->fields : Map{};
-        std::vector<FieldPath> mask = w.mask;
-        if (w.kind == Write::Kind::kSet && mask.empty()) {
-          FieldPath at;
-          leaf_paths(w.fields, at, mask);
-        }
-        for (auto& path : mask) {
-          if (path.empty()) continue;
-          if (const Value* v = lookup(w.fields, path)) set_path(doc.fields, path, *v);
-          else delete_path(doc.fields, path);
-        }
-      }
-      for (auto& tr : w.transforms) {
-        if (tr.field.empty()) return error(Code::kInvalidArgument, "A transform needs a field.");
-        Value v = apply_transform(tr, lookup(doc.fields, tr.field), now);
-        set_path(doc.fields, tr.field, std::move(v));
-      }
+      auto fields = apply_write(w, checked_before ? &checked_before->fields : nullptr, now);
+      if (!fields.ok()) return fields.status();
+      doc.fields = std::move(fields.value());
       for (auto& [k, v] : doc.fields) {
         if (depth_of(v) + 1 > kMaxValueDepth) {
           return error(Code::kInvalidArgument, "Document " + w.path + " is nested too deeply (at most 20 levels).");
@@ -564,8 +460,10 @@ void Store::writer_loop() {
         }
       }
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
+    // The listener first: what the rules remembered about these documents is forgotten before any writer
+    // learns that its commit is done, so the writer's next request is judged on the new data.
     if (listener && !changes->empty()) listener(std::move(changes));
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
   }
 }
 

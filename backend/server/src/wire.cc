@@ -3,6 +3,7 @@
 #include "index_config.h"
 #include "paths.h"
 #include "value_json.h"
+#include "write_application.h"
 
 namespace json = boost::json;
 
@@ -45,16 +46,6 @@ std::optional<std::string> get_string(const json::object& o, std::string_view ke
   const json::value* v = o.if_contains(key);
   if (!v || !v->is_string()) return std::nullopt;
   return std::string(v->get_string());
-}
-
-void set_nested(Map& fields, const FieldPath& path, Value value) {
-  Map* at = &fields;
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    Value& next = (*at)[path[i]];
-    if (!next.is_map()) next = Value(Map{});
-    at = next.map();
-  }
-  (*at)[path.back()] = std::move(value);
 }
 
 bool overlaps(const FieldPath& a, const FieldPath& b) {
@@ -177,7 +168,7 @@ Result<Write> decode_write(const json::value& j) {
         if (overlaps(m, fp.value())) return bad("Field path \"" + std::string(k) + "\" is given twice.");
       }
       w.mask.push_back(fp.value());
-      set_nested(w.fields, fp.value(), std::move(value.value()));
+      set_path(w.fields, fp.value(), std::move(value.value()));
     }
     w.must_exist = true;
   }
@@ -192,18 +183,7 @@ Result<Write> decode_write(const json::value& j) {
       }
       if (w.kind == Write::Kind::kSet && !o->if_contains("mergeFields")) {
         // merge: true with deletes: the leaves of data plus the deleted paths.
-        std::vector<FieldPath> leaves;
-        std::function<void(const Map&, FieldPath&)> walk = [&](const Map& m, FieldPath& at) {
-          for (auto& [k, v] : m) {
-            at.push_back(k);
-            const Map* child = v.map();
-            if (child && !child->empty()) walk(*child, at);
-            else leaves.push_back(at);
-            at.pop_back();
-          }
-        };
-        FieldPath at;
-        walk(w.fields, at);
+        std::vector<FieldPath> leaves = leaf_paths(w.fields);
         w.mask.insert(w.mask.begin(), leaves.begin(), leaves.end());
       }
     }

@@ -11,26 +11,19 @@
 #include <chrono>
 #include <vector>
 
+#include "uvo/backend/random.h"
+#include "uvo/backend/sqlite_statement.h"
+
 namespace uvo::storage {
 namespace {
 
 using backend::Code;
 using backend::error;
+using backend::random_hex;
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-std::string random_hex(size_t n) {
-  static const int init = sodium_init();
-  (void)init;
-  std::vector<unsigned char> buf(n);
-  randombytes_buf(buf.data(), n);
-  std::string out(2 * n + 1, '\0');
-  sodium_bin2hex(out.data(), out.size(), buf.data(), n);
-  out.pop_back();
-  return out;
 }
 
 std::string md5_base64(std::string_view bytes) {
@@ -43,25 +36,7 @@ std::string md5_base64(std::string_view bytes) {
   return out;
 }
 
-struct Stmt {
-  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt& bind(int i, const std::string& v) {
-    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& bind(int i, int64_t v) {
-    sqlite3_bind_int64(s, i, v);
-    return *this;
-  }
-  int step() { return s ? sqlite3_step(s) : SQLITE_ERROR; }
-  std::string text(int c) {
-    auto* p = sqlite3_column_text(s, c);
-    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s, c)) : std::string();
-  }
-  int64_t integer(int c) { return sqlite3_column_int64(s, c); }
-  sqlite3_stmt* s = nullptr;
-};
+using Stmt = backend::SqliteStatement;
 
 constexpr const char* kColumns = "path, size, content_type, token, created_ms, updated_ms, md5, blob";
 

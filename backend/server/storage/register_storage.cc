@@ -6,8 +6,6 @@
 #include <cctype>
 #include <iostream>
 
-#include "uvo/auth/module.h"
-#include "uvo/auth/query.h"
 #include "uvo/backend/services.h"
 #include "uvo/rules/access_rules.h"
 #include "uvo/storage/file_store.h"
@@ -22,8 +20,6 @@ using backend::error_response;
 using backend::HttpRequest;
 using backend::HttpResponse;
 using backend::json_response;
-
-std::unique_ptr<FileStore> g_store;
 
 std::string iso_ms(int64_t ms) {
   std::time_t t = static_cast<std::time_t>(ms / 1000);
@@ -99,18 +95,16 @@ bool tokens_equal(const std::string& a, const std::string& b) {
 
 namespace uvo::backend {
 
-void register_storage(Services& services) {
+Status register_storage(Services& services) {
   using namespace uvo::storage;
   auto opened = FileStore::open(std::filesystem::path(services.config->data_dir) / "storage");
-  if (!opened.ok()) {
-    std::cerr << "uvo-backend: storage: " << opened.status().message << std::endl;
-    std::exit(1);
-  }
-  g_store = std::move(opened.value());
-  FileStore& store = *g_store;
+  if (!opened.ok()) return error(opened.status().code, "storage: " + opened.status().message);
+  std::shared_ptr<FileStore> owned = std::move(opened.value());
+  services.keep(owned);
+  FileStore& store = *owned;
   const std::string bucket = "default";
 
-  uvo::auth::add_account_deleted_hook([&store](const std::string& uid) {
+  services.add_account_deleted_hook([&store](const std::string& uid) {
     store.remove_prefix("avatars/" + uid + "/");
     store.remove_prefix("feedback_attachments/" + uid + "/");
   });
@@ -118,7 +112,7 @@ void register_storage(Services& services) {
   // Upload: POST /v1/storage/o?name=<path>, the body is the file's bytes.
   services.router->add("POST", "/v1/storage/o", [&store, bucket](const HttpRequest& req, const Caller& caller) {
     if (req.path != "/v1/storage/o") return error_response(error(Code::kNotFound, "Not found."));
-    std::string path = uvo::auth::query_value(req, "name").value_or("");
+    std::string path = req.query_param("name").value_or("");
     if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
     uvo::rules::FileWrite w{static_cast<int64_t>(req.body.size()), clean_content_type(req.header("content-type"))};
     auto existing = store.stat(path);
@@ -155,8 +149,8 @@ void register_storage(Services& services) {
     std::string path = object_path(req);
     if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
     auto meta = store.stat(path);
-    const bool media = uvo::auth::query_value(req, "alt").value_or("") == "media";
-    std::string token = uvo::auth::query_value(req, "token").value_or("");
+    const bool media = req.query_param("alt").value_or("") == "media";
+    std::string token = req.query_param("token").value_or("");
     bool by_token = media && meta && !token.empty() && tokens_equal(token, meta->token);
     if (!by_token && !uvo::rules::allow_file(caller, uvo::rules::FileOp::kRead, path, nullptr)) return denied(caller);
     if (!meta) return error_response(error(Code::kNotFound, "Object '" + path + "' does not exist."));
@@ -183,6 +177,7 @@ void register_storage(Services& services) {
     if (!store.remove(path)) return error_response(error(Code::kNotFound, "Object '" + path + "' does not exist."));
     return json_response(200, boost::json::object{});
   });
+  return Status::Ok();
 }
 
 }  // namespace uvo::backend

@@ -2,10 +2,13 @@
 // What a server module (auth, storage, rules, functions) is given at start-up.
 //
 // Each module folder backend/server/<name>/ builds the static library uvo_backend_<name> and defines
-//   namespace uvo::backend { void register_<name>(Services& services); }
+//   namespace uvo::backend { Status register_<name>(Services& services); }
 // which the server calls once at start-up, before it starts listening (the build generates the calls
-// for every module folder present). A module registers routes, and may install the token verifier
-// (auth) or the access rules (rules).
+// for every module folder present); an error stops the start-up. A module registers routes, hands the
+// objects it made to the server to own, may install the token verifier (auth) or the access rules
+// (rules), and registers what to remove when an account is deleted.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,13 @@ struct Config {
   bool insecure_allow_all = false;           // tests only: every client operation is allowed
   std::string console_url;                   // base of "Visit <link>" in missing-index errors ("" = own)
   std::string indexes_file;                  // composite index declarations (indexes.json)
+  // The modules' settings by the name of their environment variable (each is also a flag).
+  std::map<std::string, std::string> settings;
+  // A module setting; `fallback` when it is unset or empty.
+  std::string setting(const std::string& name, const std::string& fallback = "") const {
+    auto it = settings.find(name);
+    return it == settings.end() || it->second.empty() ? fallback : it->second;
+  }
 };
 
 struct Services {
@@ -42,6 +52,17 @@ struct Services {
   // Resolves an "Authorization" header value into a caller with the installed verifier
   // (anonymous for an empty header; unauthenticated error for a bad token).
   std::function<Result<Caller>(const std::string& authorization_header)> resolve_caller;
+  // Hands a module's object to the server, which keeps it until the server itself is gone.
+  std::function<void(std::shared_ptr<void>)> keep;
+  // Adds a hook run with the uid after an account is deleted: each module removes the data it owns.
+  std::function<void(std::function<void(const std::string& uid)>)> add_account_deleted_hook;
+  // Runs every account-deleted hook for `uid` (called by the accounts module).
+  std::function<void(const std::string& uid)> account_deleted;
+  // The e-mail address of an active account; "" when there is none or it is disabled (set by the accounts module).
+  std::function<std::string(const std::string& uid)> active_account_email;
+  // Sends a plain-text mail on the server's mail path, SMTP when configured, else the outbox (set by the accounts
+  // module).
+  std::function<Status(const std::string& to, const std::string& subject, const std::string& body)> send_mail;
 };
 
 }  // namespace uvo::backend

@@ -28,6 +28,8 @@ struct AuthSettings {
   int64_t reset_ttl_s = 3600;
   int64_t recent_login_s = 300;
   int min_password_length = 6;
+  // Sign-ups allowed from one address in ten minutes.
+  int signup_limit = 30;
 };
 
 // A signed-in session as the client receives it.
@@ -100,8 +102,6 @@ class AuthService {
   static std::string normalize_email(const std::string& email);
 
  private:
-  // Sign-ups allowed from one address in ten minutes (UVO_SIGNUP_LIMIT, default 30).
-  static int signup_limit();
   Result<Session> start_session(Account account, const std::string& provider, bool is_new);
   Result<Ok> check_password_strength(const std::string& password) const;
   std::optional<std::string> pending_reset_digest(const std::string& code);
@@ -115,7 +115,7 @@ class AuthService {
   Throttle pair_throttle_{5, 900, 900};        // one account from one address
   Throttle account_throttle_{50, 900, 900};    // one account from anywhere
   Throttle address_throttle_{100, 900, 900};   // one address, every account
-  Throttle signup_throttle_{signup_limit(), 600, 600};  // new accounts from one address
+  Throttle signup_throttle_;                   // new accounts from one address
   Throttle mail_throttle_{20, 900, 900};       // reset and verification mails
   std::vector<std::function<void(const std::string&)>> deleted_hooks_;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "uvo/backend/random.h"
+
 namespace uvo::auth {
 
 // Initialises libsodium once; safe to call from any thread, any number of times.
@@ -17,8 +19,8 @@ std::optional<std::string> base64url_decode(std::string_view text);
 
 // `n` random characters from [A-Za-z0-9], from the system's cryptographic source.
 std::string random_id(std::size_t n);
-// `n` random bytes written as 2n lower-case hex digits.
-std::string random_hex(std::size_t n);
+// `n` random bytes written as 2n lower-case hex digits (the server core's).
+using backend::random_hex;
 
 // BLAKE2b-256 of `secret`, as hex: how refresh tokens and reset codes are stored.
 std::string secret_digest(std::string_view secret);

@@ -1,6 +1,6 @@
 #pragma once
 // The auth module as the server runs it: its parts built from the server's settings, its HTTP
-// endpoints, the development identity provider, and the hooks other modules attach to.
+// endpoints, the development identity provider and the operator commands.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace uvo::auth {
 
-// Settings read from the environment (the server's flags cover the shared ones).
+// The module's settings (flags with environment variables, declared in options.cc).
 struct ModuleSettings {
   std::string project_id = "uvo-studio-local";  // UVO_PROJECT_ID: the audience of ID tokens
   std::string public_url;                       // UVO_PUBLIC_URL: origin used in mailed links
@@ -20,10 +20,11 @@ struct ModuleSettings {
   std::string dev_idp = "auto";                 // UVO_DEV_IDP: "auto" (loopback clients only), "on", "off"
   bool reveal_unknown_accounts = false;         // UVO_REVEAL_UNKNOWN_ACCOUNTS=1
   SmtpSettings smtp;                            // UVO_SMTP_URL, UVO_SMTP_USERNAME, UVO_SMTP_PASSWORD, UVO_SMTP_FROM
+  int signup_limit = 30;                        // UVO_SIGNUP_LIMIT: sign-ups from one address in ten minutes
 };
 
-// Reads ModuleSettings from the environment.
-ModuleSettings settings_from_env();
+// The module's settings from the server's configuration.
+ModuleSettings settings_from(const backend::Config& config);
 
 // Everything the auth module owns, for one data folder.
 struct AuthModule {
@@ -48,18 +49,8 @@ inline constexpr const char* kDevIdpIssuer = "https://dev-idp.uvo.local";
 // Registers the /v1/auth/ endpoints and the pages under /__/ on `router`.
 void add_auth_routes(AuthModule& module, const backend::Config& config, backend::Router& router);
 
-// The running server's auth module (after register_auth), or nullptr.
-AuthModule* running_auth_module();
-
-// Adds a hook run with the uid after an account is deleted (other modules remove their data).
-void add_account_deleted_hook(std::function<void(const std::string& uid)> hook);
-
-// The entry of `uvo-backend users <command> [--data-dir DIR]` (argv[0] is "users"); the data folder
-// defaults to UVO_DATA_DIR, else $XDG_DATA_HOME/uvo-studio. Returns the process exit status.
-int users_main(int argc, const char* const* argv);
-
-// Runs `uvo-backend users ...`: list | disable <email> | enable <email> | set-password <email> (password
-// on standard input). Returns the process exit status.
-int run_users_command(const std::string& data_dir, int argc, const char* const* argv);
+// Runs `uvo-backend users <command> [<email>]` on the configuration's data folder: list | disable |
+// enable | verify | set-password (the password on standard input). Returns the process exit status.
+int run_users_command(const backend::Config& config, const std::string& command, const std::string& email);
 
 }  // namespace uvo::auth

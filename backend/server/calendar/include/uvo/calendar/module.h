@@ -24,7 +24,7 @@ struct CalendarSettings {
 };
 
 // Reads CalendarSettings from the environment.
-CalendarSettings calendar_settings_from_env();
+CalendarSettings calendar_settings_from(const backend::Config& config);
 
 // Everything the module owns for one data folder.
 struct CalendarModule {

@@ -11,6 +11,7 @@
 #include "uvo/backend/caller.h"
 #include "uvo/backend/database.h"
 #include "uvo/backend/router.h"
+#include "uvo/backend/services.h"
 #include "uvo/backend/status.h"
 #include "uvo/backend/value.h"
 
@@ -22,7 +23,7 @@ using backend::Result;
 // The region every function is served from.
 inline constexpr const char* kRegion = "europe-west1";
 
-// Deployment settings of the functions (read from the environment at start-up).
+// Deployment settings of the functions (flags with environment variables, declared in options.cc).
 struct Settings {
   std::string lyrics_provider;       // LRCLIB-style base URL; "" = lyrics lookup not configured
   long lyrics_timeout_ms = 10000;    // per provider request
@@ -33,9 +34,10 @@ struct Settings {
   long insights_timeout_ms = 30000;  // per model request
 };
 
-// Reads UVO_LYRICS_PROVIDER, UVO_LYRICS_TIMEOUT_MS, UVO_INSIGHTS_MODEL_URL, UVO_INSIGHTS_MODEL,
-// UVO_INSIGHTS_API_KEY and UVO_INSIGHTS_TIMEOUT_MS; the lyrics cache goes to <data_dir>/lyrics-cache.sqlite.
-Settings settings_from_env(const std::string& data_dir);
+// The settings UVO_LYRICS_PROVIDER, UVO_LYRICS_TIMEOUT_MS, UVO_INSIGHTS_MODEL_URL, UVO_INSIGHTS_MODEL,
+// UVO_INSIGHTS_API_KEY and UVO_INSIGHTS_TIMEOUT_MS of `config`; the lyrics cache goes to
+// <data folder>/lyrics-cache.sqlite.
+Settings settings_from(const backend::Config& config);
 
 class LyricsCache;
 
@@ -46,19 +48,21 @@ class ServerFunctions {
   ServerFunctions(backend::Database& db, Settings settings, std::function<int64_t()> now_us = nullptr);
   ~ServerFunctions();
 
-  // Runs the function `name` for `caller` with the request's `data`; not-found for an unknown name.
+  // Runs the function `name` for `caller` with the request's `data`: not-found for an unknown name,
+  // unauthenticated for a signed-out caller, invalid-argument when `data` is not an object. Each
+  // function below is given the signed-in caller and the request object.
   Result<boost::json::value> call(const std::string& name, const Caller& caller, const boost::json::value& data);
 
   // {teacherId} -> {teacherName}: links the calling student to the teacher with that Teacher ID.
-  Result<boost::json::value> link_to_teacher(const Caller& caller, const boost::json::value& data);
+  Result<boost::json::value> link_to_teacher(const Caller& caller, const boost::json::object& request);
   // {event, subject} -> {success, coinsAwarded, newBalance}: credits the caller's coin balance.
-  Result<boost::json::value> earn_coins(const Caller& caller, const boost::json::value& data);
+  Result<boost::json::value> earn_coins(const Caller& caller, const boost::json::object& request);
   // {rewardId, prompt} -> {success, data}: spends the caller's coins on a reward.
-  Result<boost::json::value> unlock_reward(const Caller& caller, const boost::json::value& data);
+  Result<boost::json::value> unlock_reward(const Caller& caller, const boost::json::object& request);
   // {songTitle, artistName} -> {songTitle, artistName, lyrics?}: looks the lyrics up at the provider.
-  Result<boost::json::value> fetch_lyrics(const Caller& caller, const boost::json::value& data);
+  Result<boost::json::value> fetch_lyrics(const Caller& caller, const boost::json::object& request);
   // {studentId, timeRange, perspective, customPrompt} -> {insight}: summarises a student's activity.
-  Result<boost::json::value> generate_student_insights(const Caller& caller, const boost::json::value& data);
+  Result<boost::json::value> generate_student_insights(const Caller& caller, const boost::json::object& request);
 
   // Removes the coin-award bookkeeping of a deleted account (its daily counts and the songs it was paid for).
   backend::Status forget_account(const std::string& uid);
