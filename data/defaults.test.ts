@@ -1,12 +1,21 @@
 import { describe, expect, it } from "vitest";
 import {
-  defaultNavLayout, defaultPreferences, featureEnabled, initialDisplayName, newCoinBalance, newUserProfile,
-  readPreference, splitDisplayName,
+  defaultNavLayout,
+  defaultPreferences,
+  featureEnabled,
+  initialDisplayName,
+  newCoinBalance,
+  newUserProfile,
+  readPreference,
+  splitDisplayName,
 } from "./defaults";
 
 describe("navigation layout of a new profile", () => {
   it.each([
-    { role: "teacher" as const, more: ["/feedback", "/lyrics", "/profile", "/teacher/activity", "/teacher/packages", "/top-charts"] },
+    {
+      role: "teacher" as const,
+      more: ["/feedback", "/lyrics", "/profile", "/teacher/activity", "/teacher/packages", "/top-charts"],
+    },
     { role: "student" as const, more: ["/feedback", "/lyrics", "/profile", "/store", "/top-charts"] },
   ])("$role", ({ role, more }) => {
     const layout = defaultNavLayout(role);
@@ -24,9 +33,16 @@ describe("preferences", () => {
     expect(t.dashboardTeacherWidgetPreferences).toEqual({ visibility: {}, order: [] });
     expect(t.dashboardWidgetPreferences).toBeUndefined();
     expect(s).toMatchObject({
-      theme: "orange", showPageUpdateToasts: true, showUvoCoinToasts: false, showOnLeaderboard: false,
-      songsViewMode: "board", notesViewMode: "grid", resourcesViewMode: "grid", marketingConsent: true,
-      featureFlags: { bookingEnabled: true, packagesEnabled: true }, tours: {},
+      theme: "orange",
+      showPageUpdateToasts: true,
+      showUvoCoinToasts: false,
+      showOnLeaderboard: false,
+      songsViewMode: "board",
+      notesViewMode: "grid",
+      resourcesViewMode: "grid",
+      marketingConsent: true,
+      featureFlags: { bookingEnabled: true, packagesEnabled: true },
+      tours: {},
     });
     expect(defaultPreferences("student", false).marketingConsent).toBe(false);
   });
@@ -52,7 +68,12 @@ describe("preferences", () => {
 
 describe("new profile", () => {
   it.each([
-    { input: { signUpName: "Ada Lovelace King", accountDisplayName: "X", email: "a@b.c" }, name: "Ada Lovelace King", first: "Ada", last: "Lovelace King" },
+    {
+      input: { signUpName: "Ada Lovelace King", accountDisplayName: "X", email: "a@b.c" },
+      name: "Ada Lovelace King",
+      first: "Ada",
+      last: "Lovelace King",
+    },
     { input: { accountDisplayName: "Grace", email: "g@b.c" }, name: "Grace", first: "Grace", last: "" },
     { input: { email: "alan.turing@example.org" }, name: "alan.turing", first: "alan.turing", last: "" },
     { input: {}, name: "User", first: "User", last: "" },
@@ -64,16 +85,36 @@ describe("new profile", () => {
   it("builds every field with server times where the backend sets them", () => {
     const SERVER = { sentinel: "server" };
     const doc = newUserProfile(
-      { role: "teacher", signUpName: "Ms Lee", email: "lee@x.org", guardianEmail: "mum@x.org", birthday: new Date("2010-01-02T00:00:00Z") },
+      {
+        role: "teacher",
+        signUpName: "Ms Lee",
+        email: "lee@x.org",
+        guardianEmail: "mum@x.org",
+        birthday: new Date("2010-01-02T00:00:00Z"),
+      },
       SERVER,
       (d) => ({ ms: d.getTime() }),
     );
     expect(doc).toMatchObject({
-      email: "lee@x.org", displayName: "Ms Lee", firstName: "Ms", lastName: "Lee", photoURL: null, role: "teacher",
-      createdAt: SERVER, lastLoginAt: SERVER, termsAcceptedAt: SERVER, birthday: { ms: Date.UTC(2010, 0, 2) },
-      guardianConsent: { guardianEmail: "mum@x.org", consentedAt: SERVER }, favouriteArtists: "", goals: [],
-      lessonsRemaining: 0, lessonCreditHistory: [], assignedPackage: null, favoriteResourceIds: [],
-      insightsHistory: [], lyricSearchHistory: [],
+      email: "lee@x.org",
+      displayName: "Ms Lee",
+      firstName: "Ms",
+      lastName: "Lee",
+      photoURL: null,
+      role: "teacher",
+      createdAt: SERVER,
+      lastLoginAt: SERVER,
+      termsAcceptedAt: SERVER,
+      birthday: { ms: Date.UTC(2010, 0, 2) },
+      guardianConsent: { guardianEmail: "mum@x.org", consentedAt: SERVER },
+      favouriteArtists: "",
+      goals: [],
+      lessonsRemaining: 0,
+      lessonCreditHistory: [],
+      assignedPackage: null,
+      favoriteResourceIds: [],
+      insightsHistory: [],
+      lyricSearchHistory: [],
     });
     const bare = newUserProfile({}, SERVER, (d) => d);
     expect(bare).not.toHaveProperty("email");
@@ -83,7 +124,14 @@ describe("new profile", () => {
   });
 
   it("coin balance starts empty", () => {
-    expect(newCoinBalance("", 1)).toEqual({ balance: 0, breakdown: {}, unlockedRewards: {}, coinHistory: [], ownerName: "User", updatedAt: 1 });
+    expect(newCoinBalance("", 1)).toEqual({
+      balance: 0,
+      breakdown: {},
+      unlockedRewards: {},
+      coinHistory: [],
+      ownerName: "User",
+      updatedAt: 1,
+    });
     expect(newCoinBalance("Sam", 1).ownerName).toBe("Sam");
   });
 });

@@ -15,7 +15,12 @@ export const SONG_STATUSES: readonly SongStatus[] = ["To Learn", "Learning", "Pr
 export const NOTE_TYPES: readonly NoteType[] = ["general", "lesson", "homework"];
 export const FEEDBACK_CATEGORIES: readonly FeedbackCategory[] = ["Bug Report", "Feature Request", "General Feedback"];
 export const FEEDBACK_STATUSES: readonly FeedbackStatus[] = [
-  "New", "Under Review", "Planned", "In Progress", "Implemented", "Closed",
+  "New",
+  "Under Review",
+  "Planned",
+  "In Progress",
+  "Implemented",
+  "Closed",
 ];
 export const DEFAULT_NOTE_LABELS: readonly string[] = ["Homework", "Progress", "Warm Ups", "Lesson Recap", "Technique"];
 
@@ -86,7 +91,10 @@ export function readPreference<K extends keyof UserPreferences>(
 }
 
 /** A per-student feature flag; a missing flag counts as on. */
-export function featureEnabled(prefs: Partial<UserPreferences> | undefined, flag: "bookingEnabled" | "packagesEnabled"): boolean {
+export function featureEnabled(
+  prefs: Partial<UserPreferences> | undefined,
+  flag: "bookingEnabled" | "packagesEnabled",
+): boolean {
   return prefs?.featureFlags?.[flag] !== false;
 }
 
@@ -104,7 +112,9 @@ export interface NewProfileInput {
 }
 
 /** The display name of a new profile: sign-up name, else account name, else e-mail local part, else "User". */
-export function initialDisplayName(input: Pick<NewProfileInput, "signUpName" | "accountDisplayName" | "email">): string {
+export function initialDisplayName(
+  input: Pick<NewProfileInput, "signUpName" | "accountDisplayName" | "email">,
+): string {
   const candidates = [input.signUpName, input.accountDisplayName, input.email ? input.email.split("@")[0] : null];
   for (const c of candidates) if (c && c.trim()) return c.trim();
   return "User";

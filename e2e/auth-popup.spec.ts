@@ -48,7 +48,11 @@ test("the account chooser signs in, answers the opener and remembers the account
   await expect.poll(() => popup.isClosed()).toBe(true);
 
   // The answer is a provider credential the server accepts.
-  const signedIn = await post(baseURL!, "/v1/auth/signInWithIdp", { providerId: "google.com", idToken: first.idToken, accessToken: "" });
+  const signedIn = await post(baseURL!, "/v1/auth/signInWithIdp", {
+    providerId: "google.com",
+    idToken: first.idToken,
+    accessToken: "",
+  });
   expect(signedIn.status).toBe(200);
   const user = signedIn.body.user as { email: string; displayName: string; uid: string };
   expect(user.email).toBe(email);
@@ -62,7 +66,11 @@ test("the account chooser signs in, answers the opener and remembers the account
   await expect(remembered).toBeVisible();
   await remembered.click();
   const second = await answeredAgain;
-  const signedInAgain = await post(baseURL!, "/v1/auth/signInWithIdp", { providerId: "google.com", idToken: second.idToken, accessToken: "" });
+  const signedInAgain = await post(baseURL!, "/v1/auth/signInWithIdp", {
+    providerId: "google.com",
+    idToken: second.idToken,
+    accessToken: "",
+  });
   expect((signedInAgain.body.user as { uid: string }).uid).toBe(user.uid);
 });
 
@@ -72,7 +80,10 @@ test("the chooser refuses an opener the server does not know", async ({ page }) 
   await expect(page.locator("#email")).toBeHidden();
 });
 
-test("a password reset goes from the outbox link through the reset page to the new password", async ({ page, baseURL }) => {
+test("a password reset goes from the outbox link through the reset page to the new password", async ({
+  page,
+  baseURL,
+}) => {
   const dataDir = process.env.UVO_E2E_DATA_DIR;
   test.skip(!dataDir, "needs the server's data folder");
   const email = unique("reset");

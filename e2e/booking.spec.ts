@@ -4,7 +4,16 @@
 // and the bulk cancellation with its refunds.
 import type { Page } from "@playwright/test";
 import { addDays, addWeeks, format, isSameDay, startOfDay, startOfWeek } from "date-fns";
-import { Timestamp, collection, doc, getDoc, increment, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
+import {
+  Timestamp,
+  collection,
+  doc,
+  getDoc,
+  increment,
+  serverTimestamp,
+  setDoc,
+  updateDoc,
+} from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { expect, test } from "./fixtures";
 import { TIME_ZONE, account, signedInContext } from "./people";
@@ -17,7 +26,8 @@ async function pickDay(page: Page, label: string, day: Date) {
   const calendar = page.getByRole("group", { name: label });
   await expect(calendar).toBeVisible({ timeout: 30_000 });
   const cell = calendar.locator(`button[data-day="${format(day, "yyyy-MM-dd")}"]`);
-  for (let i = 0; i < 3 && !(await cell.isVisible()); i++) await calendar.getByRole("button", { name: "Next month" }).click();
+  for (let i = 0; i < 3 && !(await cell.isVisible()); i++)
+    await calendar.getByRole("button", { name: "Next month" }).click();
   // A day shown from the neighbouring month appears twice at most; take the enabled one.
   await cell.and(page.locator(":enabled")).first().click();
 }
@@ -26,20 +36,32 @@ const row = (page: Page, times: string) => page.getByTestId("slot-row").filter({
 
 async function seedSlot(teacher: NodeClient, day: Date, startTime: string, endTime: string) {
   await setDoc(doc(collection(teacher.db, "teacherAvailability", teacher.uid, "slots")), {
-    teacherUid: teacher.uid, date: Timestamp.fromDate(startOfDay(day)), startTime, endTime, isBooked: false, bookingStatus: "available",
-    createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+    teacherUid: teacher.uid,
+    date: Timestamp.fromDate(startOfDay(day)),
+    startTime,
+    endTime,
+    isBooked: false,
+    bookingStatus: "available",
+    createdAt: serverTimestamp(),
+    updatedAt: serverTimestamp(),
   });
 }
 
 async function credits(teacher: NodeClient, studentUid: string) {
-  const d = (await getDoc(doc(teacher.db, "users", studentUid))).data() as { lessonsRemaining: number; lessonCreditHistory: { description: string; amountChange: number }[] };
+  const d = (await getDoc(doc(teacher.db, "users", studentUid))).data() as {
+    lessonsRemaining: number;
+    lessonCreditHistory: { description: string; amountChange: number }[];
+  };
   return d;
 }
 
 test.describe("lesson booking between a teacher and a linked student", () => {
   test.setTimeout(300_000);
 
-  test("blocks, requests, declines, weeks, cancellations, bookings for a student and bulk cancellation", async ({ browser, baseURL }) => {
+  test("blocks, requests, declines, weeks, cancellations, bookings for a student and bulk cancellation", async ({
+    browser,
+    baseURL,
+  }) => {
     const teacher = await account(baseURL!, "booking-teacher", "Tess Teacher", "teacher");
     const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
     await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Tess Teacher", email: teacher.email, teacherId });
@@ -69,7 +91,11 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await pickDay(s.page, "Booking calendar", day);
     await s.page.getByLabel("Available Time Slots").selectOption({ label: "09:00 - 10:00" });
     await s.page.getByRole("button", { name: "Submit Lesson Request(s)" }).click();
-    await expectToast(s.page, "Request Submitted!", "Your lesson request has been submitted for approval. 1 credit deducted. Notes: None");
+    await expectToast(
+      s.page,
+      "Request Submitted!",
+      "Your lesson request has been submitted for approval. 1 credit deducted. Notes: None",
+    );
     await expect(badge).toContainText("Lesson Credits: 0");
 
     // The teacher sees it at once and declines; the student's credit comes back live, with its ledger entry.
@@ -115,10 +141,18 @@ test.describe("lesson booking between a teacher and a linked student", () => {
       await expect(row(t.page, "14:00 - 15:00")).toContainText("Pending Student Cancellation");
       await row(t.page, "14:00 - 15:00").getByRole("button", { name: answer }).click();
       if (answer === "Reject") {
-        await expectToast(t.page, "Cancellation Rejected", `Booking for 14:00 on ${format(day, "MMM d")} remains active.`);
+        await expectToast(
+          t.page,
+          "Cancellation Rejected",
+          `Booking for 14:00 on ${format(day, "MMM d")} remains active.`,
+        );
         await expect(lesson).toContainText("Confirmed");
       } else {
-        await expectToast(t.page, "Cancellation Confirmed", `Booking for 14:00 on ${format(day, "MMM d")} cancelled by student.`);
+        await expectToast(
+          t.page,
+          "Cancellation Confirmed",
+          `Booking for 14:00 on ${format(day, "MMM d")} cancelled by student.`,
+        );
       }
     }
     await expect(row(t.page, "14:00 - 15:00")).toContainText("Cancelled by student (confirmed).");
@@ -140,7 +174,13 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await t.page.getByRole("dialog").getByRole("button", { name: "Confirm" }).click();
     await expectToast(t.page, "Booking Confirmed!", "Lesson booked for Sam Student. Student credit balance now: -1.");
     const seen = await t.page.evaluate(() => (window as unknown as { seenToasts: string[] }).seenToasts);
-    expect(seen.some((x) => x.includes("Low Credits") && x.includes("Sam Student has 0 credits. Booking may result in a negative balance."))).toBe(true);
+    expect(
+      seen.some(
+        (x) =>
+          x.includes("Low Credits") &&
+          x.includes("Sam Student has 0 credits. Booking may result in a negative balance."),
+      ),
+    ).toBe(true);
     expect((await credits(teacher, student.uid)).lessonsRemaining).toBe(-1);
     await expect(row(t.page, "10:00 - 11:00")).toContainText("Booked by: Sam Student");
 
@@ -148,7 +188,11 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await t.page.getByLabel("Select Student to Cancel All Future Bookings").selectOption({ label: "Sam Student" });
     await t.page.getByRole("button", { name: "Cancel All Future Bookings for Selected Student" }).click();
     await t.page.getByRole("button", { name: "Yes, cancel all bookings" }).click();
-    await expectToast(t.page, "Bookings Cancelled", "All 2 future booking(s) for Sam Student have been cancelled. 2 credit(s) refunded.");
+    await expectToast(
+      t.page,
+      "Bookings Cancelled",
+      "All 2 future booking(s) for Sam Student have been cancelled. 2 credit(s) refunded.",
+    );
     await expect(badge).toContainText("Lesson Credits: 1");
     expect((await credits(teacher, student.uid)).lessonsRemaining).toBe(1);
 
@@ -156,12 +200,17 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await t.context.close();
   });
 
-  test("a student without booking sees the disabled notice, and an unlinked student the link card", async ({ browser, baseURL }) => {
+  test("a student without booking sees the disabled notice, and an unlinked student the link card", async ({
+    browser,
+    baseURL,
+  }) => {
     const off = await account(baseURL!, "booking-off", "Olive Off", "student");
     const unlinked = await signedInContext(browser, baseURL!, off.email);
     await unlinked.page.goto("/booking/");
     await expect(unlinked.page.getByRole("heading", { name: "Link Your Account" })).toBeVisible({ timeout: 30_000 });
-    await expect(unlinked.page.getByText("To book lessons, please first link your account to your teacher through the Dashboard.")).toBeVisible();
+    await expect(
+      unlinked.page.getByText("To book lessons, please first link your account to your teacher through the Dashboard."),
+    ).toBeVisible();
 
     const teacher = await account(baseURL!, "booking-teacher2", "Tina Teacher", "teacher");
     const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
@@ -170,10 +219,17 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await updateDoc(doc(teacher.db, "users", off.uid), { "preferences.featureFlags.bookingEnabled": false });
     await unlinked.page.reload();
     await expect(unlinked.page.getByText("Booking Feature Disabled", { exact: true })).toBeVisible({ timeout: 30_000 });
-    await expect(unlinked.page.getByText("The lesson booking system is currently disabled for your account. Please contact your teacher if you have questions.")).toBeVisible();
+    await expect(
+      unlinked.page.getByText(
+        "The lesson booking system is currently disabled for your account. Please contact your teacher if you have questions.",
+      ),
+    ).toBeVisible();
     await unlinked.context.close();
   });
-  test("the planner lists confirmed lessons by day and by week, for all students or one", async ({ browser, baseURL }) => {
+  test("the planner lists confirmed lessons by day and by week, for all students or one", async ({
+    browser,
+    baseURL,
+  }) => {
     const teacher = await account(baseURL!, "planner-teacher", "Pat Planner", "teacher");
     const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
     await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Pat Planner", email: teacher.email, teacherId });
@@ -184,8 +240,14 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     const otherDay = isSameDay(monday, today) ? addDays(monday, 6) : monday;
     const lesson = (day: Date, startTime: string, status: string) =>
       setDoc(doc(collection(teacher.db, "teacherAvailability", teacher.uid, "slots")), {
-        teacherUid: teacher.uid, date: Timestamp.fromDate(day), startTime, endTime: startTime.replace(":00", ":45"), isBooked: true,
-        bookingStatus: status, bookedByStudentUid: student.uid, studentBookingNotes: "Bring the etude",
+        teacherUid: teacher.uid,
+        date: Timestamp.fromDate(day),
+        startTime,
+        endTime: startTime.replace(":00", ":45"),
+        isBooked: true,
+        bookingStatus: status,
+        bookedByStudentUid: student.uid,
+        studentBookingNotes: "Bring the etude",
       });
     await lesson(today, "10:00", "confirmed");
     await lesson(today, "12:00", "pending_teacher_approval");
@@ -201,9 +263,15 @@ test.describe("lesson booking between a teacher and a linked student", () => {
     await expect(lessons.first()).toContainText("Notes: Bring the etude");
 
     await t.page.getByRole("tab", { name: "Weekly" }).click();
-    await expect(t.page.getByText(`Showing bookings for the week of ${format(monday, "MMM d")} - ${format(addDays(monday, 6), "MMM d, yyyy")}.`)).toBeVisible();
+    await expect(
+      t.page.getByText(
+        `Showing bookings for the week of ${format(monday, "MMM d")} - ${format(addDays(monday, 6), "MMM d, yyyy")}.`,
+      ),
+    ).toBeVisible();
     await expect(lessons).toHaveCount(2);
-    await expect(lessons.first()).toContainText(`${format(isSameDay(monday, today) ? today : monday, "EEE, MMM d")} - `);
+    await expect(lessons.first()).toContainText(
+      `${format(isSameDay(monday, today) ? today : monday, "EEE, MMM d")} - `,
+    );
 
     await t.page.getByLabel("Student filter").selectOption({ label: "Lee Learner" });
     await expect(t.page.getByText("Filtered for: Lee Learner")).toBeVisible();

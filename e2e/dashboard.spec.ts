@@ -4,15 +4,28 @@
 // students list follow live; a news item reaches the student's Studio News first, live, and goes when the
 // student unlinks; a search without a match says so.
 import type { Browser, BrowserContext, Page } from "@playwright/test";
-import { Timestamp, addDoc, collection, deleteDoc, doc, getDoc, serverTimestamp, setDoc, updateDoc } from "@/backend/sdk/firestore";
+import {
+  Timestamp,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  getDoc,
+  serverTimestamp,
+  setDoc,
+  updateDoc,
+} from "@/backend/sdk/firestore";
 import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { expect, test } from "./fixtures";
 import { account, signedInContext as signInAs } from "./people";
 import { expectToast } from "./identity-fixtures";
 
-
 // Signed in, with the clipboard open to the page (the Teacher ID's copy button).
-async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
+async function signedInContext(
+  browser: Browser,
+  baseURL: string,
+  email: string,
+): Promise<{ context: BrowserContext; page: Page }> {
   const signedIn = await signInAs(browser, baseURL, email);
   await signedIn.context.grantPermissions(["clipboard-read", "clipboard-write"]);
   return signedIn;
@@ -30,8 +43,13 @@ test.describe("dashboards, students list and news", () => {
     const lastMonth = new Date();
     lastMonth.setMonth(lastMonth.getMonth() - 1);
     await addDoc(collection(teacher.db, "newsItems"), {
-      title: "Holiday hours", content: "Closed on Monday", itemDate: Timestamp.fromDate(lastMonth), authorUid: teacher.uid,
-      authorName: "Tess Teacher", createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+      title: "Holiday hours",
+      content: "Closed on Monday",
+      itemDate: Timestamp.fromDate(lastMonth),
+      authorUid: teacher.uid,
+      authorName: "Tess Teacher",
+      createdAt: serverTimestamp(),
+      updatedAt: serverTimestamp(),
     });
 
     const t = await signedInContext(browser, baseURL!, teacher.email);
@@ -106,7 +124,10 @@ test.describe("dashboards, students list and news", () => {
     await s.context.close();
   });
 
-  test("the teacher approves and declines requests on the dashboard; the student asks to cancel", async ({ browser, baseURL }) => {
+  test("the teacher approves and declines requests on the dashboard; the student asks to cancel", async ({
+    browser,
+    baseURL,
+  }) => {
     const teacher = await account(baseURL!, "dash-req-teacher", "Tara Teacher", "teacher");
     const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 9).toUpperCase().padEnd(7, "0")}`;
     await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Tara Teacher", email: teacher.email, teacherId });
@@ -116,15 +137,30 @@ test.describe("dashboards, students list and news", () => {
     const day = new Date();
     day.setHours(0, 0, 0, 0);
     day.setDate(day.getDate() + 7);
-    for (const [id, start] of [["first", "09:00"], ["second", "11:00"]]) {
+    for (const [id, start] of [
+      ["first", "09:00"],
+      ["second", "11:00"],
+    ]) {
       const ref = doc(teacher.db, "teacherAvailability", teacher.uid, "slots", id);
       await setDoc(ref, {
-        teacherUid: teacher.uid, date: Timestamp.fromDate(day), startTime: start, endTime: start.replace(/^(\d\d)/, (h) => String(Number(h) + 1).padStart(2, "0")),
-        isBooked: false, bookingStatus: "available", bookedByStudentUid: null, studentBookingNotes: null,
-        cancellationRequestByStudentNote: null, studentRequestedCancellationAt: null, createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+        teacherUid: teacher.uid,
+        date: Timestamp.fromDate(day),
+        startTime: start,
+        endTime: start.replace(/^(\d\d)/, (h) => String(Number(h) + 1).padStart(2, "0")),
+        isBooked: false,
+        bookingStatus: "available",
+        bookedByStudentUid: null,
+        studentBookingNotes: null,
+        cancellationRequestByStudentNote: null,
+        studentRequestedCancellationAt: null,
+        createdAt: serverTimestamp(),
+        updatedAt: serverTimestamp(),
       });
       await updateDoc(doc(student.db, "teacherAvailability", teacher.uid, "slots", id), {
-        isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: student.uid, studentBookingNotes: id === "first" ? "Scales please" : "",
+        isBooked: true,
+        bookingStatus: "pending_teacher_approval",
+        bookedByStudentUid: student.uid,
+        studentBookingNotes: id === "first" ? "Scales please" : "",
         updatedAt: serverTimestamp(),
       });
     }
@@ -162,7 +198,10 @@ test.describe("dashboards, students list and news", () => {
     await expectToast(s.page, "Cancellation Requested", "Request sent to teacher.");
     await expect(lessons.getByRole("button", { name: "Cancel" })).toHaveCount(0, LIVE);
     const first = (await getDoc(doc(teacher.db, "teacherAvailability", teacher.uid, "slots", "first"))).data();
-    expect(first).toMatchObject({ bookingStatus: "pending_student_cancellation", cancellationRequestByStudentNote: "Away that day" });
+    expect(first).toMatchObject({
+      bookingStatus: "pending_student_cancellation",
+      cancellationRequestByStudentNote: "Away that day",
+    });
 
     await t.context.close();
     await s.context.close();

@@ -40,7 +40,11 @@ function freePort(): Promise<number> {
   });
 }
 
-async function until<T>(what: string, probe: () => Promise<T | undefined | null | false>, limitMs = 90_000): Promise<T> {
+async function until<T>(
+  what: string,
+  probe: () => Promise<T | undefined | null | false>,
+  limitMs = 90_000,
+): Promise<T> {
   const deadline = Date.now() + limitMs;
   let last: unknown;
   for (;;) {
@@ -84,8 +88,11 @@ class Driver {
   }
 
   async open(): Promise<void> {
-    const value = await until("a WebDriver session on the program", async () =>
-      (await this.command("POST", "/session", { capabilities: { alwaysMatch: {} } })) as { sessionId: string });
+    const value = await until(
+      "a WebDriver session on the program",
+      async () =>
+        (await this.command("POST", "/session", { capabilities: { alwaysMatch: {} } })) as { sessionId: string },
+    );
     this.session = value.sessionId;
   }
 
@@ -148,7 +155,16 @@ function startDisplay(children: ChildProcess[]): Promise<string> {
 function startBackend(children: ChildProcess[], dataDir: string): Promise<void> {
   const backend = spawn(
     BACKEND,
-    ["--address", BACKEND_ADDRESS, "--data-dir", dataDir, "--web-root", path.join(ROOT, "out"), "--admin-email", "admin@uvo.local"],
+    [
+      "--address",
+      BACKEND_ADDRESS,
+      "--data-dir",
+      dataDir,
+      "--web-root",
+      path.join(ROOT, "out"),
+      "--admin-email",
+      "admin@uvo.local",
+    ],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   children.push(backend);
@@ -159,7 +175,12 @@ function startBackend(children: ChildProcess[], dataDir: string): Promise<void> 
       if (line.startsWith("uvo-backend listening on ")) resolve();
     });
     backend.once("exit", (code) =>
-      reject(new Error(`uvo-backend could not serve ${BACKEND_ADDRESS} (the address the embedded UI uses; is it taken?), code ${code}:\n${stderr}`)));
+      reject(
+        new Error(
+          `uvo-backend could not serve ${BACKEND_ADDRESS} (the address the embedded UI uses; is it taken?), code ${code}:\n${stderr}`,
+        ),
+      ),
+    );
   });
 }
 
@@ -254,7 +275,9 @@ test.beforeAll(async () => {
   });
   children.push(first);
   const driverPort = await freePort();
-  children.push(spawn("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], { stdio: "ignore" }));
+  children.push(
+    spawn("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspector}`], { stdio: "ignore" }),
+  );
   const driver = new Driver(`http://127.0.0.1:${driverPort}`);
   desktop = { root, env, opened, children, driver };
   await until("WebKitWebDriver", async () => (await fetch(`http://127.0.0.1:${driverPort}/status`)).ok);

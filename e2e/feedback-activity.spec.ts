@@ -33,13 +33,28 @@ async function startServer(): Promise<void> {
     indexes: { collectionGroup: string; fields: { fieldPath: string }[] }[];
   };
   declared.indexes = declared.indexes.filter(
-    (i) => !(i.collectionGroup === "activityLog" && i.fields.map((f) => f.fieldPath).join(",") === "actorUid,actionType,timestamp"),
+    (i) =>
+      !(
+        i.collectionGroup === "activityLog" &&
+        i.fields.map((f) => f.fieldPath).join(",") === "actorUid,actionType,timestamp"
+      ),
   );
   const indexFile = path.join(dataDir, "indexes.json");
   writeFileSync(indexFile, JSON.stringify(declared));
   server = spawn(
     BINARY,
-    ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--web-root", path.join(ROOT, "out"), "--admin-email", ADMIN_EMAIL, "--indexes", indexFile],
+    [
+      "--address",
+      "127.0.0.1:0",
+      "--data-dir",
+      dataDir,
+      "--web-root",
+      path.join(ROOT, "out"),
+      "--admin-email",
+      ADMIN_EMAIL,
+      "--indexes",
+      indexFile,
+    ],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   origin = await new Promise<string>((resolve, reject) => {
@@ -109,7 +124,9 @@ test.describe("feedback board and activity screens", () => {
     await dialog.getByLabel("Title").fill(title);
     await dialog.getByLabel("Category").selectOption("Bug Report");
     await dialog.getByLabel("Description").fill("The app closes\nwhen I save.");
-    await dialog.getByLabel("Attachments (Optional, max 3 files, 10MB each)").setInputFiles({ name: "screen.png", mimeType: "image/png", buffer: PNG });
+    await dialog
+      .getByLabel("Attachments (Optional, max 3 files, 10MB each)")
+      .setInputFiles({ name: "screen.png", mimeType: "image/png", buffer: PNG });
     await expect(dialog.getByText("Selected: screen.png (0.00 MB)")).toBeVisible();
     await dialog.getByLabel("Post Anonymously (your name will be hidden publicly)").check();
     await dialog.getByRole("button", { name: "Submit Feedback" }).click();
@@ -139,11 +156,15 @@ test.describe("feedback board and activity screens", () => {
     await t.goto(`/feedback/item/?id=${itemId}`);
     await expect(t.getByTestId("feedback-item-poster")).toHaveText("Anonymous");
     await expect(t.getByRole("combobox", { name: "Change status" })).toHaveCount(0);
-    await expect(updateDoc(doc(teacher.client!.db, `feedbackItems/${itemId}`), { status: "Closed" })).rejects.toMatchObject({ code: "permission-denied" });
+    await expect(
+      updateDoc(doc(teacher.client!.db, `feedbackItems/${itemId}`), { status: "Closed" }),
+    ).rejects.toMatchObject({ code: "permission-denied" });
 
     // The administrator sees the real name and sets a status that the student sees live.
     await a.goto(`/feedback/item/?id=${itemId}`);
-    await expect(a.getByTestId("feedback-item-poster")).toHaveText(`Sam Student (Actual: Sam Student, ${student.email})`);
+    await expect(a.getByTestId("feedback-item-poster")).toHaveText(
+      `Sam Student (Actual: Sam Student, ${student.email})`,
+    );
     await a.getByRole("combobox", { name: "Change status" }).selectOption("Planned");
     await expectToast(a, "Status Updated", 'Feedback status changed to "Planned".');
     await expect(s.getByText("Planned", { exact: true })).toBeVisible();

@@ -43,7 +43,11 @@ test.describe("appearance before the first paint", () => {
     await page.route("**/_next/static/**/*.js", (route) => route.abort());
     await page.goto("/auth/login/");
     await page.waitForFunction(() => "__firstFrame" in window);
-    return page.evaluate(() => (window as unknown as { __firstFrame: { classes: string; scheme: string; background: string | null } }).__firstFrame);
+    return page.evaluate(
+      () =>
+        (window as unknown as { __firstFrame: { classes: string; scheme: string; background: string | null } })
+          .__firstFrame,
+    );
   }
 
   const cases = [
@@ -90,7 +94,10 @@ test("the not-found page", async ({ page }) => {
   await expect(page).toHaveTitle("404: This page could not be found.");
 });
 
-test("an unknown address shows the not-found page with status 404; API paths answer JSON", async ({ page, request }) => {
+test("an unknown address shows the not-found page with status 404; API paths answer JSON", async ({
+  page,
+  request,
+}) => {
   for (const address of ["/no-such-page/", "/no/such/page", "/dashboard/no-such-part/"]) {
     const response = await page.goto(address);
     expect(response?.status(), address).toBe(404);
@@ -113,10 +120,20 @@ test("colour themes change the accent tokens only in dark mode", async ({ page }
     const read = (classes: string) => {
       root.className = classes;
       const style = getComputedStyle(root);
-      return ["--primary", "--accent", "--ring", "--background"].map((t) => style.getPropertyValue(t).trim()).join(" | ");
+      return ["--primary", "--accent", "--ring", "--background"]
+        .map((t) => style.getPropertyValue(t).trim())
+        .join(" | ");
     };
     const result = Object.fromEntries(
-      ["light", "light theme-blue", "light theme-green", "dark", "dark theme-blue", "dark theme-green", "dark theme-purple"].map((c) => [c, read(c)]),
+      [
+        "light",
+        "light theme-blue",
+        "light theme-green",
+        "dark",
+        "dark theme-blue",
+        "dark theme-green",
+        "dark theme-purple",
+      ].map((c) => [c, read(c)]),
     );
     root.className = saved;
     return result;

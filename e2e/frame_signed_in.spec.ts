@@ -18,13 +18,24 @@ async function signUpAndIn(page: Page, baseURL: string, email: string) {
 const navItems = (page: Page) => page.getByRole("navigation", { name: "Main" }).getByRole("listitem");
 
 test.describe("signed in", () => {
-  test("a new student sees the unlinked student's navigation, More in its order, Dashboard active; / leads to /dashboard", async ({ page, baseURL }) => {
+  test("a new student sees the unlinked student's navigation, More in its order, Dashboard active; / leads to /dashboard", async ({
+    page,
+    baseURL,
+  }) => {
     await signUpAndIn(page, baseURL!, `student-${Date.now()}@example.org`);
     await expect(navItems(page)).toHaveText(["Dashboard", "My Songs", "My Notes", "Resources"]);
     await page.getByRole("button", { name: "More" }).click();
     await expect(navItems(page)).toHaveText([
-      "Dashboard", "My Songs", "My Notes", "Resources",
-      "Achievements & Rewards", "AI Lyric Tool", "My Profile", "Settings", "Website", "Provide Feedback",
+      "Dashboard",
+      "My Songs",
+      "My Notes",
+      "Resources",
+      "Achievements & Rewards",
+      "AI Lyric Tool",
+      "My Profile",
+      "Settings",
+      "Website",
+      "Provide Feedback",
     ]);
     await expect(page.getByRole("link", { name: "Dashboard" })).toHaveAttribute("aria-current", "page");
     await expect(page.locator('[data-tour-id="nav-/songs"]')).toHaveCount(1);
@@ -43,12 +54,24 @@ test.describe("signed in", () => {
     await expect(page.getByRole("link", { name: "My Songs" })).toBeVisible();
     await page.getByRole("button", { name: "More" }).click();
     await expect(navItems(page)).toHaveText([
-      "Dashboard", "My Songs", "My Notes", "Resources",
-      "Achievements & Rewards", "AI Lyric Tool", "My Profile", "Admin Activity", "Settings", "Website", "Provide Feedback",
+      "Dashboard",
+      "My Songs",
+      "My Notes",
+      "Resources",
+      "Achievements & Rewards",
+      "AI Lyric Tool",
+      "My Profile",
+      "Admin Activity",
+      "Settings",
+      "Website",
+      "Provide Feedback",
     ]);
   });
 
-  test("Control+B collapses and expands the sidebar; the user menu logs out to the login screen", async ({ page, baseURL }) => {
+  test("Control+B collapses and expands the sidebar; the user menu logs out to the login screen", async ({
+    page,
+    baseURL,
+  }) => {
     await signUpAndIn(page, baseURL!, `menu-${Date.now()}@example.org`);
     const sidebar = page.locator("aside");
     await expect(sidebar).toHaveAttribute("data-state", "expanded");
@@ -64,7 +87,10 @@ test.describe("signed in", () => {
     await expect(page).toHaveURL(/\/auth\/login\/?$/);
   });
 
-  test("signing out removes the colour-theme class, so the login screen has no user's accent", async ({ page, baseURL }) => {
+  test("signing out removes the colour-theme class, so the login screen has no user's accent", async ({
+    page,
+    baseURL,
+  }) => {
     await signUpAndIn(page, baseURL!, `theme-${Date.now()}@example.org`);
     const rootClasses = () => page.evaluate(() => Array.from(document.documentElement.classList));
     await expect.poll(rootClasses).toContain("theme-orange");

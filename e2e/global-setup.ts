@@ -24,7 +24,9 @@ function waitForAddress(child: ChildProcess): Promise<string> {
       if (m) resolve(m[1]);
     });
     child.once("error", reject);
-    child.once("exit", (code, signal) => reject(new Error(`uvo-backend ended before listening (code ${code}, signal ${signal}):\n${stderr}`)));
+    child.once("exit", (code, signal) =>
+      reject(new Error(`uvo-backend ended before listening (code ${code}, signal ${signal}):\n${stderr}`)),
+    );
   });
 }
 
@@ -34,14 +36,24 @@ export default async function globalSetup(): Promise<(() => Promise<void>) | voi
   const binary = path.join(path.resolve(root, process.env.BUILD_DIR ?? "build"), "bin", "uvo-backend");
   const webRoot = path.join(root, "out");
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build the backend first (make build).`);
-  if (!existsSync(path.join(webRoot, "index.html"))) throw new Error(`${webRoot} holds no export: run npm run build first.`);
+  if (!existsSync(path.join(webRoot, "index.html")))
+    throw new Error(`${webRoot} holds no export: run npm run build first.`);
 
   const dataDir = mkdtempSync(path.join(tmpdir(), "uvo-e2e-"));
   // "fetchLyrics" asks a fake lyrics provider on loopback.
   const lyrics = await startFakeLyricsProvider();
   const child = spawn(
     binary,
-    ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--web-root", webRoot, "--admin-email", process.env.NEXT_PUBLIC_ADMIN_EMAIL ?? "admin@uvo.local"],
+    [
+      "--address",
+      "127.0.0.1:0",
+      "--data-dir",
+      dataDir,
+      "--web-root",
+      webRoot,
+      "--admin-email",
+      process.env.NEXT_PUBLIC_ADMIN_EMAIL ?? "admin@uvo.local",
+    ],
     // Every test account signs up from this one address: lift the per-address sign-up throttle.
     {
       stdio: ["ignore", "pipe", "pipe"],

@@ -38,7 +38,9 @@ async function chooseAccount(page: Page, email: string, name: string | null) {
 test("the page hands the Google tokens back, keeps no session and makes no profile", async ({ page, baseURL }) => {
   const email = uniqueEmail("desktop");
   const opened = await openedAppAddress(page);
-  await page.goto(`/auth/desktop/?provider=google&redirect=${encodeURIComponent("redovivid://auth-callback")}&state=${STATE}`);
+  await page.goto(
+    `/auth/desktop/?provider=google&redirect=${encodeURIComponent("redovivid://auth-callback")}&state=${STATE}`,
+  );
   await expect(page.getByText("Sign in to Uvo Studio")).toBeVisible();
   await expect(page.getByText("Continue with Google to finish signing in to the desktop app.")).toBeVisible();
   await expect(page.getByRole("navigation")).toHaveCount(0);
@@ -53,7 +55,10 @@ test("the page hands the Google tokens back, keeps no session and makes no profi
   const answer = readAnswer([address], STATE);
   expect(answer.kind).toBe("completed");
   const { idToken, accessToken } = (answer as Extract<typeof answer, { kind: "completed" }>).result;
-  const app = initializeApp({ apiKey: "e2e", authDomain: new URL(baseURL!).host, projectId: "e2e", backendOrigin: baseURL }, `desktop-${Date.now()}`);
+  const app = initializeApp(
+    { apiKey: "e2e", authDomain: new URL(baseURL!).host, projectId: "e2e", backendOrigin: baseURL },
+    `desktop-${Date.now()}`,
+  );
   const auth = initializeAuth(app, { persistence: inMemoryPersistence });
   const { user } = await signInWithCredential(auth, GoogleAuthProvider.credential(idToken, accessToken ?? null));
   expect(user.email).toBe(email);
@@ -90,7 +95,9 @@ for (const f of failures) {
 }
 
 test("the Apple variant names Apple", async ({ page }) => {
-  await page.goto(`/auth/desktop/?provider=apple&redirect=${encodeURIComponent("redovivid://auth-callback")}&state=${STATE}`);
+  await page.goto(
+    `/auth/desktop/?provider=apple&redirect=${encodeURIComponent("redovivid://auth-callback")}&state=${STATE}`,
+  );
   await expect(page.getByText("Continue with Apple to finish signing in to the desktop app.")).toBeVisible();
   await expect(page.getByRole("button", { name: "Continue with Apple" })).toBeVisible();
 });

@@ -6,8 +6,15 @@ import path from "node:path";
 import type { Page } from "@playwright/test";
 import { initializeApp } from "@/backend/sdk/app";
 import {
-  GoogleAuthProvider, createUserWithEmailAndPassword, inMemoryPersistence, initializeAuth, signInWithCredential,
-  signInWithEmailAndPassword, updateProfile, type Auth, type UserCredential,
+  GoogleAuthProvider,
+  createUserWithEmailAndPassword,
+  inMemoryPersistence,
+  initializeAuth,
+  signInWithCredential,
+  signInWithEmailAndPassword,
+  updateProfile,
+  type Auth,
+  type UserCredential,
 } from "@/backend/sdk/auth";
 import { getFirestore, type Firestore } from "@/backend/sdk/firestore";
 import { expect, test } from "./fixtures";

@@ -17,13 +17,19 @@ async function signInWithGoogle(page: Page, email: string, name: string): Promis
   await popup.getByRole("button", { name: "Continue" }).click();
 }
 
-test("a first Google sign-in opens the role dialog, which creates the chosen profile", async ({ page, browser, baseURL }) => {
+test("a first Google sign-in opens the role dialog, which creates the chosen profile", async ({
+  page,
+  browser,
+  baseURL,
+}) => {
   const email = uniqueEmail("google");
   await signInWithGoogle(page, email, "Gale Storm Google");
 
   const dialog = page.getByRole("dialog", { name: "Complete Your Profile" });
   await expect(dialog).toBeVisible();
-  await expect(dialog.getByText("Welcome to Uvo Studio! Just one last step. Please tell us who you are.")).toBeVisible();
+  await expect(
+    dialog.getByText("Welcome to Uvo Studio! Just one last step. Please tell us who you are."),
+  ).toBeVisible();
   const student = dialog.getByRole("button", { name: "I'm a Student" });
   const teacher = dialog.getByRole("button", { name: "I'm a Teacher" });
   await expect(dialog.getByText("You must accept to continue.")).toBeVisible();
@@ -53,11 +59,20 @@ test("a first Google sign-in opens the role dialog, which creates the chosen pro
 
   const client = await nodeGoogleClient(baseURL!, email, "Gale Storm Google");
   const profile = (await getDoc(doc(client.db, `users/${client.uid}`))).data()!;
-  expect(profile).toMatchObject({ role: "teacher", email, displayName: "Gale Storm Google", firstName: "Gale", lastName: "Storm Google" });
+  expect(profile).toMatchObject({
+    role: "teacher",
+    email,
+    displayName: "Gale Storm Google",
+    firstName: "Gale",
+    lastName: "Storm Google",
+  });
   expect(profile).not.toHaveProperty("guardianConsent");
   expect(profile.preferences.marketingConsent).toBe(true);
   expect((profile.birthday as Timestamp).toDate().toISOString()).toBe("1985-03-03T00:00:00.000Z");
-  expect((await getDoc(doc(client.db, `teachers/${client.uid}`))).data()).toMatchObject({ name: "Gale Storm Google", email });
+  expect((await getDoc(doc(client.db, `teachers/${client.uid}`))).data()).toMatchObject({
+    name: "Gale Storm Google",
+    email,
+  });
 
   // The same account again, in a fresh browser: straight in, no dialog.
   const again = await (await browser.newContext()).newPage();
@@ -98,7 +113,10 @@ test("a Google popup left open for 90 seconds ends with the time-out toast", asy
   await expect(page.getByRole("dialog", { name: "Complete Your Profile" })).toHaveCount(0);
 });
 
-test("a timed-out popup is closed, makes no profile, and the next sign-in shows the role dialog", async ({ page, baseURL }) => {
+test("a timed-out popup is closed, makes no profile, and the next sign-in shows the role dialog", async ({
+  page,
+  baseURL,
+}) => {
   const email = uniqueEmail("late");
   await page.clock.install();
   await page.goto("/auth/login/");
@@ -127,7 +145,10 @@ test("a timed-out popup is closed, makes no profile, and the next sign-in shows 
   expect((await getDoc(doc(client.db, `users/${client.uid}`))).exists()).toBe(false);
 });
 
-test("a Google account without a profile gets none behind the dialog: after Escape and a restart the next sign-in asks again", async ({ page, baseURL }) => {
+test("a Google account without a profile gets none behind the dialog: after Escape and a restart the next sign-in asks again", async ({
+  page,
+  baseURL,
+}) => {
   const email = uniqueEmail("restart");
   await signInWithGoogle(page, email, "Rhea Restart");
   const dialog = page.getByRole("dialog", { name: "Complete Your Profile" });

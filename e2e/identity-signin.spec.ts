@@ -26,7 +26,12 @@ test("a wrong password leaves both fields filled, the tab unchanged and the erro
   await expect(button).toBeDisabled();
   await expect(button.getByRole("status", { name: "Loading" })).toBeVisible();
   release();
-  await expectToast(page, "Sign In Error", "Invalid email or password. Please check your credentials and try again.", "destructive");
+  await expectToast(
+    page,
+    "Sign In Error",
+    "Invalid email or password. Please check your credentials and try again.",
+    "destructive",
+  );
   await expect(page).toHaveURL(/\/auth\/login\/?$/);
   await expect(button).toBeEnabled();
   await expect(page.locator("#signin-email")).toHaveValue(email);
@@ -46,7 +51,11 @@ test("the sign-in form checks its fields before sending", async ({ page }) => {
 
 // An account made elsewhere without a profile gets one at its first sign-in here, named from the account.
 const firstSignIns = [
-  { name: "with a display name", displayName: "Bea Ruth Quill", want: { displayName: "Bea Ruth Quill", firstName: "Bea", lastName: "Ruth Quill" } },
+  {
+    name: "with a display name",
+    displayName: "Bea Ruth Quill",
+    want: { displayName: "Bea Ruth Quill", firstName: "Bea", lastName: "Ruth Quill" },
+  },
   { name: "without a display name", displayName: null, want: null },
 ];
 for (const c of firstSignIns) {
@@ -61,7 +70,11 @@ for (const c of firstSignIns) {
     await expectToast(page, "Signed In", "Successfully signed in.");
     await expect(page).toHaveURL(/\/dashboard\/?$/);
     const profile = (await getDoc(doc(client.db, `users/${client.uid}`))).data()!;
-    expect(profile).toMatchObject({ role: "student", email, ...(c.want ?? { displayName: local, firstName: local, lastName: "" }) });
+    expect(profile).toMatchObject({
+      role: "student",
+      email,
+      ...(c.want ?? { displayName: local, firstName: local, lastName: "" }),
+    });
     expect(profile.preferences.marketingConsent).toBe(true);
     expect((await getDoc(doc(client.db, `uvoCoinBalances/${client.uid}`))).data()).toMatchObject({ balance: 0 });
   });
@@ -73,13 +86,19 @@ test("password reset through the outbox, then sign-in with the new password", as
   await page.goto("/auth/login/");
   await page.getByRole("button", { name: "Forgot Password?" }).click();
   const dialog = page.getByRole("dialog", { name: "Reset Your Password" });
-  await expect(dialog.getByText("Enter your email address and we will send you a link to reset your password.")).toBeVisible();
+  await expect(
+    dialog.getByText("Enter your email address and we will send you a link to reset your password."),
+  ).toBeVisible();
   await dialog.getByLabel("Email").fill("nope");
   await dialog.getByRole("button", { name: "Send Reset Link" }).click();
   await expect(dialog.getByText("Please enter a valid email address.")).toBeVisible();
   await dialog.getByLabel("Email").fill(email);
   await dialog.getByRole("button", { name: "Send Reset Link" }).click();
-  await expectToast(page, "Password Reset Email Sent", "Please check your inbox (and spam folder) for a password reset link.");
+  await expectToast(
+    page,
+    "Password Reset Email Sent",
+    "Please check your inbox (and spam folder) for a password reset link.",
+  );
   await expect(dialog).toBeHidden();
 
   const mail = outboxMailTo(email);

@@ -34,8 +34,12 @@ const cases = [
     marketing: false,
     preferences: {
       navLayout: {
-        "/teacher/activity": "more", "/lyrics": "more", "/feedback": "more", "/top-charts": "more",
-        "/teacher/packages": "more", "/profile": "more",
+        "/teacher/activity": "more",
+        "/lyrics": "more",
+        "/feedback": "more",
+        "/top-charts": "more",
+        "/teacher/packages": "more",
+        "/profile": "more",
       },
       dashboardTeacherWidgetPreferences: { visibility: {}, order: [] },
     },
@@ -51,7 +55,13 @@ const cases = [
     guardianEmail: "parent@example.org",
     marketing: true,
     preferences: {
-      navLayout: { "/lyrics": "more", "/top-charts": "more", "/store": "more", "/feedback": "more", "/profile": "more" },
+      navLayout: {
+        "/lyrics": "more",
+        "/top-charts": "more",
+        "/store": "more",
+        "/feedback": "more",
+        "/profile": "more",
+      },
       dashboardWidgetPreferences: { visibility: { rewards: false, activity: false }, order: [] },
     },
     teacherDoc: false,
@@ -76,7 +86,8 @@ for (const c of cases) {
     }
     await page.getByRole("radio", { name: c.roleLabel }).check();
     await page.getByRole("checkbox", { name: /I agree to the/ }).check();
-    if (!c.marketing) await page.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }).uncheck();
+    if (!c.marketing)
+      await page.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }).uncheck();
     await page.getByRole("button", { name: "Sign Up" }).click();
 
     await expectToast(page, "Welcome!", `Account created as a ${c.role}!`);
@@ -113,7 +124,13 @@ for (const c of cases) {
     }
 
     const balance = (await getDoc(doc(client.db, `uvoCoinBalances/${client.uid}`))).data()!;
-    expect(balance).toMatchObject({ balance: 0, breakdown: {}, unlockedRewards: {}, coinHistory: [], ownerName: c.fullName });
+    expect(balance).toMatchObject({
+      balance: 0,
+      breakdown: {},
+      unlockedRewards: {},
+      coinHistory: [],
+      ownerName: c.fullName,
+    });
     expect(balance.updatedAt).toBeInstanceOf(Timestamp);
 
     const teacher = await getDoc(doc(client.db, `teachers/${client.uid}`));
@@ -147,7 +164,11 @@ test("the sign-up form shows each broken check under its field and sends nothing
   const cases = [
     { field: "Full Name", value: "x".repeat(51), message: "Full name cannot exceed 50 characters." },
     { field: "Password", value: "12345", message: "Password must be at least 6 characters." },
-    { field: "Date of Birth", value: `${new Date().getUTCFullYear() + 1}-01-01`, message: "Please enter a valid date of birth." },
+    {
+      field: "Date of Birth",
+      value: `${new Date().getUTCFullYear() + 1}-01-01`,
+      message: "Please enter a valid date of birth.",
+    },
     { field: "Date of Birth", value: "1899-12-31", message: "Please enter a valid date of birth." },
   ];
   for (const c of cases) {
@@ -177,7 +198,12 @@ test("a sign-up refused by the server keeps every field, the tab and the form", 
   await form.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }).uncheck();
   await form.getByRole("button", { name: "Sign Up" }).click();
 
-  await expectToast(page, "Sign Up Error", "This email is already in use. Please try signing in or use a different email.", "destructive");
+  await expectToast(
+    page,
+    "Sign Up Error",
+    "This email is already in use. Please try signing in or use a different email.",
+    "destructive",
+  );
   await expect(page).toHaveURL(/\/auth\/login\/?\?action=signup$/);
   await expect(page.getByRole("tab", { name: "Sign Up" })).toHaveAttribute("aria-selected", "true");
   await expect(page.getByText("Create Your Account")).toBeVisible();
@@ -190,5 +216,7 @@ test("a sign-up refused by the server keeps every field, the tab and the form", 
   await expect(form.getByLabel("Parent/Guardian Email")).toHaveValue("parent@example.org");
   await expect(form.getByRole("radio", { name: "Teacher" })).toBeChecked();
   await expect(form.getByRole("checkbox", { name: /I agree to the/ })).toBeChecked();
-  await expect(form.getByRole("checkbox", { name: "I agree to receive news and marketing materials." })).not.toBeChecked();
+  await expect(
+    form.getByRole("checkbox", { name: "I agree to receive news and marketing materials." }),
+  ).not.toBeChecked();
 });

@@ -8,7 +8,6 @@ import { getFunctions, httpsCallable } from "@/backend/sdk/functions";
 import { expect, test } from "./fixtures";
 import { account, signedInContext } from "./people";
 
-
 async function labelNames(page: Page): Promise<string[]> {
   await page.getByRole("button", { name: /Filters & View/ }).click();
   await page.getByRole("menuitem", { name: "Manage Labels" }).click();
@@ -21,8 +20,17 @@ async function labelNames(page: Page): Promise<string[]> {
   return names.map((n) => n.trim()).sort();
 }
 
-async function addNote(page: Page, kind: "General Note" | "Lesson Note", title: string, isPrivate: boolean, privateLabel: string) {
-  await page.getByRole("button", { name: /Add Note/ }).first().click();
+async function addNote(
+  page: Page,
+  kind: "General Note" | "Lesson Note",
+  title: string,
+  isPrivate: boolean,
+  privateLabel: string,
+) {
+  await page
+    .getByRole("button", { name: /Add Note/ })
+    .first()
+    .click();
   await page.getByRole("menuitem", { name: kind }).click();
   const dialog = page.getByRole("dialog");
   await dialog.getByLabel("Title", { exact: true }).fill(title);
@@ -31,12 +39,16 @@ async function addNote(page: Page, kind: "General Note" | "Lesson Note", title: 
   await expect(page.getByRole("dialog")).toHaveCount(0, { timeout: 20_000 });
 }
 
-const card = (page: Page, title: string) => page.getByTestId("note-card").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
+const card = (page: Page, title: string) =>
+  page.getByTestId("note-card").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
 
 test.describe("notes shared by a student and the linked teacher", () => {
   test.setTimeout(240_000);
 
-  test("private notes stay with their authors; shared ones are live, starred and keep the star", async ({ browser, baseURL }) => {
+  test("private notes stay with their authors; shared ones are live, starred and keep the star", async ({
+    browser,
+    baseURL,
+  }) => {
     const teacher = await account(baseURL!, "notes-teacher", "Tess Teacher", "teacher");
     const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
     await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Tess Teacher", email: teacher.email, teacherId });
@@ -67,7 +79,9 @@ test.describe("notes shared by a student and the linked teacher", () => {
     await expect(card(t.page, "Teacher only").getByLabel("Private")).toBeVisible();
     const teachersNotes = await getDocs(collection(teacher.db, "users", student.uid, "notes"));
     const privateId = teachersNotes.docs.find((d) => d.data().title === "Teacher only")!.id;
-    await expect(getDoc(doc(student.db, "users", student.uid, "notes", privateId))).rejects.toMatchObject({ code: "permission-denied" });
+    await expect(getDoc(doc(student.db, "users", student.uid, "notes", privateId))).rejects.toMatchObject({
+      code: "permission-denied",
+    });
 
     // A shared note shows on the student's screen live, by the teacher; the student stars it.
     await addNote(t.page, "General Note", "Scales warm-up", false, "");

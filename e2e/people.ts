@@ -10,16 +10,27 @@ export const PASSWORD = "correct horse battery";
 export const TIME_ZONE = "Europe/Berlin";
 
 /** A new account with the profile the sign-up form writes. */
-export async function account(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<NodeClient & { email: string }> {
+export async function account(
+  baseURL: string,
+  label: string,
+  name: string,
+  role: "student" | "teacher",
+): Promise<NodeClient & { email: string }> {
   const email = uniqueEmail(label);
   const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) => Timestamp.fromDate(d));
+  const profile = newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d: Date) =>
+    Timestamp.fromDate(d),
+  );
   await setDoc(doc(client.db, "users", client.uid), profile);
   return { ...client, email };
 }
 
 /** A browser context (pinned time zone) signed in as `email` through the login form, on the Dashboard. */
-export async function signedInContext(browser: Browser, baseURL: string, email: string): Promise<{ context: BrowserContext; page: Page }> {
+export async function signedInContext(
+  browser: Browser,
+  baseURL: string,
+  email: string,
+): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ baseURL, timezoneId: TIME_ZONE });
   const page = await context.newPage();
   await page.goto("/auth/login/");

@@ -10,7 +10,6 @@ import { expect, test } from "./fixtures";
 import { account, signedInContext } from "./people";
 import { expectToast } from "./identity-fixtures";
 
-
 async function linkedPair(baseURL: string) {
   const teacher = await account(baseURL, "profile-teacher", "Tess Teacher", "teacher");
   const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
@@ -33,7 +32,8 @@ async function profileEntries(db: Firestore, actorUid: string) {
   return snap.docs.map((d) => d.data()).filter((e) => e.actionType === "USER_PROFILE_UPDATED");
 }
 
-const goalCard = (page: Page, title: string) => page.getByTestId("goal-card").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
+const goalCard = (page: Page, title: string) =>
+  page.getByTestId("goal-card").filter({ has: page.getByRole("heading", { name: title, exact: true }) });
 
 test.describe("profiles of a student and the linked teacher", () => {
   test.setTimeout(240_000);
@@ -81,7 +81,11 @@ test.describe("profiles of a student and the linked teacher", () => {
     await expectToast(t.page, "Student Profile Updated", "Sam Student's profile details saved.");
     await expect(s.page.getByLabel("Favourite Colour")).toHaveValue("Purple", { timeout: 20_000 });
     expect(await profileEntries(teacher.db, teacher.uid)).toMatchObject([
-      { details: { studentName: "Sam Student", updatedFields: ["Favourite Colour"] }, targetStudentUid: student.uid, targetTeacherUid: teacher.uid },
+      {
+        details: { studentName: "Sam Student", updatedFields: ["Favourite Colour"] },
+        targetStudentUid: student.uid,
+        targetTeacherUid: teacher.uid,
+      },
     ]);
 
     // Credits added by the teacher appear in the student's ledger.
@@ -98,7 +102,9 @@ test.describe("profiles of a student and the linked teacher", () => {
     // An insight with the built-in phrasing, then listed in the history.
     await s.page.getByRole("button", { name: "Generate Insight" }).click();
     await expectToast(s.page, "Insight Generated!", "Your new AI-powered summary is ready.");
-    await expect(s.page.getByTestId("latest-insight").getByRole("heading", { name: "Progress summary for Sam Student" })).toBeVisible();
+    await expect(
+      s.page.getByTestId("latest-insight").getByRole("heading", { name: "Progress summary for Sam Student" }),
+    ).toBeVisible();
     await s.page.getByText("View Insight History (1)").click({ timeout: 20_000 });
     await expect(s.page.getByTestId("insight-history")).toContainText("For: student | Range: week");
 
@@ -114,14 +120,20 @@ test.describe("profiles of a student and the linked teacher", () => {
     await t.page.getByRole("button", { name: "Yes, Unlink Student" }).click();
     await expect(t.page).toHaveURL(/\/teacher\/students\/?$/, { timeout: 20_000 });
     await t.page.goto(`/teacher/student-profile/?id=${student.uid}`);
-    await expect(t.page.getByRole("alert").filter({ hasText: "Error Loading Student Profile" })).toContainText("Failed to load student profile data.", { timeout: 20_000 });
+    await expect(t.page.getByRole("alert").filter({ hasText: "Error Loading Student Profile" })).toContainText(
+      "Failed to load student profile data.",
+      { timeout: 20_000 },
+    );
     await expect(t.page.getByText("Sam Student")).toHaveCount(0);
 
     await s.context.close();
     await t.context.close();
   });
 
-  test("the student's own details: one update of the changed fields, No Changes, the activity entry, unlinking", async ({ browser, baseURL }) => {
+  test("the student's own details: one update of the changed fields, No Changes, the activity entry, unlinking", async ({
+    browser,
+    baseURL,
+  }) => {
     const { student } = await linkedPair(baseURL!);
     const s = await signedInContext(browser, baseURL!, student.email);
     await s.page.goto("/profile/");
@@ -135,10 +147,16 @@ test.describe("profiles of a student and the linked teacher", () => {
     const stored = (await getDoc(doc(student.db, "users", student.uid))).data()!;
     expect(stored).toMatchObject({ firstName: "Samantha", favouriteColour: "Green", displayName: "Samantha Student" });
     expect(await profileEntries(student.db, student.uid)).toMatchObject([
-      { actorName: "Samantha Student", details: { updatedFields: ["First Name", "Favourite Colour", "Display Name"] }, targetStudentUid: student.uid },
+      {
+        actorName: "Samantha Student",
+        details: { updatedFields: ["First Name", "Favourite Colour", "Display Name"] },
+        targetStudentUid: student.uid,
+      },
     ]);
     await s.page.getByRole("button", { name: "Unlink Teacher" }).click();
-    await expect(s.page.getByRole("dialog")).toContainText("Unlinking from your teacher will prevent you from booking lessons and sharing progress.");
+    await expect(s.page.getByRole("dialog")).toContainText(
+      "Unlinking from your teacher will prevent you from booking lessons and sharing progress.",
+    );
     await s.page.getByRole("button", { name: "Yes, Unlink" }).click();
     await expect(s.page.getByText("You are not currently linked to a teacher.")).toBeVisible({ timeout: 20_000 });
 
@@ -157,7 +175,9 @@ test.describe("profiles of a student and the linked teacher", () => {
     const t = await signedInContext(browser, baseURL!, teacher.email);
     await t.page.goto("/teacher/packages/");
     await expect(t.page.getByRole("heading", { name: "Manage Lesson Packages" })).toBeVisible({ timeout: 30_000 });
-    await expect(t.page.getByText('No lesson package templates created yet. Click "Add New Package" to start.')).toBeVisible({ timeout: 20_000 });
+    await expect(
+      t.page.getByText('No lesson package templates created yet. Click "Add New Package" to start.'),
+    ).toBeVisible({ timeout: 20_000 });
 
     await t.page.getByRole("button", { name: "Add New Package" }).click();
     const dialog = t.page.getByRole("dialog");
@@ -190,7 +210,12 @@ test.describe("profiles of a student and the linked teacher", () => {
     await t.page.getByRole("button", { name: "Change Package" }).click();
     await expectToast(t.page, "Coming Soon", "Changing package will be available later.");
     const stored = (await getDoc(doc(student.db, "users", student.uid))).data()!;
-    expect(stored.assignedPackage).toMatchObject({ packageName: "Standard Monthly", lessonDuration: 45, lessonsPerMonth: 4, costPerLesson: 0 });
+    expect(stored.assignedPackage).toMatchObject({
+      packageName: "Standard Monthly",
+      lessonDuration: 45,
+      lessonsPerMonth: 4,
+      costPerLesson: 0,
+    });
     expect(stored.lessonsRemaining).toBe(0);
 
     // A lesson logged by hand takes one credit with its history entry.
@@ -201,7 +226,9 @@ test.describe("profiles of a student and the linked teacher", () => {
     await t.page.getByRole("button", { name: "Log a Lesson Booking (Deduct 1 Credit)" }).click();
     await expectToast(t.page, "Lesson Logged", "1 lesson credit deducted for Sam Student.");
     await expect(t.page.getByTestId("teacher-credit-badge")).toHaveText("Lessons Remaining: 0");
-    await expect(t.page.getByTestId("credit-ledger").getByRole("listitem").first()).toContainText("Lesson booked by Teacher (Tess Teacher) (manual log)");
+    await expect(t.page.getByTestId("credit-ledger").getByRole("listitem").first()).toContainText(
+      "Lesson booked by Teacher (Tess Teacher) (manual log)",
+    );
 
     t.page.once("dialog", (d) => void d.accept());
     await t.page.getByRole("button", { name: "Remove Package" }).click();

@@ -22,14 +22,22 @@ interface Person {
 async function person(baseURL: string, label: string, name: string, role: "student" | "teacher"): Promise<Person> {
   const email = uniqueEmail(label);
   const client = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
-  await setDoc(doc(client.db, `users/${client.uid}`), newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d) => Timestamp.fromDate(d)));
+  await setDoc(
+    doc(client.db, `users/${client.uid}`),
+    newUserProfile({ role, signUpName: name, email }, serverTimestamp(), (d) => Timestamp.fromDate(d)),
+  );
   return { email, name, client };
 }
 
 async function linkedPair(baseURL: string): Promise<{ teacher: Person; student: Person }> {
   const teacher = await person(baseURL, "teacher", "Tess Teacher", "teacher");
   const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 8).toUpperCase()}`;
-  await setDoc(doc(teacher.client.db, `teachers/${teacher.client.uid}`), { name: teacher.name, email: teacher.email, teacherId, createdAt: serverTimestamp() });
+  await setDoc(doc(teacher.client.db, `teachers/${teacher.client.uid}`), {
+    name: teacher.name,
+    email: teacher.email,
+    teacherId,
+    createdAt: serverTimestamp(),
+  });
   const student = await person(baseURL, "student", "Sam Student", "student");
   await httpsCallable(getFunctions(student.client.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
   return { teacher, student };
@@ -59,12 +67,16 @@ async function fillResource(page: Page, title: string, url: string, labels = "")
   return dialog;
 }
 
-const card = (page: Page, title: string) => page.getByTestId("resource-card").filter({ has: page.getByRole("heading", { name: title }) });
+const card = (page: Page, title: string) =>
+  page.getByTestId("resource-card").filter({ has: page.getByRole("heading", { name: title }) });
 
 test.describe("resources", () => {
   test.setTimeout(240_000);
 
-  test("a linked student's video suggestion is reviewed live, approved and shown with its player; unsafe links and unlinked students' resources stay out", async ({ browser, baseURL }) => {
+  test("a linked student's video suggestion is reviewed live, approved and shown with its player; unsafe links and unlinked students' resources stay out", async ({
+    browser,
+    baseURL,
+  }) => {
     const { teacher, student } = await linkedPair(baseURL!);
     const loner = await person(baseURL!, "loner", "Olly Alone", "student");
     const teacherPage = await signedInPage(browser, baseURL!, teacher);
@@ -79,7 +91,12 @@ test.describe("resources", () => {
     // The student suggests a shared video (the private box is preset on for students).
     await openResources(studentPage);
     await studentPage.getByRole("button", { name: "Submit", exact: true }).click();
-    let dialog = await fillResource(studentPage, "Blues Shuffle", `https://www.youtube.com/watch?v=${VIDEO_ID}`, "Blues, Guitar ,blues");
+    let dialog = await fillResource(
+      studentPage,
+      "Blues Shuffle",
+      `https://www.youtube.com/watch?v=${VIDEO_ID}`,
+      "Blues, Guitar ,blues",
+    );
     await expect(dialog.getByRole("checkbox", { name: "Make this resource private" })).toBeChecked();
     await dialog.getByRole("checkbox", { name: "Make this resource private" }).click();
     await dialog.getByRole("button", { name: "Submit Resource" }).click();
@@ -104,7 +121,12 @@ test.describe("resources", () => {
     await expect(approved).toContainText("By: Sam Student (student) | Type: Youtube Video | Approved by: Tess Teacher");
     await expect(approved.locator("iframe")).toHaveAttribute("src", `https://www.youtube.com/embed/${VIDEO_ID}`);
     const stored = await getDoc(doc(student.client.db, `resources/${await resourceIdOf(student, "Blues Shuffle")}`));
-    expect(stored.data()).toMatchObject({ type: "youtube_video", labels: ["blues", "blues", "guitar"], status: "approved", approvedByUid: teacher.client.uid });
+    expect(stored.data()).toMatchObject({
+      type: "youtube_video",
+      labels: ["blues", "blues", "guitar"],
+      status: "approved",
+      approvedByUid: teacher.client.uid,
+    });
 
     // A link that only contains a YouTube-like part is refused with the form's message.
     await studentPage.getByRole("button", { name: "Submit", exact: true }).click();
@@ -115,7 +137,9 @@ test.describe("resources", () => {
       void shown.accept();
     });
     await dialog.getByRole("button", { name: "Submit Resource" }).click();
-    await expect.poll(() => alerts).toEqual(["Invalid URL. Please enter a valid URL (http://, https://, or YouTube link)."]);
+    await expect
+      .poll(() => alerts)
+      .toEqual(["Invalid URL. Please enter a valid URL (http://, https://, or YouTube link)."]);
     await expect(dialog).toBeVisible();
     await dialog.getByRole("button", { name: "Cancel" }).click();
 
@@ -129,7 +153,10 @@ test.describe("resources", () => {
     await dialog.getByRole("button", { name: "Submit Resource" }).click();
     await expectToast(lonerPage, "Resource Submitted", 'Resource "My Secret Scales" saved as a private resource.');
     await expect(card(lonerPage, "My Secret Scales")).toContainText("Private");
-    await expect(card(lonerPage, "My Secret Scales").getByRole("link", { name: "Open Link" })).toHaveAttribute("href", "https://example.com/scales");
+    await expect(card(lonerPage, "My Secret Scales").getByRole("link", { name: "Open Link" })).toHaveAttribute(
+      "href",
+      "https://example.com/scales",
+    );
 
     await teacherPage.reload();
     await expect(card(teacherPage, "Blues Shuffle")).toBeVisible({ timeout: 30_000 });
@@ -143,7 +170,9 @@ test.describe("resources", () => {
 
 async function resourceIdOf(owner: Person, title: string): Promise<string> {
   const { collection, getDocs, query, where } = await import("@/backend/sdk/firestore");
-  const snap = await getDocs(query(collection(owner.client.db, "resources"), where("submittedByUid", "==", owner.client.uid)));
+  const snap = await getDocs(
+    query(collection(owner.client.db, "resources"), where("submittedByUid", "==", owner.client.uid)),
+  );
   const found = snap.docs.find((d) => d.data().title === title);
   if (!found) throw new Error(`no resource "${title}"`);
   return found.id;
@@ -152,7 +181,10 @@ async function resourceIdOf(owner: Person, title: string): Promise<string> {
 test.describe("lyric tool", () => {
   test.setTimeout(240_000);
 
-  test("a search shows the lyrics and adds a history entry; after eleven searches ten are listed, newest first, all stored", async ({ browser, baseURL }) => {
+  test("a search shows the lyrics and adds a history entry; after eleven searches ten are listed, newest first, all stored", async ({
+    browser,
+    baseURL,
+  }) => {
     const student = await person(baseURL!, "lyrics", "Lyra Listener", "student");
     const page = await signedInPage(browser, baseURL!, student);
     await page.goto("/lyrics/");
@@ -192,8 +224,13 @@ test.describe("lyric tool", () => {
     // Only the first entry is open.
     await expect(page.locator("[data-testid=lyric-history-entry] pre")).toHaveCount(1);
 
-    const stored = (await getDoc(doc(student.client.db, `users/${student.client.uid}`))).data()!.lyricSearchHistory as { songTitle: string }[];
-    expect(stored.map((e) => e.songTitle)).toEqual(["Yesterday", ...Array.from({ length: 10 }, (_, i) => `Song ${i + 2}`)]);
+    const stored = (await getDoc(doc(student.client.db, `users/${student.client.uid}`))).data()!.lyricSearchHistory as {
+      songTitle: string;
+    }[];
+    expect(stored.map((e) => e.songTitle)).toEqual([
+      "Yesterday",
+      ...Array.from({ length: 10 }, (_, i) => `Song ${i + 2}`),
+    ]);
     await page.context().close();
   });
 });

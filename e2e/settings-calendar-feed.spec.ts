@@ -8,12 +8,17 @@ import { expect, test } from "./fixtures";
 import { PASSWORD, TIME_ZONE, account } from "./people";
 import { expectToast } from "./identity-fixtures";
 
-
 /** The instant of local midnight in `TIME_ZONE` of the calendar day `days` after today (UTC). */
 function localMidnight(days: number): Date {
   const day = new Date(Date.now() + days * 86_400_000);
   const [y, m, d] = [day.getUTCFullYear(), day.getUTCMonth(), day.getUTCDate()];
-  const parts = new Intl.DateTimeFormat("en-GB", { timeZone: TIME_ZONE, hourCycle: "h23", day: "2-digit", hour: "2-digit", minute: "2-digit" });
+  const parts = new Intl.DateTimeFormat("en-GB", {
+    timeZone: TIME_ZONE,
+    hourCycle: "h23",
+    day: "2-digit",
+    hour: "2-digit",
+    minute: "2-digit",
+  });
   for (let offsetHours = -14; offsetHours <= 14; offsetHours++) {
     const candidate = new Date(Date.UTC(y, m, d) - offsetHours * 3_600_000);
     const p = Object.fromEntries(parts.formatToParts(candidate).map((x) => [x.type, x.value]));
@@ -24,7 +29,10 @@ function localMidnight(days: number): Date {
 
 /** 20261216T090000Z */
 function icalUtc(date: Date): string {
-  return date.toISOString().replace(/[-:]/g, "").replace(/\.\d{3}Z$/, "Z");
+  return date
+    .toISOString()
+    .replace(/[-:]/g, "")
+    .replace(/\.\d{3}Z$/, "Z");
 }
 
 test.describe("calendar feed on the Settings screen", () => {
@@ -68,9 +76,16 @@ test.describe("calendar feed on the Settings screen", () => {
     const day = localMidnight(7);
     const slotId = `e2eLesson${Date.now().toString(36)}`;
     await setDoc(doc(teacher.db, "teacherAvailability", teacher.uid, "slots", slotId), {
-      teacherUid: teacher.uid, date: Timestamp.fromDate(day), startTime: "10:00", endTime: "11:00", isBooked: true,
-      bookingStatus: "confirmed", bookedByStudentUid: student.uid, studentBookingNotes: "bring the etude",
-      createdAt: serverTimestamp(), updatedAt: serverTimestamp(),
+      teacherUid: teacher.uid,
+      date: Timestamp.fromDate(day),
+      startTime: "10:00",
+      endTime: "11:00",
+      isBooked: true,
+      bookingStatus: "confirmed",
+      bookedByStudentUid: student.uid,
+      studentBookingNotes: "bring the etude",
+      createdAt: serverTimestamp(),
+      updatedAt: serverTimestamp(),
     });
 
     const feed = await fetch(address);
@@ -100,7 +115,9 @@ test.describe("calendar feed on the Settings screen", () => {
     await section.getByLabel("Lesson reminders").selectOption("2h");
     await expectToast(page, "Reminders Updated", "Lesson reminders: 2 hours before.");
     await page.reload();
-    await expect(page.getByTestId("calendar-feed-settings").getByLabel("Lesson reminders")).toHaveValue("2h", { timeout: 30_000 });
+    await expect(page.getByTestId("calendar-feed-settings").getByLabel("Lesson reminders")).toHaveValue("2h", {
+      timeout: 30_000,
+    });
     await expect(page.getByTestId("calendar-feed-settings").getByLabel("Subscription address")).toHaveValue(renewed);
     await context.close();
   });

@@ -8,7 +8,10 @@ import { link, makeStudent, makeTeacher, signIn, TIME_ZONE } from "./store-fixtu
 test.use({ timezoneId: TIME_ZONE });
 
 // The smallest PNG (1×1).
-const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
 
 test("a sidebar entry moved to More follows the account; Dark stays on its device", async ({ browser, baseURL }) => {
   test.setTimeout(150_000);
@@ -27,14 +30,19 @@ test("a sidebar entry moved to More follows the account; Dark stays on its devic
   await expect(songsSwitch).toHaveAttribute("aria-checked", "true");
   await expect(songsSwitch).toBeEnabled({ timeout: 20_000 });
   await expect
-    .poll(async () => (await getDoc(doc(student.db, "users", student.uid))).data()?.preferences?.navLayout?.["/songs"], { timeout: 20_000 })
+    .poll(
+      async () => (await getDoc(doc(student.db, "users", student.uid))).data()?.preferences?.navLayout?.["/songs"],
+      { timeout: 20_000 },
+    )
     .toBe("more");
 
   await one.getByRole("radio", { name: "Dark" }).click();
   await expect(one.locator("html")).toHaveClass(/\bdark\b/);
 
   await two.goto("/settings/");
-  await expect(two.getByRole("switch", { name: 'My Songs: Show in "More"' })).toHaveAttribute("aria-checked", "true", { timeout: 20_000 });
+  await expect(two.getByRole("switch", { name: 'My Songs: Show in "More"' })).toHaveAttribute("aria-checked", "true", {
+    timeout: 20_000,
+  });
   await expect(sidebar(two).getByRole("link", { name: "My Songs" })).toHaveCount(0);
   await sidebar(two).getByRole("button", { name: "More" }).click();
   await expect(sidebar(two).getByRole("link", { name: "My Songs" })).toBeVisible();
@@ -54,7 +62,11 @@ test("a picture is checked, uploaded and shown; a blank name is refused", async 
   await expect(avatar).toHaveText("P", { timeout: 20_000 });
 
   const picker = page.getByTestId("avatar-picker");
-  await picker.setInputFiles({ name: "notes.html", mimeType: "text/html", buffer: Buffer.from("<script>alert(1)</script>") });
+  await picker.setInputFiles({
+    name: "notes.html",
+    mimeType: "text/html",
+    buffer: Buffer.from("<script>alert(1)</script>"),
+  });
   await expectToast(page, "Invalid File Type", "Please select an image file.", "destructive");
   await picker.setInputFiles({ name: "huge.png", mimeType: "image/png", buffer: Buffer.alloc(2_097_153) });
   await expectToast(page, "File Too Large", "Image must be smaller than 2MB.", "destructive");
@@ -93,7 +105,12 @@ test("a linked student cannot delete the account and is told to unlink first", a
   await dialog.getByPlaceholder("Type DELETE to confirm").fill("DELETE");
   await expect(confirm).toBeEnabled();
   await confirm.click();
-  await expectToast(page, "Unlinking Required", "You must first unlink from your teacher on your Profile page before deleting your account.", "destructive");
+  await expectToast(
+    page,
+    "Unlinking Required",
+    "You must first unlink from your teacher on your Profile page before deleting your account.",
+    "destructive",
+  );
   await expect(page).toHaveURL(/\/settings\/?$/);
   expect((await getDoc(doc(student.db, "users", student.uid))).exists()).toBe(true);
 });

@@ -34,11 +34,16 @@ async function linkedPair(baseURL: string): Promise<People> {
   const student = await nodeClient(baseURL, studentEmail, PASSWORD, { displayName: "Sam Student" });
   const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 9).toUpperCase()}`;
   await setDoc(doc(teacher.db, "users", teacher.uid), {
-    role: "teacher", displayName: "Tess Teacher", email: teacherEmail, preferences: { showPageUpdateToasts: true },
+    role: "teacher",
+    displayName: "Tess Teacher",
+    email: teacherEmail,
+    preferences: { showPageUpdateToasts: true },
   });
   await setDoc(doc(teacher.db, "teachers", teacher.uid), { name: "Tess Teacher", email: teacherEmail, teacherId });
   await setDoc(doc(student.db, "users", student.uid), {
-    role: "student", displayName: "Sam Student", email: studentEmail,
+    role: "student",
+    displayName: "Sam Student",
+    email: studentEmail,
     preferences: { showPageUpdateToasts: true, showUvoCoinToasts: true },
   });
   await httpsCallable(getFunctions(student.auth.app, "europe-west1"), "linkToTeacher")({ teacherId });
@@ -47,14 +52,19 @@ async function linkedPair(baseURL: string): Promise<People> {
 
 const column = (page: Page, status: string) => page.locator(`[data-status-column="${status}"]`);
 
-test("a student's song reaches the linked teacher live, the teacher's move reaches the student live, both are logged", async ({ browser, baseURL }) => {
+test("a student's song reaches the linked teacher live, the teacher's move reaches the student live, both are logged", async ({
+  browser,
+  baseURL,
+}) => {
   test.setTimeout(180_000);
   const { student, teacher } = await linkedPair(baseURL!);
   const studentPage = await signIn(browser, baseURL!, student.email);
   const teacherPage = await signIn(browser, baseURL!, teacher.email);
 
   await teacherPage.goto(`/teacher/student-songs/?id=${student.uid}`);
-  await expect(teacherPage.getByRole("heading", { name: "Managing Songs for: Sam Student" })).toBeVisible({ timeout: 20_000 });
+  await expect(teacherPage.getByRole("heading", { name: "Managing Songs for: Sam Student" })).toBeVisible({
+    timeout: 20_000,
+  });
   await expect(teacherPage.getByText("No Songs Assigned Yet!")).toBeVisible();
 
   await studentPage.goto("/songs/");
@@ -68,7 +78,10 @@ test("a student's song reaches the linked teacher live, the teacher's move reach
   await expect(dialog).toBeHidden({ timeout: 20_000 });
   await expect(column(studentPage, "To Learn").getByText("Wonderwall")).toBeVisible();
   // Only the web address became a link; the other line stays text.
-  await expect(column(studentPage, "To Learn").getByRole("link", { name: "Link 1" })).toHaveAttribute("href", "https://tabs.example/wonderwall");
+  await expect(column(studentPage, "To Learn").getByRole("link", { name: "Link 1" })).toHaveAttribute(
+    "href",
+    "https://tabs.example/wonderwall",
+  );
   await expect(column(studentPage, "To Learn").getByRole("link", { name: "Link 2" })).toHaveCount(0);
 
   // The teacher's screen shows it without a reload.
@@ -96,14 +109,19 @@ test("a student's song reaches the linked teacher live, the teacher's move reach
 
   // Both activity entries, as the teacher's activity screen reads them.
   await expect
-    .poll(async () => {
-      const snap = await getDocs(query(collection(teacher.db, "activityLog"), where("targetTeacherUid", "==", teacher.uid)));
-      return snap.docs
-        .map((d) => d.data())
-        .filter((e) => e.actionType !== "STUDENT_LINKED_TO_TEACHER")
-        .map((e) => formatActivityDescription(e as never, "teacher", "someone-else"))
-        .sort();
-    }, { timeout: 20_000 })
+    .poll(
+      async () => {
+        const snap = await getDocs(
+          query(collection(teacher.db, "activityLog"), where("targetTeacherUid", "==", teacher.uid)),
+        );
+        return snap.docs
+          .map((d) => d.data())
+          .filter((e) => e.actionType !== "STUDENT_LINKED_TO_TEACHER")
+          .map((e) => formatActivityDescription(e as never, "teacher", "someone-else"))
+          .sort();
+      },
+      { timeout: 20_000 },
+    )
     .toEqual([
       'Sam Student added song: "Wonderwall".',
       'Sam Student updated song "Wonderwall" (Status: Mastered, Score: N/A).',

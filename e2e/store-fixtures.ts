@@ -23,11 +23,19 @@ export async function signIn(browser: Browser, baseURL: string, email: string): 
 }
 
 /** A student with a stored profile (the preferences given, none else). */
-export async function makeStudent(baseURL: string, name: string, preferences: Record<string, unknown> = {}): Promise<Person> {
+export async function makeStudent(
+  baseURL: string,
+  name: string,
+  preferences: Record<string, unknown> = {},
+): Promise<Person> {
   const email = uniqueEmail("student");
   const c = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
   await setDoc(doc(c.db, "users", c.uid), {
-    role: "student", displayName: name, firstName: name.split(" ")[0], lastName: name.split(" ").slice(1).join(" "), email,
+    role: "student",
+    displayName: name,
+    firstName: name.split(" ")[0],
+    lastName: name.split(" ").slice(1).join(" "),
+    email,
     preferences: { showPageUpdateToasts: true, ...preferences },
   });
   return { ...c, email, name };
@@ -38,7 +46,12 @@ export async function makeTeacher(baseURL: string, name: string): Promise<Person
   const email = uniqueEmail("teacher");
   const c = await nodeClient(baseURL, email, PASSWORD, { displayName: name });
   const teacherId = `UVO-TCHR-${Math.random().toString(36).slice(2, 9).toUpperCase()}`;
-  await setDoc(doc(c.db, "users", c.uid), { role: "teacher", displayName: name, email, preferences: { showPageUpdateToasts: true } });
+  await setDoc(doc(c.db, "users", c.uid), {
+    role: "teacher",
+    displayName: name,
+    email,
+    preferences: { showPageUpdateToasts: true },
+  });
   await setDoc(doc(c.db, "teachers", c.uid), { name, email, teacherId });
   return { ...c, email, name, teacherId };
 }

@@ -40,7 +40,11 @@ test("coin toasts switched on in Settings: a song moved to Learning shows +25", 
 test("unlocking a reward lowers the balance, keeps the level and plays the confetti", async ({ browser, baseURL }) => {
   test.setTimeout(120_000);
   const student = await makeStudent(baseURL!, "Rita Rewards");
-  await earn(student, [["masterSong", "Song A"], ["masterSong", "Song B"], ["masterSong", "Song C"]]);
+  await earn(student, [
+    ["masterSong", "Song A"],
+    ["masterSong", "Song B"],
+    ["masterSong", "Song C"],
+  ]);
   const page = await signIn(browser, baseURL!, student.email);
   await page.goto("/store/");
   await expect(page.getByRole("heading", { name: "Achievements & Rewards" })).toBeVisible({ timeout: 20_000 });
@@ -68,10 +72,16 @@ test("unlocking a reward lowers the balance, keeps the level and plays the confe
   await expect(policy).toBeHidden();
 });
 
-test("two windows pressing Activate at once with coins for one: one unlocks, the other is refused", async ({ browser, baseURL }) => {
+test("two windows pressing Activate at once with coins for one: one unlocks, the other is refused", async ({
+  browser,
+  baseURL,
+}) => {
   test.setTimeout(150_000);
   const student = await makeStudent(baseURL!, "Dora Double");
-  await earn(student, [["masterSong", "Only Song"], ["addSong", "Only Song"]]);
+  await earn(student, [
+    ["masterSong", "Only Song"],
+    ["addSong", "Only Song"],
+  ]);
   const first = await signIn(browser, baseURL!, student.email);
   const second = await signIn(browser, baseURL!, student.email);
   for (const page of [first, second]) {
@@ -79,17 +89,26 @@ test("two windows pressing Activate at once with coins for one: one unlocks, the
     await expect(balance(page)).toHaveText("110", { timeout: 20_000 });
     await expect(card(page, "celebrate").getByRole("button", { name: "Activate" })).toBeEnabled();
   }
-  await Promise.all([first, second].map((page) => card(page, "celebrate").getByRole("button", { name: "Activate" }).click()));
+  await Promise.all(
+    [first, second].map((page) => card(page, "celebrate").getByRole("button", { name: "Activate" }).click()),
+  );
 
   const outcome = async (page: Page) => {
     const toasts = page.getByRole("region", { name: /Notifications/ }).locator("li");
-    await expect(toasts.filter({ hasText: /Reward Unlocked!|Error unlocking Instant Celebration/ })).toBeVisible({ timeout: 20_000 });
+    await expect(toasts.filter({ hasText: /Reward Unlocked!|Error unlocking Instant Celebration/ })).toBeVisible({
+      timeout: 20_000,
+    });
     return (await toasts.filter({ hasText: "Reward Unlocked!" }).count()) > 0 ? "unlocked" : "refused";
   };
   const outcomes = await Promise.all([outcome(first), outcome(second)]);
   expect([...outcomes].sort()).toEqual(["refused", "unlocked"]);
   const loser = outcomes[0] === "refused" ? first : second;
-  await expectToast(loser, "Error unlocking Instant Celebration", "Not enough Uvo Coins: \"Instant Celebration\" costs 100 coins and your balance is 10.", "destructive");
+  await expectToast(
+    loser,
+    "Error unlocking Instant Celebration",
+    'Not enough Uvo Coins: "Instant Celebration" costs 100 coins and your balance is 10.',
+    "destructive",
+  );
 
   const stored = (await getDoc(doc(student.db, "uvoCoinBalances", student.uid))).data()!;
   expect(stored.balance).toBe(10);

@@ -6,7 +6,10 @@ import { earn, link, makeStudent, makeTeacher, signIn, TIME_ZONE } from "./store
 
 test.use({ timezoneId: TIME_ZONE });
 
-test("an opted-in student is on the teacher's leaderboard; the others see their cards", async ({ browser, baseURL }) => {
+test("an opted-in student is on the teacher's leaderboard; the others see their cards", async ({
+  browser,
+  baseURL,
+}) => {
   test.setTimeout(180_000);
   const teacher = await makeTeacher(baseURL!, "Tess Teacher");
   const keen = await makeStudent(baseURL!, "Kim Keen");
@@ -14,8 +17,14 @@ test("an opted-in student is on the teacher's leaderboard; the others see their 
   const alone = await makeStudent(baseURL!, "Una Alone");
   await link(keen, teacher.teacherId);
   await link(shy, teacher.teacherId);
-  await earn(keen, [["masterSong", "Song 1"], ["addNote", "Note 1"]]);
-  await earn(shy, [["masterSong", "Song 1"], ["masterSong", "Song 2"]]);
+  await earn(keen, [
+    ["masterSong", "Song 1"],
+    ["addNote", "Note 1"],
+  ]);
+  await earn(shy, [
+    ["masterSong", "Song 1"],
+    ["masterSong", "Song 2"],
+  ]);
 
   // Kim opts in from Settings (off by default).
   const keenPage = await signIn(browser, baseURL!, keen.email);

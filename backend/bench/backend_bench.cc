@@ -73,8 +73,9 @@ int write_bench(unsigned short port, int clients, int per_client) {
       start.arrive_and_wait();
       for (int i = 0; i < per_client; ++i) {
         std::string msg = "{\"op\":\"commit\",\"id\":" + std::to_string(i) +
-                          ",\"writes\":[{\"op\":\"set\",\"path\":\"bench/c" + std::to_string(c) + "-" + std::to_string(i) +
-                          "\",\"data\":{\"client\":" + std::to_string(c) + ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}}]}";
+                          ",\"writes\":[{\"op\":\"set\",\"path\":\"bench/c" + std::to_string(c) + "-" +
+                          std::to_string(i) + "\",\"data\":{\"client\":" + std::to_string(c) +
+                          ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}}]}";
         auto t0 = Clock::now();
         ws->write(asio::buffer(msg));
         std::string answer = read_text(*ws);
@@ -132,12 +133,14 @@ int fanout_bench(unsigned short port, int pid, int connections, int per_connecti
       });
     }
     auto t0 = Clock::now();
-    writer->write(asio::buffer("{\"op\":\"commit\",\"id\":1,\"writes\":[{\"op\":\"set\",\"path\":\"fanout/doc\",\"data\":{\"round\":" +
-                               std::to_string(r) + "}}]}"));
+    writer->write(asio::buffer(
+        "{\"op\":\"commit\",\"id\":1,\"writes\":[{\"op\":\"set\",\"path\":\"fanout/doc\",\"data\":{\"round\":" +
+        std::to_string(r) + "}}]}"));
     read_text(*writer);
     done.arrive_and_wait();
     for (auto& t : readers) t.join();
-    last_ms.push_back(std::chrono::duration<double, std::milli>(*std::max_element(last.begin(), last.end()) - t0).count());
+    last_ms.push_back(
+        std::chrono::duration<double, std::milli>(*std::max_element(last.begin(), last.end()) - t0).count());
   }
   int listeners = connections * per_connection;
   std::printf("bench backend.fanout.p99_ms %.2f ms\n", percentile(last_ms, 0.99));
@@ -180,7 +183,8 @@ int query_bench(const std::string& dir, int documents) {
       return 1;
     }
   }
-  Query q{"users/bench/songs", {Filter{{"status"}, FilterOp::kEq, Value("Mastered")}}, {OrderBy{{"updatedAt"}, true}}, 50};
+  Query q{
+      "users/bench/songs", {Filter{{"status"}, FilterOp::kEq, Value("Mastered")}}, {OrderBy{{"updatedAt"}, true}}, 50};
   std::vector<double> ms;
   for (int i = 0; i < 300; ++i) {
     auto t0 = Clock::now();
@@ -202,13 +206,15 @@ int main(int argc, char** argv) {
   try {
     if (mode == "write" && argc == 5) return write_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]));
     if (mode == "fanout" && argc == 7) {
-      return fanout_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]));
+      return fanout_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
+                          std::stoi(argv[6]));
     }
     if (mode == "query" && argc == 4) return query_bench(argv[2], std::stoi(argv[3]));
   } catch (const std::exception& e) {
     std::cerr << "backend bench: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: backend_bench write <port> <clients> <writes each> | fanout <port> <pid> <conns> <listeners each> <rounds> | query <dir> <docs>\n";
+  std::cerr << "usage: backend_bench write <port> <clients> <writes each> | fanout <port> <pid> <conns> <listeners "
+               "each> <rounds> | query <dir> <docs>\n";
   return 2;
 }

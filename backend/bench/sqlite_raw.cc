@@ -15,15 +15,17 @@ int main(int argc, char** argv) {
   int count = std::atoi(argv[2]);
   sqlite3* db = nullptr;
   if (sqlite3_open(argv[1], &db) != SQLITE_OK) return 1;
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                   "CREATE TABLE IF NOT EXISTS docs(path TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;",
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+               "CREATE TABLE IF NOT EXISTS docs(path TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* put = nullptr;
   sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO docs(path, data) VALUES(?1, ?2)", -1, &put, nullptr);
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     std::string path = "bench/c" + std::to_string(i % 100) + "-" + std::to_string(i);
-    std::string data = "{\"client\":" + std::to_string(i % 100) + ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}";
+    std::string data =
+        "{\"client\":" + std::to_string(i % 100) + ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}";
     sqlite3_reset(put);
     sqlite3_bind_text(put, 1, path.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(put, 2, data.c_str(), -1, SQLITE_TRANSIENT);

@@ -78,7 +78,12 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
   beforeEach(() => {
     storage = installLocalStorage();
     if (app) deleteApp(app);
-    app = initializeApp({ apiKey: "test-key", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin });
+    app = initializeApp({
+      apiKey: "test-key",
+      authDomain: "x",
+      projectId: "uvo-studio-local",
+      backendOrigin: backend.origin,
+    });
   });
 
   it("tells listeners the restored state once, then every change of user", async () => {
@@ -138,7 +143,10 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
     const [h, , s] = good.split(".");
     const cases: [string, string][] = [
       ["another key with the server's key id", signWithSeed(Buffer.alloc(32, 7), header.kid, claims)],
-      ["payload changed to another user", `${h}.${Buffer.from(JSON.stringify({ ...claims, sub: "someone-else" })).toString("base64url")}.${s}`],
+      [
+        "payload changed to another user",
+        `${h}.${Buffer.from(JSON.stringify({ ...claims, sub: "someone-else" })).toString("base64url")}.${s}`,
+      ],
       ["unsigned", `${Buffer.from('{"alg":"none"}').toString("base64url")}.${good.split(".")[1]}.`],
       ["another audience", signWithKeyFile(backend.dataDir, { ...claims, aud: "other-project" })],
       ["not a token", "abc"],
@@ -157,9 +165,17 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
     await signOut(auth);
     const cases: [string, () => Promise<unknown>, string][] = [
       ["taken address", () => createUserWithEmailAndPassword(auth, email, "secret1"), "auth/email-already-in-use"],
-      ["short password", () => createUserWithEmailAndPassword(auth, uniqueEmail("weak"), "12345"), "auth/weak-password"],
+      [
+        "short password",
+        () => createUserWithEmailAndPassword(auth, uniqueEmail("weak"), "12345"),
+        "auth/weak-password",
+      ],
       ["wrong password", () => signInWithEmailAndPassword(auth, email, "not-it"), "auth/invalid-credential"],
-      ["unknown address", () => signInWithEmailAndPassword(auth, uniqueEmail("nobody"), "secret1"), "auth/invalid-credential"],
+      [
+        "unknown address",
+        () => signInWithEmailAndPassword(auth, uniqueEmail("nobody"), "secret1"),
+        "auth/invalid-credential",
+      ],
       ["bad address", () => signInWithEmailAndPassword(auth, "not-an-address", "secret1"), "auth/invalid-email"],
     ];
     for (const [name, op, expected] of cases) {
@@ -228,7 +244,11 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
   it("signs in with a provider credential from the development identity provider and refuses a forged one", async () => {
     const auth = freshAuth();
     const email = uniqueEmail("google");
-    const minted = await call(backend.origin, "POST", "/__/dev-idp/token", { email, name: "Grace Hopper", providerId: "google.com" });
+    const minted = await call(backend.origin, "POST", "/__/dev-idp/token", {
+      email,
+      name: "Grace Hopper",
+      providerId: "google.com",
+    });
     expect(minted.status).toBe(200);
     const { idToken, accessToken } = minted.body as { idToken: string; accessToken: string };
     const result = await signInWithCredential(auth, GoogleAuthProvider.credential(idToken, accessToken));
@@ -243,18 +263,30 @@ describe.skipIf(backendMissing)("auth against uvo-backend", () => {
     await signOut(auth);
     const second = await signInWithCredential(auth, GoogleAuthProvider.credential(idToken, null));
     expect(second.user.uid).toBe(result.user.uid);
-    const apple = await call(backend.origin, "POST", "/__/dev-idp/token", { email: uniqueEmail("apple"), providerId: "apple.com" });
+    const apple = await call(backend.origin, "POST", "/__/dev-idp/token", {
+      email: uniqueEmail("apple"),
+      providerId: "apple.com",
+    });
     const appleUser = await signInWithCredential(
       auth,
-      new OAuthProvider("apple.com").credential({ idToken: (apple.body as { idToken: string }).idToken, rawNonce: "n" }),
+      new OAuthProvider("apple.com").credential({
+        idToken: (apple.body as { idToken: string }).idToken,
+        rawNonce: "n",
+      }),
     );
     expect(appleUser.providerId).toBe("apple.com");
 
     const forged = signWithSeed(Buffer.alloc(32, 9), claimsOf(idToken).kid as string, claimsOf(idToken));
     const forgedKid = signWithKeyFile(backend.dataDir, { ...claimsOf(idToken), sub: "x" }); // server's own key, not the provider's
-    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(forged)))).toBe("auth/invalid-credential");
-    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(forgedKid)))).toBe("auth/invalid-credential");
-    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(null, "only-access")))).toBe("auth/invalid-credential");
+    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(forged)))).toBe(
+      "auth/invalid-credential",
+    );
+    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(forgedKid)))).toBe(
+      "auth/invalid-credential",
+    );
+    expect(await code(signInWithCredential(auth, GoogleAuthProvider.credential(null, "only-access")))).toBe(
+      "auth/invalid-credential",
+    );
   });
 
   it("deletes the signed-in account, and asks for a recent sign-in first", async () => {
@@ -287,7 +319,10 @@ describe.skipIf(backendMissing)("auth with unknown accounts revealed", () => {
 
   it("names a missing account and a wrong password apart", async () => {
     installLocalStorage();
-    const a = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: revealing.origin }, "reveal");
+    const a = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: revealing.origin },
+      "reveal",
+    );
     const auth = getAuth(a);
     const email = uniqueEmail("reveal");
     await createUserWithEmailAndPassword(auth, email, "secret1");
@@ -319,12 +354,23 @@ describe("the state listener's error callback", () => {
   }
 
   it.each([
-    { form: "third argument", subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) => onAuthStateChanged(a, next, error) },
-    { form: "observer", subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) => onAuthStateChanged(a, { next, error }) },
+    {
+      form: "third argument",
+      subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) =>
+        onAuthStateChanged(a, next, error),
+    },
+    {
+      form: "observer",
+      subscribe: (a: Auth, next: (u: User | null) => void, error: (e: Error) => void) =>
+        onAuthStateChanged(a, { next, error }),
+    },
   ])("hears a state that cannot be restored ($form)", async ({ subscribe }) => {
     installBrokenStorage();
     _resetAuthInstancesForTests();
-    const a = initializeApp({ apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: "http://127.0.0.1:9" }, `broken-${counter++}`);
+    const a = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: "http://127.0.0.1:9" },
+      `broken-${counter++}`,
+    );
     const next = vi.fn();
     const errors: Error[] = [];
     const stop = subscribe(getAuth(a), next, (e) => errors.push(e));

@@ -76,7 +76,8 @@ export function onAuthStateChanged(
   nextOrObserver: NextOrObserver<User | null>,
   error?: (e: Error) => void,
 ): Unsubscribe {
-  const onError = error ?? (typeof nextOrObserver === "function" ? undefined : nextOrObserver.error?.bind(nextOrObserver));
+  const onError =
+    error ?? (typeof nextOrObserver === "function" ? undefined : nextOrObserver.error?.bind(nextOrObserver));
   return impl(auth).onStateChange(observer(nextOrObserver), onError);
 }
 
@@ -108,11 +109,7 @@ export async function createUserWithEmailAndPassword(
   return credentialResult(await a._signIn(session), session, null);
 }
 
-export async function signInWithEmailAndPassword(
-  auth: Auth,
-  email: string,
-  password: string,
-): Promise<UserCredential> {
+export async function signInWithEmailAndPassword(auth: Auth, email: string, password: string): Promise<UserCredential> {
   const a = impl(auth);
   const session = await requestJson<ServerSession>(a.url("/v1/auth/signInWithPassword"), { email, password });
   return credentialResult(await a._signIn(session), session, null);
@@ -181,7 +178,10 @@ export async function signInWithPopup(
   void _resolver;
   const a = impl(auth);
   if (a.deps.popupRedirectResolver === undefined) {
-    throw new AuthError("auth/operation-not-supported-in-this-environment", messageFor("auth/operation-not-supported-in-this-environment"));
+    throw new AuthError(
+      "auth/operation-not-supported-in-this-environment",
+      messageFor("auth/operation-not-supported-in-this-environment"),
+    );
   }
   pendingPopup?.cancel();
   const attempt = openSignInPopup(a.app.backendOrigin, provider.providerId, provider.getScopes());

@@ -44,7 +44,10 @@ let appCount = 0;
 const opened: Firestore[] = [];
 
 function client(origin = server.origin): Firestore {
-  const app: App = initializeApp({ apiKey: "test", authDomain: "127.0.0.1", projectId: "uvo", backendOrigin: origin }, `client-${++appCount}`);
+  const app: App = initializeApp(
+    { apiKey: "test", authDomain: "127.0.0.1", projectId: "uvo", backendOrigin: origin },
+    `client-${++appCount}`,
+  );
   const db = getFirestore(app);
   opened.push(db);
   return db;
@@ -99,21 +102,91 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
   });
 
   describe("writes and field transforms", () => {
-    type Case = { name: string; start?: DocumentData; act: (ref: ReturnType<typeof doc>) => Promise<void>; expect: (d: DocumentData | undefined) => void };
+    type Case = {
+      name: string;
+      start?: DocumentData;
+      act: (ref: ReturnType<typeof doc>) => Promise<void>;
+      expect: (d: DocumentData | undefined) => void;
+    };
     const cases: Case[] = [
-      { name: "set replaces the document", start: { a: 1, b: 2 }, act: (r) => setDoc(r, { c: 3 }), expect: (d) => expect(d).toEqual({ c: 3 }) },
-      { name: "set with merge keeps other fields and merges maps", start: { a: 1, m: { x: 1, y: 2 } }, act: (r) => setDoc(r, { m: { y: 5 }, b: true }, { merge: true }), expect: (d) => expect(d).toEqual({ a: 1, b: true, m: { x: 1, y: 5 } }) },
-      { name: "set with mergeFields touches only those fields", start: { a: 1, b: 1 }, act: (r) => setDoc(r, { a: 9, b: 9 }, { mergeFields: ["b"] }), expect: (d) => expect(d).toEqual({ a: 1, b: 9 }) },
-      { name: "update by dotted field path leaves siblings", start: { preferences: { theme: "orange", showOnLeaderboard: false } }, act: (r) => updateDoc(r, { "preferences.theme": "blue" }), expect: (d) => expect(d).toEqual({ preferences: { theme: "blue", showOnLeaderboard: false } }) },
-      { name: "update in the variadic form", start: { a: 1 }, act: (r) => updateDoc(r, "a", 2, "b.c", "x"), expect: (d) => expect(d).toEqual({ a: 2, b: { c: "x" } }) },
-      { name: "update replaces a whole sub-map", start: { p: { navLayout: { "/a": "main", "/b": "more" } } }, act: (r) => updateDoc(r, { "p.navLayout": { "/c": "more" } }), expect: (d) => expect(d).toEqual({ p: { navLayout: { "/c": "more" } } }) },
-      { name: "delete removes the document", start: { a: 1 }, act: (r) => deleteDoc(r), expect: (d) => expect(d).toBeUndefined() },
-      { name: "increment adds to integers", start: { n: 5 }, act: (r) => updateDoc(r, { n: increment(-6) }), expect: (d) => expect(d).toEqual({ n: -1 }) },
-      { name: "increment of a missing field starts from the operand", start: { a: 1 }, act: (r) => updateDoc(r, { n: increment(2.5) }), expect: (d) => expect(d).toEqual({ a: 1, n: 2.5 }) },
-      { name: "arrayUnion appends only missing elements", start: { xs: ["a", "b"] }, act: (r) => updateDoc(r, { xs: arrayUnion("b", "c", { k: 1 }) }), expect: (d) => expect(d).toEqual({ xs: ["a", "b", "c", { k: 1 }] }) },
-      { name: "arrayRemove removes every equal element", start: { xs: ["a", "b", "a", 1] }, act: (r) => updateDoc(r, { xs: arrayRemove("a", 1) }), expect: (d) => expect(d).toEqual({ xs: ["b"] }) },
-      { name: "deleteField in an update", start: { a: 1, m: { x: 1, y: 2 } }, act: (r) => updateDoc(r, { "m.x": deleteField(), a: deleteField() }), expect: (d) => expect(d).toEqual({ m: { y: 2 } }) },
-      { name: "deleteField in a merged set", start: { a: 1, b: 2 }, act: (r) => setDoc(r, { a: deleteField(), c: 3 }, { merge: true }), expect: (d) => expect(d).toEqual({ b: 2, c: 3 }) },
+      {
+        name: "set replaces the document",
+        start: { a: 1, b: 2 },
+        act: (r) => setDoc(r, { c: 3 }),
+        expect: (d) => expect(d).toEqual({ c: 3 }),
+      },
+      {
+        name: "set with merge keeps other fields and merges maps",
+        start: { a: 1, m: { x: 1, y: 2 } },
+        act: (r) => setDoc(r, { m: { y: 5 }, b: true }, { merge: true }),
+        expect: (d) => expect(d).toEqual({ a: 1, b: true, m: { x: 1, y: 5 } }),
+      },
+      {
+        name: "set with mergeFields touches only those fields",
+        start: { a: 1, b: 1 },
+        act: (r) => setDoc(r, { a: 9, b: 9 }, { mergeFields: ["b"] }),
+        expect: (d) => expect(d).toEqual({ a: 1, b: 9 }),
+      },
+      {
+        name: "update by dotted field path leaves siblings",
+        start: { preferences: { theme: "orange", showOnLeaderboard: false } },
+        act: (r) => updateDoc(r, { "preferences.theme": "blue" }),
+        expect: (d) => expect(d).toEqual({ preferences: { theme: "blue", showOnLeaderboard: false } }),
+      },
+      {
+        name: "update in the variadic form",
+        start: { a: 1 },
+        act: (r) => updateDoc(r, "a", 2, "b.c", "x"),
+        expect: (d) => expect(d).toEqual({ a: 2, b: { c: "x" } }),
+      },
+      {
+        name: "update replaces a whole sub-map",
+        start: { p: { navLayout: { "/a": "main", "/b": "more" } } },
+        act: (r) => updateDoc(r, { "p.navLayout": { "/c": "more" } }),
+        expect: (d) => expect(d).toEqual({ p: { navLayout: { "/c": "more" } } }),
+      },
+      {
+        name: "delete removes the document",
+        start: { a: 1 },
+        act: (r) => deleteDoc(r),
+        expect: (d) => expect(d).toBeUndefined(),
+      },
+      {
+        name: "increment adds to integers",
+        start: { n: 5 },
+        act: (r) => updateDoc(r, { n: increment(-6) }),
+        expect: (d) => expect(d).toEqual({ n: -1 }),
+      },
+      {
+        name: "increment of a missing field starts from the operand",
+        start: { a: 1 },
+        act: (r) => updateDoc(r, { n: increment(2.5) }),
+        expect: (d) => expect(d).toEqual({ a: 1, n: 2.5 }),
+      },
+      {
+        name: "arrayUnion appends only missing elements",
+        start: { xs: ["a", "b"] },
+        act: (r) => updateDoc(r, { xs: arrayUnion("b", "c", { k: 1 }) }),
+        expect: (d) => expect(d).toEqual({ xs: ["a", "b", "c", { k: 1 }] }),
+      },
+      {
+        name: "arrayRemove removes every equal element",
+        start: { xs: ["a", "b", "a", 1] },
+        act: (r) => updateDoc(r, { xs: arrayRemove("a", 1) }),
+        expect: (d) => expect(d).toEqual({ xs: ["b"] }),
+      },
+      {
+        name: "deleteField in an update",
+        start: { a: 1, m: { x: 1, y: 2 } },
+        act: (r) => updateDoc(r, { "m.x": deleteField(), a: deleteField() }),
+        expect: (d) => expect(d).toEqual({ m: { y: 2 } }),
+      },
+      {
+        name: "deleteField in a merged set",
+        start: { a: 1, b: 2 },
+        act: (r) => setDoc(r, { a: deleteField(), c: 3 }, { merge: true }),
+        expect: (d) => expect(d).toEqual({ b: 2, c: 3 }),
+      },
       {
         name: "serverTimestamp is the commit time",
         act: (r) => setDoc(r, { at: serverTimestamp(), nested: { at: serverTimestamp() } }),
@@ -125,8 +198,28 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
       },
       {
         name: "values keep their types",
-        act: (r) => setDoc(r, { i: 3, d: 0.25, s: "x", b: false, n: null, t: Timestamp.fromMillis(1234), arr: [1, "a"], m: { $weird: 1 } }),
-        expect: (d) => expect(d).toEqual({ i: 3, d: 0.25, s: "x", b: false, n: null, t: Timestamp.fromMillis(1234), arr: [1, "a"], m: { $weird: 1 } }),
+        act: (r) =>
+          setDoc(r, {
+            i: 3,
+            d: 0.25,
+            s: "x",
+            b: false,
+            n: null,
+            t: Timestamp.fromMillis(1234),
+            arr: [1, "a"],
+            m: { $weird: 1 },
+          }),
+        expect: (d) =>
+          expect(d).toEqual({
+            i: 3,
+            d: 0.25,
+            s: "x",
+            b: false,
+            n: null,
+            t: Timestamp.fromMillis(1234),
+            arr: [1, "a"],
+            m: { $weird: 1 },
+          }),
       },
     ];
     it.each(cases)("$name", async ({ start, act, expect: check }) => {
@@ -157,11 +250,18 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
     const a = doc(db, "batch/a");
     const b = doc(db, "batch/b");
     await setDoc(b, { n: 1 });
-    const failing = writeBatch(db).set(a, { made: true }).update(b, { n: increment(1) }).update(doc(db, "batch/missing"), { x: 1 });
+    const failing = writeBatch(db)
+      .set(a, { made: true })
+      .update(b, { n: increment(1) })
+      .update(doc(db, "batch/missing"), { x: 1 });
     await expect(failing.commit()).rejects.toMatchObject({ code: "not-found" });
     expect((await getDoc(a)).exists()).toBe(false);
     expect((await getDoc(b)).data()).toEqual({ n: 1 });
-    await writeBatch(db).set(a, { made: true }).update(b, { n: increment(1) }).delete(doc(db, "batch/none")).commit();
+    await writeBatch(db)
+      .set(a, { made: true })
+      .update(b, { n: increment(1) })
+      .delete(doc(db, "batch/none"))
+      .commit();
     expect((await getDoc(a)).data()).toEqual({ made: true });
     expect((await getDoc(b)).data()).toEqual({ n: 2 });
   });
@@ -209,19 +309,34 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
     await setDoc(doc(feed, "f1"), { upvoteCount: 1, createdAt: Timestamp.fromMillis(1000) });
     await setDoc(doc(feed, "f2"), { upvoteCount: 5, createdAt: Timestamp.fromMillis(2000) });
     const top2 = record<QuerySnapshot<DocumentData>>((n, e) =>
-      onSnapshot(query(collection(reader, "feedbackItems"), orderBy("upvoteCount", "desc"), orderBy("createdAt", "desc"), limit(2)), n, e),
+      onSnapshot(
+        query(
+          collection(reader, "feedbackItems"),
+          orderBy("upvoteCount", "desc"),
+          orderBy("createdAt", "desc"),
+          limit(2),
+        ),
+        n,
+        e,
+      ),
     );
     const all = record<QuerySnapshot<DocumentData>>((n, e) => onSnapshot(collection(reader, "feedbackItems"), n, e));
     const one = record<DocumentSnapshot<DocumentData>>((n, e) => onSnapshot(doc(reader, "feedbackItems/f1"), n, e));
 
     expect(ids(await top2.until((s) => s.size === 2))).toEqual(["f2", "f1"]);
-    expect((await one.until((s) => s.exists())).data()).toEqual({ upvoteCount: 1, createdAt: Timestamp.fromMillis(1000) });
+    expect((await one.until((s) => s.exists())).data()).toEqual({
+      upvoteCount: 1,
+      createdAt: Timestamp.fromMillis(1000),
+    });
 
     // f3 enters the window at the top and pushes f1 out.
     await setDoc(doc(feed, "f3"), { upvoteCount: 9, createdAt: Timestamp.fromMillis(3000) });
     const entered = await top2.until((s) => ids(s).includes("f3"));
     expect(ids(entered)).toEqual(["f3", "f2"]);
-    expect(entered.docChanges().map((c) => [c.type, c.doc.id])).toEqual([["removed", "f1"], ["added", "f3"]]);
+    expect(entered.docChanges().map((c) => [c.type, c.doc.id])).toEqual([
+      ["removed", "f1"],
+      ["added", "f3"],
+    ]);
 
     // f1 climbs back in; the document listener sees the change too.
     await updateDoc(doc(feed, "f1"), { upvoteCount: increment(10) });
@@ -246,11 +361,15 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
 
   it("a listener of a query without an index ends with the error", async () => {
     const db = client();
-    const listener = record<QuerySnapshot<DocumentData>>((n, e) => onSnapshot(query(collection(db, "songs"), where("status", "==", "Mastered"), orderBy("title")), n, e));
+    const listener = record<QuerySnapshot<DocumentData>>((n, e) =>
+      onSnapshot(query(collection(db, "songs"), where("status", "==", "Mastered"), orderBy("title")), n, e),
+    );
     const e = (await listener.error()) as Error & { code: string };
     expect(e.code).toBe("failed-precondition");
     expect(e.message).toMatch(/Visit http:\/\/\S+/);
-    await expect(getDocs(query(collection(db, "songs"), where("status", "==", "Mastered"), orderBy("title")))).rejects.toMatchObject({
+    await expect(
+      getDocs(query(collection(db, "songs"), where("status", "==", "Mastered"), orderBy("title"))),
+    ).rejects.toMatchObject({
       code: "failed-precondition",
       message: expect.stringContaining("Visit http://"),
     });
@@ -279,8 +398,15 @@ describe.skipIf(backendMissing)("database client against uvo-backend", () => {
 
   it("counts from the server", async () => {
     const db = client();
-    for (const [id, uid] of [["r1", "a"], ["r2", "a"], ["r3", "b"]]) await setDoc(doc(db, "countedResources", id), { submittedByUid: uid });
-    const counted = await getCountFromServer(query(collection(db, "countedResources"), where("submittedByUid", "==", "a")));
+    for (const [id, uid] of [
+      ["r1", "a"],
+      ["r2", "a"],
+      ["r3", "b"],
+    ])
+      await setDoc(doc(db, "countedResources", id), { submittedByUid: uid });
+    const counted = await getCountFromServer(
+      query(collection(db, "countedResources"), where("submittedByUid", "==", "a")),
+    );
     expect(counted.data().count).toBe(2);
   });
 });

@@ -8,8 +8,15 @@ import { backendMissing, startServer, type RunningServer } from "./internal/test
 vi.setConfig({ testTimeout: 60_000, hookTimeout: 60_000 });
 
 async function post(origin: string, op: string, body: string) {
-  const r = await fetch(`${origin}/v1/db/${op}`, { method: "POST", headers: { "Content-Type": "application/json" }, body });
-  return { status: r.status, body: (await r.json()) as { error?: { code: string; message: string } } & Record<string, unknown> };
+  const r = await fetch(`${origin}/v1/db/${op}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body,
+  });
+  return {
+    status: r.status,
+    body: (await r.json()) as { error?: { code: string; message: string } } & Record<string, unknown>,
+  };
 }
 
 const deep = (n: number): unknown => (n === 0 ? 1 : { d: deep(n - 1) });
@@ -24,7 +31,11 @@ describe.skipIf(backendMissing)("durability", () => {
       for (let i = 0; !stop; i++) {
         const path = `load/w${w}-${i}`;
         try {
-          const r = await post(first.origin, "commit", JSON.stringify({ writes: [{ op: "set", path, data: { w, i } }] }));
+          const r = await post(
+            first.origin,
+            "commit",
+            JSON.stringify({ writes: [{ op: "set", path, data: { w, i } }] }),
+          );
           if (r.status === 200) acked.set(path, i);
         } catch {
           return; // the server is gone
@@ -69,7 +80,11 @@ describe.skipIf(backendMissing)("bad input", () => {
   let server: RunningServer;
   beforeAll(async () => {
     server = await startServer();
-    await post(server.origin, "commit", JSON.stringify({ writes: [{ op: "set", path: "keep/me", data: { ok: true } }] }));
+    await post(
+      server.origin,
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "keep/me", data: { ok: true } }] }),
+    );
   });
   afterAll(async () => {
     await server?.stop();
@@ -84,19 +99,109 @@ describe.skipIf(backendMissing)("bad input", () => {
     ["a path of the wrong type", "get", JSON.stringify({ path: 7 }), 400, "invalid-argument"],
     ["a collection path given for a document", "get", JSON.stringify({ path: "users" }), 400, "invalid-argument"],
     ["an empty path segment", "get", JSON.stringify({ path: "users//x" }), 400, "invalid-argument"],
-    ["a '..' id", "commit", JSON.stringify({ writes: [{ op: "set", path: "users/..", data: {} }] }), 400, "invalid-argument"],
-    ["a reserved id", "commit", JSON.stringify({ writes: [{ op: "set", path: "users/__x__", data: {} }] }), 400, "invalid-argument"],
-    ["a document over 1 MiB", "commit", JSON.stringify({ writes: [{ op: "set", path: "big/one", data: { s: big } }] }), 400, "invalid-argument"],
-    ["nesting deeper than 20", "commit", JSON.stringify({ writes: [{ op: "set", path: "deep/one", data: deep(25) }] }), 400, "invalid-argument"],
-    ["an unknown operator", "query", JSON.stringify({ query: { collection: "users", where: [{ field: "a", op: "~=", value: 1 }] } }), 400, "invalid-argument"],
-    ["an unknown write", "commit", JSON.stringify({ writes: [{ op: "upsert", path: "a/b" }] }), 400, "invalid-argument"],
-    ["an unknown value tag", "commit", JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { v: { $ref: "x" } } }] }), 400, "invalid-argument"],
-    ["a bad timestamp", "commit", JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { v: { $timestamp: { seconds: "1" } } } }] }), 400, "invalid-argument"],
-    ["an empty field name", "commit", JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { "": 1 } }] }), 400, "invalid-argument"],
-    ["an increment of a string", "commit", JSON.stringify({ writes: [{ op: "update", path: "keep/me", fields: {}, transforms: [{ field: "n", kind: "increment", value: "1" }] }] }), 400, "invalid-argument"],
-    ["too many writes", "commit", JSON.stringify({ writes: Array.from({ length: 501 }, (_, i) => ({ op: "delete", path: `a/${i}` })) }), 400, "invalid-argument"],
-    ["an 'in' with no values", "query", JSON.stringify({ query: { collection: "users", where: [{ field: "a", op: "in", value: [] }] } }), 400, "invalid-argument"],
-    ["inequalities on two fields", "query", JSON.stringify({ query: { collection: "users", where: [{ field: "a", op: ">", value: 1 }, { field: "b", op: "<", value: 1 }] } }), 400, "invalid-argument"],
+    [
+      "a '..' id",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "users/..", data: {} }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "a reserved id",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "users/__x__", data: {} }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "a document over 1 MiB",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "big/one", data: { s: big } }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "nesting deeper than 20",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "deep/one", data: deep(25) }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an unknown operator",
+      "query",
+      JSON.stringify({ query: { collection: "users", where: [{ field: "a", op: "~=", value: 1 }] } }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an unknown write",
+      "commit",
+      JSON.stringify({ writes: [{ op: "upsert", path: "a/b" }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an unknown value tag",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { v: { $ref: "x" } } }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "a bad timestamp",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { v: { $timestamp: { seconds: "1" } } } }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an empty field name",
+      "commit",
+      JSON.stringify({ writes: [{ op: "set", path: "a/b", data: { "": 1 } }] }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an increment of a string",
+      "commit",
+      JSON.stringify({
+        writes: [
+          { op: "update", path: "keep/me", fields: {}, transforms: [{ field: "n", kind: "increment", value: "1" }] },
+        ],
+      }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "too many writes",
+      "commit",
+      JSON.stringify({ writes: Array.from({ length: 501 }, (_, i) => ({ op: "delete", path: `a/${i}` })) }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "an 'in' with no values",
+      "query",
+      JSON.stringify({ query: { collection: "users", where: [{ field: "a", op: "in", value: [] }] } }),
+      400,
+      "invalid-argument",
+    ],
+    [
+      "inequalities on two fields",
+      "query",
+      JSON.stringify({
+        query: {
+          collection: "users",
+          where: [
+            { field: "a", op: ">", value: 1 },
+            { field: "b", op: "<", value: 1 },
+          ],
+        },
+      }),
+      400,
+      "invalid-argument",
+    ],
   ];
   it.each(cases)("%s gets a clear error", async (_name, op, body, status, code) => {
     const r = await post(server.origin, op, body);
@@ -134,8 +239,14 @@ describe.skipIf(backendMissing)("bad input", () => {
     ws.on("message", (m) => answers.push(JSON.parse(String(m))));
     const table: [string, (a: Record<string, unknown>) => boolean][] = [
       ["not json", (a) => a.type === "error"],
-      [JSON.stringify({ op: "listen", target: 1, query: { collection: "a/b" } }), (a) => a.type === "error" && a.target === 1],
-      [JSON.stringify({ op: "commit", id: 2, writes: [{ op: "set", path: "x" }] }), (a) => a.type === "result" && a.id === 2 && !!a.error],
+      [
+        JSON.stringify({ op: "listen", target: 1, query: { collection: "a/b" } }),
+        (a) => a.type === "error" && a.target === 1,
+      ],
+      [
+        JSON.stringify({ op: "commit", id: 2, writes: [{ op: "set", path: "x" }] }),
+        (a) => a.type === "result" && a.id === 2 && !!a.error,
+      ],
       [JSON.stringify({ op: "get", id: 3, path: "keep/me" }), (a) => a.type === "result" && a.id === 3 && !!a.result],
     ];
     for (const [message] of table) ws.send(message);
@@ -150,7 +261,7 @@ describe.skipIf(backendMissing)("bad input", () => {
   it("a half-open client does not hold up other clients", async () => {
     const socket = net.connect(server.port, "127.0.0.1");
     await new Promise((r) => socket.once("connect", r));
-    socket.write("POST /v1/db/get HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n{\"pa");
+    socket.write('POST /v1/db/get HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n{"pa');
     const r = await post(server.origin, "get", JSON.stringify({ path: "keep/me" }));
     expect(r.status).toBe(200);
     expect((await fetch(`${server.origin}/healthz`)).status).toBe(200);

@@ -120,9 +120,14 @@ export async function getDoc<T = DocumentData>(ref: DocumentReference<T>): Promi
 }
 
 export async function getDocs<T = DocumentData>(q: Query<T>): Promise<QuerySnapshot<T>> {
-  const answer = await call<{ documents: WireDocument[] }>(q.firestore, "query", { query: encodeQuery(q as Query<unknown>) });
+  const answer = await call<{ documents: WireDocument[] }>(q.firestore, "query", {
+    query: encodeQuery(q as Query<unknown>),
+  });
   const view = new QueryView<T>(q);
-  return view.apply(answer.documents.map((d) => ({ type: "added" as const, doc: d })), true);
+  return view.apply(
+    answer.documents.map((d) => ({ type: "added" as const, doc: d })),
+    true,
+  );
 }
 
 export async function getCountFromServer<T>(q: Query<T>): Promise<{ data(): { count: number } }> {
@@ -134,19 +139,26 @@ export async function getCountFromServer<T>(q: Query<T>): Promise<{ data(): { co
 
 type Observer<S> = { next?: (snapshot: S) => void; error?: (error: FirestoreError) => void; complete?: () => void };
 
-export function onSnapshot<T = DocumentData>(
-  ref: DocumentReference<T>,
-  ...args: unknown[]
-): Unsubscribe;
+export function onSnapshot<T = DocumentData>(ref: DocumentReference<T>, ...args: unknown[]): Unsubscribe;
 export function onSnapshot<T = DocumentData>(q: Query<T>, ...args: unknown[]): Unsubscribe;
 export function onSnapshot(target: DocumentReference<unknown> | Query<unknown>, ...args: unknown[]): Unsubscribe {
   // (next, error?) | (observer) | (options, next, error?) | (options, observer)
-  if (args.length && args[0] && typeof args[0] === "object" && !("next" in (args[0] as object)) && !("error" in (args[0] as object))) {
+  if (
+    args.length &&
+    args[0] &&
+    typeof args[0] === "object" &&
+    !("next" in (args[0] as object)) &&
+    !("error" in (args[0] as object))
+  ) {
     args = args.slice(1);
   }
   let observer: Observer<unknown>;
   if (typeof args[0] === "function") {
-    observer = { next: args[0] as (s: unknown) => void, error: args[1] as (e: FirestoreError) => void, complete: args[2] as () => void };
+    observer = {
+      next: args[0] as (s: unknown) => void,
+      error: args[1] as (e: FirestoreError) => void,
+      complete: args[2] as () => void,
+    };
   } else {
     observer = (args[0] ?? {}) as Observer<unknown>;
   }
@@ -202,7 +214,11 @@ export async function setDoc<T>(ref: DocumentReference<T>, data: unknown, option
   await commit(ref.firestore, [encodeSet(ref as DocumentReference<unknown>, data, options)]);
 }
 
-export async function updateDoc<T>(ref: DocumentReference<T>, fieldsOrData: unknown, ...more: unknown[]): Promise<void> {
+export async function updateDoc<T>(
+  ref: DocumentReference<T>,
+  fieldsOrData: unknown,
+  ...more: unknown[]
+): Promise<void> {
   await commit(ref.firestore, [encodeUpdate(ref as DocumentReference<unknown>, fieldsOrData, more)]);
 }
 
@@ -212,10 +228,11 @@ export async function deleteDoc<T>(ref: DocumentReference<T>): Promise<void> {
 
 export async function addDoc<T>(coll: CollectionReference<T>, data: unknown): Promise<DocumentReference<T>> {
   const ref = new DocumentReference<T>(coll.firestore, `${coll.path}/${autoId()}`);
-  await commit(coll.firestore, [{ ...encodeSet(ref as DocumentReference<unknown>, data), precondition: { exists: false } }]);
+  await commit(coll.firestore, [
+    { ...encodeSet(ref as DocumentReference<unknown>, data), precondition: { exists: false } },
+  ]);
   return ref;
 }
-
 
 export class WriteBatch {
   private readonly writes: WireWrite[] = [];
@@ -242,7 +259,11 @@ export class WriteBatch {
     await commit(this.db, this.writes);
   }
   private check(): void {
-    if (this.committed) throw new FirestoreError("failed-precondition", "A write batch can no longer be used after commit() has been called.");
+    if (this.committed)
+      throw new FirestoreError(
+        "failed-precondition",
+        "A write batch can no longer be used after commit() has been called.",
+      );
   }
 }
 
@@ -256,7 +277,10 @@ export class Transaction {
   constructor(private readonly db: Firestore) {}
   async get<T>(ref: DocumentReference<T>): Promise<DocumentSnapshot<T>> {
     if (this._writes.length) {
-      throw new FirestoreError("invalid-argument", "Firestore transactions require all reads to be executed before all writes.");
+      throw new FirestoreError(
+        "invalid-argument",
+        "Firestore transactions require all reads to be executed before all writes.",
+      );
     }
     const answer = await call<{ document: WireDocument | null }>(this.db, "get", { path: ref.path });
     const version = answer.document?.updateTime ?? 0;

@@ -38,17 +38,26 @@ describe.skipIf(backendMissing)("functions against uvo-backend", () => {
     installLocalStorage();
     _resetAuthInstancesForTests();
     if (app) deleteApp(app);
-    app = initializeApp({ apiKey: "test-key", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin });
+    app = initializeApp({
+      apiKey: "test-key",
+      authDomain: "x",
+      projectId: "uvo-studio-local",
+      backendOrigin: backend.origin,
+    });
   });
 
   it("calls a function as the signed-in user and hands back its result", async () => {
     const auth = getAuth(app);
     await createUserWithEmailAndPassword(auth, uniqueEmail("fn"), "secret1");
-    const earn = httpsCallable<{ event: string; subject: string }, { success: boolean; coinsAwarded: number; newBalance: number }>(
-      getFunctions(app, "europe-west1"),
-      "earnCoins",
-    );
-    expect((await earn({ event: "addSong", subject: "Yesterday" })).data).toEqual({ success: true, coinsAwarded: 10, newBalance: 10 });
+    const earn = httpsCallable<
+      { event: string; subject: string },
+      { success: boolean; coinsAwarded: number; newBalance: number }
+    >(getFunctions(app, "europe-west1"), "earnCoins");
+    expect((await earn({ event: "addSong", subject: "Yesterday" })).data).toEqual({
+      success: true,
+      coinsAwarded: 10,
+      newBalance: 10,
+    });
     expect((await earn({ event: "masterSong", subject: "Yesterday" })).data.newBalance).toBe(110);
     // The same handle is returned for the same app and region.
     expect(getFunctions(app, "europe-west1")).toBe(getFunctions(app, "europe-west1"));
@@ -61,8 +70,16 @@ describe.skipIf(backendMissing)("functions against uvo-backend", () => {
     const earn = httpsCallable(eu, "earnCoins");
     await earn({ event: "masterSong", subject: "Clair de Lune" });
     const cases: { call: () => Promise<unknown>; code: string; message: string }[] = [
-      { call: () => earn({ event: "jump", subject: "x" }), code: "functions/invalid-argument", message: 'Unknown coin event "jump".' },
-      { call: () => earn("not an object"), code: "functions/invalid-argument", message: "The request must be an object." },
+      {
+        call: () => earn({ event: "jump", subject: "x" }),
+        code: "functions/invalid-argument",
+        message: 'Unknown coin event "jump".',
+      },
+      {
+        call: () => earn("not an object"),
+        code: "functions/invalid-argument",
+        message: "The request must be an object.",
+      },
       {
         call: () => earn({ event: "masterSong", subject: "Clair de Lune" }),
         code: "functions/already-exists",
@@ -78,14 +95,19 @@ describe.skipIf(backendMissing)("functions against uvo-backend", () => {
         code: "functions/failed-precondition",
         message: "Lyrics search is not available: no lyrics service is set up for this server yet.",
       },
-      { call: () => httpsCallable(eu, "noSuchFunction")({}), code: "functions/not-found", message: 'There is no function named "noSuchFunction".' },
+      {
+        call: () => httpsCallable(eu, "noSuchFunction")({}),
+        code: "functions/not-found",
+        message: 'There is no function named "noSuchFunction".',
+      },
       {
         call: () => httpsCallable(getFunctions(app), "earnCoins")({ event: "addSong", subject: "x" }),
         code: "functions/not-found",
         message: "There is no function at /v1/functions/us-central1/earnCoins.",
       },
     ];
-    for (const c of cases) expect(await failure(c.call())).toEqual({ code: c.code, message: c.message, details: undefined });
+    for (const c of cases)
+      expect(await failure(c.call())).toEqual({ code: c.code, message: c.message, details: undefined });
 
     await signOut(auth);
     expect((await failure(earn({ event: "addSong", subject: "x" }))).code).toBe("functions/unauthenticated");
@@ -126,7 +148,10 @@ describe("functions protocol decoding", () => {
   }
 
   function callable(options?: { timeout?: number }) {
-    const app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: origin }, `decode-${counter++}`);
+    const app = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: origin },
+      `decode-${counter++}`,
+    );
     return httpsCallable(getFunctions(app, "europe-west1"), "some fn", options);
   }
 
@@ -142,7 +167,14 @@ describe("functions protocol decoding", () => {
   });
 
   it("turns every kind of answer into the result or the matching error", async () => {
-    const cases: { status: number; body: string; result?: unknown; code?: string; message?: string; details?: unknown }[] = [
+    const cases: {
+      status: number;
+      body: string;
+      result?: unknown;
+      code?: string;
+      message?: string;
+      details?: unknown;
+    }[] = [
       { status: 200, body: '{"result":null}', result: null },
       { status: 200, body: '{"data":"legacy"}', result: "legacy" },
       { status: 200, body: "{}", code: "functions/internal", message: "Response is missing data field." },
@@ -154,12 +186,27 @@ describe("functions protocol decoding", () => {
         message: "Bad field.",
         details: { field: "x" },
       },
-      { status: 409, body: '{"error":{"status":"ALREADY_EXISTS","message":"Twice."}}', code: "functions/already-exists", message: "Twice." },
-      { status: 400, body: '{"error":{"status":"SOMETHING_ELSE","message":"Odd."}}', code: "functions/internal", message: "Odd." },
+      {
+        status: 409,
+        body: '{"error":{"status":"ALREADY_EXISTS","message":"Twice."}}',
+        code: "functions/already-exists",
+        message: "Twice.",
+      },
+      {
+        status: 400,
+        body: '{"error":{"status":"SOMETHING_ELSE","message":"Odd."}}',
+        code: "functions/internal",
+        message: "Odd.",
+      },
       { status: 503, body: "<html>down</html>", code: "functions/unavailable", message: "unavailable" },
       { status: 429, body: '{"error":{}}', code: "functions/resource-exhausted", message: "resource-exhausted" },
       { status: 418, body: "", code: "functions/unknown", message: "unknown" },
-      { status: 200, body: '{"error":{"status":"PERMISSION_DENIED","message":"No."}}', code: "functions/permission-denied", message: "No." },
+      {
+        status: 200,
+        body: '{"error":{"status":"PERMISSION_DENIED","message":"No."}}',
+        code: "functions/permission-denied",
+        message: "No.",
+      },
     ];
     for (const c of cases) {
       reply(c.status, c.body);
@@ -181,7 +228,12 @@ describe("functions protocol decoding", () => {
   });
 
   it("reports an unreachable server as internal", async () => {
-    const app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: "http://127.0.0.1:9" }, `down-${counter++}`);
-    expect((await failure(httpsCallable(getFunctions(app, "europe-west1"), "earnCoins")({}))).code).toBe("functions/internal");
+    const app = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: "http://127.0.0.1:9" },
+      `down-${counter++}`,
+    );
+    expect((await failure(httpsCallable(getFunctions(app, "europe-west1"), "earnCoins")({}))).code).toBe(
+      "functions/internal",
+    );
   });
 });

@@ -53,15 +53,37 @@ export function getFunctions(app: App, region: string = DEFAULT_REGION): Functio
 
 /** The error codes of the callable protocol, in their wire spelling. */
 const KNOWN_STATUSES = new Set([
-  "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND", "ALREADY_EXISTS",
-  "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED",
-  "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED",
+  "OK",
+  "CANCELLED",
+  "UNKNOWN",
+  "INVALID_ARGUMENT",
+  "DEADLINE_EXCEEDED",
+  "NOT_FOUND",
+  "ALREADY_EXISTS",
+  "PERMISSION_DENIED",
+  "RESOURCE_EXHAUSTED",
+  "FAILED_PRECONDITION",
+  "ABORTED",
+  "OUT_OF_RANGE",
+  "UNIMPLEMENTED",
+  "INTERNAL",
+  "UNAVAILABLE",
+  "DATA_LOSS",
+  "UNAUTHENTICATED",
 ]);
 
 /** The status an HTTP status stands for when the answer carries none. */
 const STATUS_BY_HTTP: Record<number, string> = {
-  400: "INVALID_ARGUMENT", 401: "UNAUTHENTICATED", 403: "PERMISSION_DENIED", 404: "NOT_FOUND", 409: "ABORTED",
-  429: "RESOURCE_EXHAUSTED", 499: "CANCELLED", 500: "INTERNAL", 501: "UNIMPLEMENTED", 503: "UNAVAILABLE",
+  400: "INVALID_ARGUMENT",
+  401: "UNAUTHENTICATED",
+  403: "PERMISSION_DENIED",
+  404: "NOT_FOUND",
+  409: "ABORTED",
+  429: "RESOURCE_EXHAUSTED",
+  499: "CANCELLED",
+  500: "INTERNAL",
+  501: "UNIMPLEMENTED",
+  503: "UNAVAILABLE",
   504: "DEADLINE_EXCEEDED",
 };
 
@@ -123,7 +145,11 @@ export function httpsCallable<Req = unknown, Res = unknown>(
   const timeout = options.timeout ?? DEFAULT_TIMEOUT_MS;
   return async (data?: Req | null) => {
     const token = await getToken(functions.app);
-    const answer = await request(url, { json: { data: data === undefined ? null : data }, token, timeoutMs: timeout }, callErrors);
+    const answer = await request(
+      url,
+      { json: { data: data === undefined ? null : data }, token, timeoutMs: timeout },
+      callErrors,
+    );
     const body = answer.json as WireAnswer;
     return { data: ("result" in body ? body.result : body.data) as Res };
   };

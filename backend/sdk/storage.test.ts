@@ -17,7 +17,10 @@ let n = 0;
 async function person(tag: string): Promise<{ app: App; auth: Auth; uid: string }> {
   installLocalStorage();
   _resetAuthInstancesForTests();
-  const app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin }, `files-${tag}-${n++}`);
+  const app = initializeApp(
+    { apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin },
+    `files-${tag}-${n++}`,
+  );
   const auth = getAuth(app);
   const { user } = await createUserWithEmailAndPassword(auth, `${tag}-${Date.now()}-${n}@example.com`, "secret1");
   return { app, auth, uid: user.uid };
@@ -76,23 +79,57 @@ describe.skipIf(backendMissing)("files against uvo-backend", () => {
     const avatar = `avatars/${owner.uid}/profilePicture`;
     const attachment = `feedback_attachments/${owner.uid}/item1/1700000000000-notes.pdf`;
     const cases: [string, () => Promise<unknown>, string][] = [
-      ["avatar at the limit", () => uploadBytes(ref(mine, avatar), bytes(2_097_152), { contentType: "image/png" }), "ok"],
-      ["avatar one byte over", () => uploadBytes(ref(mine, avatar), bytes(2_097_153), { contentType: "image/png" }), "storage/unauthorized"],
-      ["avatar not an image", () => uploadBytes(ref(mine, avatar), bytes(10), { contentType: "text/html" }), "storage/unauthorized"],
-      ["someone else's avatar", () => uploadBytes(ref(theirs, avatar), bytes(10), { contentType: "image/png" }), "storage/unauthorized"],
-      ["attachment of 10 MiB", () => uploadBytes(ref(mine, attachment), bytes(10 * 1024 * 1024), { contentType: "application/pdf" }), "ok"],
-      ["attachment over 10 MiB", () => uploadBytes(ref(mine, attachment), bytes(10 * 1024 * 1024 + 1)), "storage/unauthorized"],
+      [
+        "avatar at the limit",
+        () => uploadBytes(ref(mine, avatar), bytes(2_097_152), { contentType: "image/png" }),
+        "ok",
+      ],
+      [
+        "avatar one byte over",
+        () => uploadBytes(ref(mine, avatar), bytes(2_097_153), { contentType: "image/png" }),
+        "storage/unauthorized",
+      ],
+      [
+        "avatar not an image",
+        () => uploadBytes(ref(mine, avatar), bytes(10), { contentType: "text/html" }),
+        "storage/unauthorized",
+      ],
+      [
+        "someone else's avatar",
+        () => uploadBytes(ref(theirs, avatar), bytes(10), { contentType: "image/png" }),
+        "storage/unauthorized",
+      ],
+      [
+        "attachment of 10 MiB",
+        () => uploadBytes(ref(mine, attachment), bytes(10 * 1024 * 1024), { contentType: "application/pdf" }),
+        "ok",
+      ],
+      [
+        "attachment over 10 MiB",
+        () => uploadBytes(ref(mine, attachment), bytes(10 * 1024 * 1024 + 1)),
+        "storage/unauthorized",
+      ],
       ["attachment under another uid", () => uploadBytes(ref(theirs, attachment), bytes(10)), "storage/unauthorized"],
       ["a path no rule names", () => uploadBytes(ref(mine, `other/${owner.uid}/x`), bytes(10)), "storage/unauthorized"],
-      ["a traversal path", () => uploadBytes(ref(mine, `avatars/../../${owner.uid}/profilePicture`), bytes(10), { contentType: "image/png" }), "storage/invalid-argument"],
+      [
+        "a traversal path",
+        () =>
+          uploadBytes(ref(mine, `avatars/../../${owner.uid}/profilePicture`), bytes(10), { contentType: "image/png" }),
+        "storage/invalid-argument",
+      ],
       ["reading the owner's file as another user", () => getMetadata(ref(theirs, avatar)), "ok"],
       ["deleting the owner's file as another user", () => deleteObject(ref(theirs, avatar)), "storage/unauthorized"],
     ];
     for (const [name, op, expected] of cases) expect(await code(op()), name).toBe(expected);
     // Signed out: nothing through the API.
-    const anon = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin }, `files-anon-${n++}`);
+    const anon = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: backend.origin },
+      `files-anon-${n++}`,
+    );
     expect(await code(getMetadata(ref(getStorage(anon), avatar)))).toBe("storage/unauthenticated");
-    expect(await code(uploadBytes(ref(getStorage(anon), avatar), bytes(1), { contentType: "image/png" }))).toBe("storage/unauthenticated");
+    expect(await code(uploadBytes(ref(getStorage(anon), avatar), bytes(1), { contentType: "image/png" }))).toBe(
+      "storage/unauthenticated",
+    );
     // Nothing outside the store's own folder was written for the traversal attempt.
     const { existsSync } = await import("node:fs");
     expect(existsSync(`${backend.dataDir}/${owner.uid}`)).toBe(false);
@@ -133,7 +170,10 @@ describe.skipIf(backendMissing)("files against uvo-backend", () => {
     await exited;
     const inspector = await startBackend({}, ["--insecure-allow-all"], dir);
     try {
-      const app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: inspector.origin }, `files-inspect-${n++}`);
+      const app = initializeApp(
+        { apiKey: "k", authDomain: "x", projectId: "p", backendOrigin: inspector.origin },
+        `files-inspect-${n++}`,
+      );
       const idb = getFirestore(app);
       for (const sub of ["songs", "notes", "noteLabels"]) {
         expect((await getDocs(collection(idb, `users/${u}/${sub}`))).size, sub).toBe(0);

@@ -115,7 +115,8 @@ export function ref(storageOrRef: Storage | StorageReference, path?: string): St
   if (/^gs:\/\//.test(p)) return makeRef(storageOrRef, p.replace(/^gs:\/\/[^/]+\/?/, ""));
   if (/^https?:\/\//.test(p)) {
     const fromUrl = pathFromUrl(p);
-    if (fromUrl === null) throw new StorageError("storage/invalid-url", `The address ${p} is not a file address of this app.`);
+    if (fromUrl === null)
+      throw new StorageError("storage/invalid-url", `The address ${p} is not a file address of this app.`);
     return makeRef(storageOrRef, fromUrl);
   }
   return makeRef(storageOrRef, p);
@@ -128,10 +129,15 @@ function objectUrl(r: StorageReference): string {
 /** Sends a request about the file `r` with the signed-in user's token; a refusal becomes the StorageError for it. */
 async function send(r: StorageReference, url: string, init: Omit<BackendRequest, "token"> = {}): Promise<Answer> {
   const token = await getToken(r.storage.app);
-  return request(url, { ...init, token }, {
-    unreachable: (cause) => new StorageError("storage/retry-limit-exceeded", "The server could not be reached. Please try again.", cause),
-    rejected: (answer) => (answer.ok ? null : storageErrorFrom(answer.status, answer.json, r.fullPath)),
-  });
+  return request(
+    url,
+    { ...init, token },
+    {
+      unreachable: (cause) =>
+        new StorageError("storage/retry-limit-exceeded", "The server could not be reached. Please try again.", cause),
+      rejected: (answer) => (answer.ok ? null : storageErrorFrom(answer.status, answer.json, r.fullPath)),
+    },
+  );
 }
 
 interface ServerMeta {
@@ -162,7 +168,8 @@ function toMetadata(r: StorageReference, m: ServerMeta): FullMetadata {
 }
 
 function requireFile(r: StorageReference): void {
-  if (!r.fullPath) throw new StorageError("storage/invalid-root-operation", "This operation needs a file, not the bucket's root.");
+  if (!r.fullPath)
+    throw new StorageError("storage/invalid-root-operation", "This operation needs a file, not the bucket's root.");
 }
 
 /** Uploads `data` to the reference's path, replacing what is there. */

@@ -3,6 +3,9 @@
 
 import { settings } from "../config";
 
-export function isAdministratorEmail(email: string | null | undefined, adminEmail: string = settings.adminEmail): boolean {
+export function isAdministratorEmail(
+  email: string | null | undefined,
+  adminEmail: string = settings.adminEmail,
+): boolean {
   return typeof email === "string" && adminEmail !== "" && email === adminEmail;
 }

@@ -29,7 +29,10 @@ export interface UnlinkingTeacher {
 /** Removes the link of the student `studentUid` on the teacher's behalf and logs it; completes with the student's name. */
 export async function removeStudentLink(teacher: UnlinkingTeacher, studentUid: string): Promise<string> {
   const studentSnap = await getDoc(doc(db, paths.user(studentUid)));
-  const studentName = unlinkedStudentName(studentUid, studentSnap.exists() ? studentSnap.data()?.displayName : undefined);
+  const studentName = unlinkedStudentName(
+    studentUid,
+    studentSnap.exists() ? studentSnap.data()?.displayName : undefined,
+  );
   await deleteDoc(doc(db, paths.link(studentUid)));
   await logActivity(
     teacher.uid,

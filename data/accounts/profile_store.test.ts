@@ -5,8 +5,19 @@ describe("profile in memory", () => {
   it.each([
     {
       name: "a full balance",
-      balance: { balance: 40, breakdown: { songs: 40 }, unlockedRewards: { poem: true }, coinHistory: [{ id: "1" }], ownerName: "Ann" },
-      want: { uvoCoins: 40, uvoCoinBreakdown: { songs: 40 }, unlockedRewards: { poem: true }, coinHistory: [{ id: "1" }] },
+      balance: {
+        balance: 40,
+        breakdown: { songs: 40 },
+        unlockedRewards: { poem: true },
+        coinHistory: [{ id: "1" }],
+        ownerName: "Ann",
+      },
+      want: {
+        uvoCoins: 40,
+        uvoCoinBreakdown: { songs: 40 },
+        unlockedRewards: { poem: true },
+        coinHistory: [{ id: "1" }],
+      },
     },
     {
       name: "a balance without history",
@@ -14,12 +25,23 @@ describe("profile in memory", () => {
       want: { uvoCoins: 0, uvoCoinBreakdown: {}, unlockedRewards: {}, coinHistory: [] },
     },
   ])("adds the coin fields of $name", ({ balance, want }) => {
-    expect(mergeCoinBalance({ role: "student", displayName: "Ann" }, balance)).toEqual({ role: "student", displayName: "Ann", ...want });
+    expect(mergeCoinBalance({ role: "student", displayName: "Ann" }, balance)).toEqual({
+      role: "student",
+      displayName: "Ann",
+      ...want,
+    });
   });
 });
 
 describe("sign-in changes to a stored profile", () => {
-  const stored = { displayName: "Ann Lee", firstName: "Ann", lastName: "Lee", email: "old@example.com", photoURL: null, role: "student" };
+  const stored = {
+    displayName: "Ann Lee",
+    firstName: "Ann",
+    lastName: "Lee",
+    email: "old@example.com",
+    photoURL: null,
+    role: "student",
+  };
   it.each([
     {
       name: "same name, account with e-mail and photo",

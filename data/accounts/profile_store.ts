@@ -2,7 +2,14 @@
 
 import type { User } from "@/backend/sdk/auth";
 import {
-  Timestamp, doc, getDoc, serverTimestamp, setDoc, updateDoc, type DocumentData, type Firestore,
+  Timestamp,
+  doc,
+  getDoc,
+  serverTimestamp,
+  setDoc,
+  updateDoc,
+  type DocumentData,
+  type Firestore,
 } from "@/backend/sdk/firestore";
 import { initialDisplayName, newCoinBalance, newUserProfile, paths, splitDisplayName } from "@/data/defaults";
 import type { Role, UserProfile } from "@/data/types";
@@ -70,7 +77,11 @@ export async function loadProfile(db: Firestore, user: User, input: ProfileInput
   const balanceRef = doc(db, paths.coinBalance(user.uid));
   const [profileSnap, balanceSnap] = await Promise.all([getDoc(profileRef), getDoc(balanceRef)]);
   if (!profileSnap.exists() && input.createMissing === false) return null;
-  const name = initialDisplayName({ signUpName: input.displayName, accountDisplayName: user.displayName, email: user.email });
+  const name = initialDisplayName({
+    signUpName: input.displayName,
+    accountDisplayName: user.displayName,
+    email: user.email,
+  });
 
   let profile: DocumentData;
   if (profileSnap.exists()) {

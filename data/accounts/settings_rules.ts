@@ -4,7 +4,10 @@ import { AVATAR_MAX_BYTES } from "../defaults";
 import type { NavPlacement } from "../types";
 
 /** One place per movable route: the stored place, or "main" when none (or an unknown one) is stored. */
-export function workingNavMap(routes: readonly string[], stored: Record<string, unknown> | null | undefined): Record<string, NavPlacement> {
+export function workingNavMap(
+  routes: readonly string[],
+  stored: Record<string, unknown> | null | undefined,
+): Record<string, NavPlacement> {
   return Object.fromEntries(routes.map((r) => [r, stored?.[r] === "more" ? "more" : "main"]));
 }
 
@@ -35,7 +38,8 @@ export interface FileProblem {
 
 /** Why a picked picture is refused, or null when it is accepted. */
 export function avatarFileProblem(file: { type: string; size: number }): FileProblem | null {
-  if (!file.type.startsWith("image/")) return { title: "Invalid File Type", description: "Please select an image file." };
+  if (!file.type.startsWith("image/"))
+    return { title: "Invalid File Type", description: "Please select an image file." };
   if (file.size > AVATAR_MAX_BYTES) return { title: "File Too Large", description: "Image must be smaller than 2MB." };
   return null;
 }

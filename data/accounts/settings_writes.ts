@@ -19,7 +19,12 @@ export const avatarPath = (uid: string) => `avatars/${uid}/profilePicture`;
  * the account's name and picture and the profile's `displayName` and `photoURL`. A failed upload changes nothing.
  * Completes with the picture address now in use.
  */
-export async function saveProfileCard(user: User, fullName: string, file: File | null, currentPhotoURL: string | null): Promise<string | null> {
+export async function saveProfileCard(
+  user: User,
+  fullName: string,
+  file: File | null,
+  currentPhotoURL: string | null,
+): Promise<string | null> {
   const name = fullName.trim();
   let photoURL = currentPhotoURL;
   if (file) {

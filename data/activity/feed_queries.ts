@@ -1,8 +1,19 @@
 // The activity queries of the teacher's and the administrator's screens, and the people their filters list.
 
 import {
-  collection, doc, getDoc, getDocs, limit, onSnapshot, orderBy, query, where, type Firestore, type QueryConstraint,
-  type QuerySnapshot, type Unsubscribe,
+  collection,
+  doc,
+  getDoc,
+  getDocs,
+  limit,
+  onSnapshot,
+  orderBy,
+  query,
+  where,
+  type Firestore,
+  type QueryConstraint,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { paths } from "../defaults";
 import type { ActivityLogEntry, StudentTeacherLink } from "../types";

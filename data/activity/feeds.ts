@@ -74,7 +74,10 @@ export function isMissingIndexError(error: unknown): boolean {
   const e = error as { code?: unknown; message?: unknown } | null;
   if (!e || typeof e !== "object") return false;
   const code = String(e.code ?? "");
-  return (code === "failed-precondition" || code === "firestore/failed-precondition") && /index/i.test(String(e.message ?? ""));
+  return (
+    (code === "failed-precondition" || code === "firestore/failed-precondition") &&
+    /index/i.test(String(e.message ?? ""))
+  );
 }
 
 /** The index-creation link of a missing-index message: the text after "Visit " up to the next blank. */

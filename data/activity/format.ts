@@ -45,7 +45,8 @@ export function formatActivityDescription(entry: Entry, viewerRole: ViewerRole, 
   switch (entry.actionType) {
     case "STUDENT_LINKED_TO_TEACHER": {
       const teacher = present(d.teacherName) ? String(d.teacherName) : text(d.teacherId);
-      if (viewerRole === "student" && entry.targetStudentUid === viewerUid) return `You linked with Teacher ${teacher}.`;
+      if (viewerRole === "student" && entry.targetStudentUid === viewerUid)
+        return `You linked with Teacher ${teacher}.`;
       return `${A} (Student) linked with Teacher ${teacher}.`;
     }
     case "TEACHER_UNLINKED_STUDENT":
@@ -162,7 +163,10 @@ function genericSentence(entry: Entry, A: string, d: ActivityDetails): string {
 }
 
 /** How long ago `timestamp` was, in words with the suffix "ago"; "N/A" without a timestamp. */
-export function formatActivityTime(timestamp: TimestampValue | Date | null | undefined, now: Date = new Date()): string {
+export function formatActivityTime(
+  timestamp: TimestampValue | Date | null | undefined,
+  now: Date = new Date(),
+): string {
   if (!timestamp) return NA;
   const date = timestamp instanceof Date ? timestamp : timestamp.toDate();
   if (Number.isNaN(date.getTime())) return NA;

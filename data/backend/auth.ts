@@ -1,6 +1,13 @@
 // The authentication handle and the two sign-in providers.
 
-import { GoogleAuthProvider, OAuthProvider, getAuth, indexedDBLocalPersistence, initializeAuth, type Auth } from "@/backend/sdk/auth";
+import {
+  GoogleAuthProvider,
+  OAuthProvider,
+  getAuth,
+  indexedDBLocalPersistence,
+  initializeAuth,
+  type Auth,
+} from "@/backend/sdk/auth";
 import { isNativePlatform } from "./native_platform";
 import { app } from "./app";
 

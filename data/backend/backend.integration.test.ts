@@ -35,11 +35,23 @@ describe.skipIf(backendMissing)("backend handles against the real server", () =>
   });
 
   it.each([
-    { name: "an unknown function", fn: "noSuchFunction", code: "functions/not-found", message: 'There is no function named "noSuchFunction".' },
-    { name: "a function that needs a signed-in caller", fn: "linkToTeacher", code: "functions/unauthenticated", message: "You must be signed in to do this." },
+    {
+      name: "an unknown function",
+      fn: "noSuchFunction",
+      code: "functions/not-found",
+      message: 'There is no function named "noSuchFunction".',
+    },
+    {
+      name: "a function that needs a signed-in caller",
+      fn: "linkToTeacher",
+      code: "functions/unauthenticated",
+      message: "You must be signed in to do this.",
+    },
   ])("callable passes the server's error on: $name", async ({ fn, code, message }) => {
     const { handles } = await loadUi(server.origin);
-    const error = await handles.callable(fn)({ teacherId: "UVO-TCHR-ABC" }).catch((e: unknown) => e);
+    const error = await handles
+      .callable(fn)({ teacherId: "UVO-TCHR-ABC" })
+      .catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect(error).toMatchObject({ code, message });
   });
@@ -56,11 +68,21 @@ describe.skipIf(backendMissing)("backend handles against the real server", () =>
     const teacherUid = `teacher${Date.now()}`;
     // linkToTeacher links only to an entry whose owner's profile is a teacher's.
     await firestore.setDoc(firestore.doc(handles.db, "users", teacherUid), { displayName: "Ms Lee", role: "teacher" });
-    await firestore.setDoc(firestore.doc(handles.db, "teachers", teacherUid), { name: "Ms Lee", email: "lee@example.org", teacherId: "UVO-TCHR-LEE1" });
-    await firestore.setDoc(firestore.doc(handles.db, "users", session.user.uid), { displayName: "Sam", role: "student", email: "sam@example.org" });
+    await firestore.setDoc(firestore.doc(handles.db, "teachers", teacherUid), {
+      name: "Ms Lee",
+      email: "lee@example.org",
+      teacherId: "UVO-TCHR-LEE1",
+    });
+    await firestore.setDoc(firestore.doc(handles.db, "users", session.user.uid), {
+      displayName: "Sam",
+      role: "student",
+      email: "sam@example.org",
+    });
     token.setTokenProvider(handles.app, async () => session.idToken);
 
-    const result = await handles.callable<{ teacherId: string }, { teacherName: string }>("linkToTeacher")({ teacherId: "UVO-TCHR-LEE1" });
+    const result = await handles.callable<{ teacherId: string }, { teacherName: string }>("linkToTeacher")({
+      teacherId: "UVO-TCHR-LEE1",
+    });
     expect(result).toEqual({ teacherName: "Ms Lee" });
     const link = await firestore.getDoc(firestore.doc(handles.db, "studentTeacherLinks", session.user.uid));
     expect(link.data()).toMatchObject({ studentUid: session.user.uid, teacherUid });
@@ -70,15 +92,26 @@ describe.skipIf(backendMissing)("backend handles against the real server", () =>
   it("logActivity writes one entry with a server timestamp and only the given targets", async () => {
     const { firestore, handles, logActivity } = await loadUi(server.origin);
     const actor = `actor${Date.now()}`;
-    await logActivity(actor, "", "STUDENT_ADDED_SONG", { songTitle: "Yesterday", artist: "The Beatles", status: "To Learn" }, actor, "t1");
+    await logActivity(
+      actor,
+      "",
+      "STUDENT_ADDED_SONG",
+      { songTitle: "Yesterday", artist: "The Beatles", status: "To Learn" },
+      actor,
+      "t1",
+    );
     const found = await firestore.getDocs(
       firestore.query(firestore.collection(handles.db, "activityLog"), firestore.where("actorUid", "==", actor)),
     );
     expect(found.size).toBe(1);
     const entry = found.docs[0].data();
     expect(entry).toMatchObject({
-      actorUid: actor, actorName: "Unknown User", actionType: "STUDENT_ADDED_SONG",
-      details: { songTitle: "Yesterday", artist: "The Beatles", status: "To Learn" }, targetStudentUid: actor, targetTeacherUid: "t1",
+      actorUid: actor,
+      actorName: "Unknown User",
+      actionType: "STUDENT_ADDED_SONG",
+      details: { songTitle: "Yesterday", artist: "The Beatles", status: "To Learn" },
+      targetStudentUid: actor,
+      targetTeacherUid: "t1",
     });
     expect(entry).not.toHaveProperty("targetResourceId");
     expect(entry).not.toHaveProperty("targetFeedbackId");

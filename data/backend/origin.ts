@@ -7,7 +7,11 @@ export interface PageLocation {
   origin: string;
 }
 
-export function resolveBackendOrigin(page: PageLocation | undefined, configured: string, development: boolean): string | undefined {
+export function resolveBackendOrigin(
+  page: PageLocation | undefined,
+  configured: string,
+  development: boolean,
+): string | undefined {
   if (page && !development && (page.protocol === "http:" || page.protocol === "https:")) return page.origin;
   return configured || undefined;
 }

@@ -2,7 +2,12 @@
 // functions "getCalendarSettings" and "updateCalendarSettings" answer the same settings object.
 
 import { callable } from "@/data/backend/functions";
-import { deviceTimeZone, parseCalendarSettings, type CalendarSettings, type CalendarSettingsChange } from "./calendar_settings_shape";
+import {
+  deviceTimeZone,
+  parseCalendarSettings,
+  type CalendarSettings,
+  type CalendarSettingsChange,
+} from "./calendar_settings_shape";
 
 export * from "./calendar_settings_shape";
 

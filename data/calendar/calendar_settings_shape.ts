@@ -27,7 +27,12 @@ export function parseCalendarSettings(raw: unknown): CalendarSettings {
   }
   const feedUrl = typeof o.feedUrl === "string" && o.feedEnabled ? o.feedUrl : null;
   if (o.feedEnabled && !feedUrl) throw new Error("The calendar settings answer has no feed address.");
-  return { feedEnabled: o.feedEnabled, feedUrl, reminder, timeZone: typeof o.timeZone === "string" ? o.timeZone : null };
+  return {
+    feedEnabled: o.feedEnabled,
+    feedUrl,
+    reminder,
+    timeZone: typeof o.timeZone === "string" ? o.timeZone : null,
+  };
 }
 
 /** This device's time zone (an IANA name), which lesson times are read in; undefined when unknown. */

@@ -2,8 +2,7 @@
 
 /** What a "generate" reward made. */
 export type GeneratedReward =
-  | { type: "poem"; poem: string; prompt?: string }
-  | { type: "avatar"; mimeType: string; svg: string; prompt?: string };
+  { type: "poem"; poem: string; prompt?: string } | { type: "avatar"; mimeType: string; svg: string; prompt?: string };
 
 /** Keeps only well-formed entries of a stored `generatedRewards` map. */
 export function parseGeneratedRewards(raw: unknown): Record<string, GeneratedReward> {

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { coinsEverEarned, groupCoins, MASTERY_LEVELS, masteryProgress, UNLINKED_MASTERY_LEVELS } from "./mastery_levels";
+import {
+  coinsEverEarned,
+  groupCoins,
+  MASTERY_LEVELS,
+  masteryProgress,
+  UNLINKED_MASTERY_LEVELS,
+} from "./mastery_levels";
 
 describe("mastery levels, all fifteen", () => {
   // Each boundary, one coin under it, and the top.
@@ -53,7 +59,6 @@ describe("coins ever earned", () => {
   });
 });
 
-
 describe("mastery level from the coin breakdown", () => {
   it.each([
     // breakdown, total, level, next, percent
@@ -87,7 +92,8 @@ describe("mastery level from the coin breakdown", () => {
     expect(MASTERY_LEVELS).toHaveLength(15);
     expect(MASTERY_LEVELS[0]).toEqual({ name: "Novice", minimum: 0 });
     expect(MASTERY_LEVELS[14]).toEqual({ name: "Uvo-Supreme", minimum: 150_000 });
-    for (let i = 1; i < MASTERY_LEVELS.length; i++) expect(MASTERY_LEVELS[i].minimum).toBeGreaterThan(MASTERY_LEVELS[i - 1].minimum);
+    for (let i = 1; i < MASTERY_LEVELS.length; i++)
+      expect(MASTERY_LEVELS[i].minimum).toBeGreaterThan(MASTERY_LEVELS[i - 1].minimum);
   });
 
   it("tops out at Expert in a six-level table", () => {

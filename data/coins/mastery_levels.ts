@@ -31,7 +31,10 @@ export const UNLINKED_MASTERY_LEVELS: readonly MasteryLevel[] = MASTERY_LEVELS.s
 /** The total of coins ever earned: the sum of the breakdown's numeric values. */
 export function coinsEverEarned(breakdown: Record<string, unknown> | null | undefined): number {
   if (!breakdown) return 0;
-  return Object.values(breakdown).reduce<number>((sum, v) => (typeof v === "number" && Number.isFinite(v) ? sum + v : sum), 0);
+  return Object.values(breakdown).reduce<number>(
+    (sum, v) => (typeof v === "number" && Number.isFinite(v) ? sum + v : sum),
+    0,
+  );
 }
 
 export interface MasteryProgress {

@@ -24,14 +24,29 @@ describe("reward card state", () => {
     ["aiPoem", 10_000, { aiPoem: true }, false, true, true, false, " Unlocked", false, false],
     ["aiAvatar", 19_999, {}, false, false, false, false, "Unlock", true, false],
     ["aiAvatar", undefined, undefined, false, false, false, false, "Unlock", true, false],
-  ] as const)("%s with %s coins, %j, working %s", (id, balance, unlocked, working, isUnlocked, affordable, enabled, label, prompt, claim) => {
-    const s = rewardCardState(reward(id), balance, unlocked as Record<string, unknown> | undefined, working);
-    expect(s).toEqual({ unlocked: isUnlocked, affordable, enabled, buttonLabel: label, showsPrompt: prompt, showsClaim: claim });
-  });
+  ] as const)(
+    "%s with %s coins, %j, working %s",
+    (id, balance, unlocked, working, isUnlocked, affordable, enabled, label, prompt, claim) => {
+      const s = rewardCardState(reward(id), balance, unlocked as Record<string, unknown> | undefined, working);
+      expect(s).toEqual({
+        unlocked: isUnlocked,
+        affordable,
+        enabled,
+        buttonLabel: label,
+        showsPrompt: prompt,
+        showsClaim: claim,
+      });
+    },
+  );
 
   it("lists the six rewards in display order with their costs", () => {
     expect(REWARDS.map((r) => [r.id, r.cost])).toEqual([
-      ["celebrate", 100], ["dailyQuoteWidget", 1000], ["discordInvite", 5000], ["aiPoem", 10000], ["aiAvatar", 20000], ["freeLesson", 50000],
+      ["celebrate", 100],
+      ["dailyQuoteWidget", 1000],
+      ["discordInvite", 5000],
+      ["aiPoem", 10000],
+      ["aiAvatar", 20000],
+      ["freeLesson", 50000],
     ]);
   });
 

@@ -7,7 +7,14 @@ import { creditEntry } from "./credit_history";
 const longDay = (day: Date) => format(day, "MMM d, yyyy");
 
 /** A student's request, week `week` (from 0): one credit taken. */
-export function requestEntry(nowMs: number, week: number, teacherName: string, day: Date, startTime: string, studentName: string): CreditEntry {
+export function requestEntry(
+  nowMs: number,
+  week: number,
+  teacherName: string,
+  day: Date,
+  startTime: string,
+  studentName: string,
+): CreditEntry {
   return creditEntry(
     Timestamp.fromMillis(nowMs),
     `Lesson requested with ${teacherName || "teacher"} on ${longDay(day)} at ${startTime}`,

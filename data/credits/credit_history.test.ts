@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { Timestamp } from "@/backend/sdk/firestore/timestamp";
 import {
-  actorNameOf, canLogLesson, coinChange, creditBalance, creditChange, extraLessonsCount, extraLessonsEntry, manualLessonEntry, newestFirst,
+  actorNameOf,
+  canLogLesson,
+  coinChange,
+  creditBalance,
+  creditChange,
+  extraLessonsCount,
+  extraLessonsEntry,
+  manualLessonEntry,
+  newestFirst,
 } from "./credit_history";
 
 describe("ledger lines", () => {
@@ -24,11 +32,18 @@ describe("hand-made entries", () => {
   const now = Timestamp.fromMillis(1_700_000_000_123);
   it("extra lessons", () => {
     expect(extraLessonsEntry(now, 3, "Ms Lee")).toEqual({
-      id: "1700000000123", date: now, description: "Extra lessons added by Teacher (Ms Lee)", amountChange: 3, actorName: "Ms Lee",
+      id: "1700000000123",
+      date: now,
+      description: "Extra lessons added by Teacher (Ms Lee)",
+      amountChange: 3,
+      actorName: "Ms Lee",
     });
   });
   it("manual log", () => {
-    expect(manualLessonEntry(now, "t@x.org")).toMatchObject({ description: "Lesson booked by Teacher (t@x.org) (manual log)", amountChange: -1 });
+    expect(manualLessonEntry(now, "t@x.org")).toMatchObject({
+      description: "Lesson booked by Teacher (t@x.org) (manual log)",
+      amountChange: -1,
+    });
   });
   it.each([
     { name: "Ms Lee", email: "t@x.org", want: "Ms Lee" },
@@ -39,10 +54,18 @@ describe("hand-made entries", () => {
 
 describe("credit arithmetic", () => {
   it.each([
-    { input: "3", want: 3 }, { input: "2.7", want: 2 }, { input: "0", want: null }, { input: "-2", want: null }, { input: "", want: null }, { input: "x", want: null },
+    { input: "3", want: 3 },
+    { input: "2.7", want: 2 },
+    { input: "0", want: null },
+    { input: "-2", want: null },
+    { input: "", want: null },
+    { input: "x", want: null },
   ])("extra lessons typed $input", ({ input, want }) => expect(extraLessonsCount(input)).toBe(want));
   it.each([
-    { stored: -1, want: -1, log: false }, { stored: 0, want: 0, log: false }, { stored: undefined, want: 0, log: false }, { stored: 2, want: 2, log: true },
+    { stored: -1, want: -1, log: false },
+    { stored: 0, want: 0, log: false },
+    { stored: undefined, want: 0, log: false },
+    { stored: 2, want: 2, log: true },
   ])("balance $stored", ({ stored, want, log }) => {
     expect(creditBalance(stored)).toBe(want);
     expect(canLogLesson(creditBalance(stored))).toBe(log);

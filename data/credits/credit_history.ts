@@ -4,12 +4,22 @@
 import type { CoinEntry, CreditEntry, TimestampValue } from "@/data/types";
 
 /** The name a ledger entry records for its actor: the display name, else the e-mail address, else `fallback`. */
-export function actorNameOf(displayName: string | null | undefined, email: string | null | undefined, fallback = ""): string {
+export function actorNameOf(
+  displayName: string | null | undefined,
+  email: string | null | undefined,
+  fallback = "",
+): string {
   return (displayName && displayName.trim()) || email || fallback;
 }
 
 /** An entry with the client time `now`; `idSuffix` keeps ids of several entries of one write apart. */
-export function creditEntry(now: TimestampValue, description: string, amountChange: number, actorName: string, idSuffix = ""): CreditEntry {
+export function creditEntry(
+  now: TimestampValue,
+  description: string,
+  amountChange: number,
+  actorName: string,
+  idSuffix = "",
+): CreditEntry {
   return { id: String(now.toMillis()) + idSuffix, date: now, description, amountChange, actorName };
 }
 

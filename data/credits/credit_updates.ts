@@ -5,7 +5,10 @@ import { arrayUnion, increment, Timestamp } from "@/backend/sdk/firestore";
 import { extraLessonsEntry, manualLessonEntry } from "./credit_history";
 
 export function extraLessonsUpdate(count: number, teacherName: string, now = Timestamp.now()) {
-  return { lessonsRemaining: increment(count), lessonCreditHistory: arrayUnion(extraLessonsEntry(now, count, teacherName)) };
+  return {
+    lessonsRemaining: increment(count),
+    lessonCreditHistory: arrayUnion(extraLessonsEntry(now, count, teacherName)),
+  };
 }
 
 export function manualLessonUpdate(teacherName: string, now = Timestamp.now()) {

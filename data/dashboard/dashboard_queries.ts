@@ -2,8 +2,19 @@
 // look-ups and the widget preference record.
 
 import {
-  collection, doc, getDoc, limit, onSnapshot, orderBy, query, updateDoc, where,
-  type DocumentData, type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
+  collection,
+  doc,
+  getDoc,
+  limit,
+  onSnapshot,
+  orderBy,
+  query,
+  updateDoc,
+  where,
+  type DocumentData,
+  type DocumentSnapshot,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import type { FeedEntry } from "@/data/activity/feeds";
 import { db } from "@/data/backend/db";
@@ -21,7 +32,11 @@ export async function readLink(studentUid: string): Promise<Partial<StudentTeach
 }
 
 /** The teacher uid of the student's link, live ("" without one). */
-export function listenLinkedTeacher(studentUid: string, onTeacher: (teacherUid: string) => void, onError: OnError): Unsubscribe {
+export function listenLinkedTeacher(
+  studentUid: string,
+  onTeacher: (teacherUid: string) => void,
+  onError: OnError,
+): Unsubscribe {
   return onSnapshot(
     doc(db, paths.link(studentUid)),
     (snap: DocumentSnapshot) => {
@@ -41,26 +56,49 @@ export async function readTeacherName(teacherUid: string): Promise<string | null
 }
 
 /** The student's songs, most recently updated first (at most `max` when given), live. */
-export function listenSongs(uid: string, max: number | null, onSongs: (songs: SongItem[]) => void, onError: OnError): Unsubscribe {
+export function listenSongs(
+  uid: string,
+  max: number | null,
+  onSongs: (songs: SongItem[]) => void,
+  onError: OnError,
+): Unsubscribe {
   const q = max
     ? query(collection(db, paths.songs(uid)), orderBy("updatedAt", "desc"), limit(max))
     : query(collection(db, paths.songs(uid)));
-  return onSnapshot(q, (snap: QuerySnapshot) => onSongs(snap.docs.map((d) => songFromDoc(d.id, d.data() as Record<string, unknown>))), onError);
+  return onSnapshot(
+    q,
+    (snap: QuerySnapshot) => onSongs(snap.docs.map((d) => songFromDoc(d.id, d.data() as Record<string, unknown>))),
+    onError,
+  );
 }
 
 export type SlotRow = WithId<AvailabilitySlot>;
 
 /** The teacher's slots booked by the student, by day then start, live. */
-export function listenStudentSlots(teacherUid: string, studentUid: string, onSlots: (slots: SlotRow[]) => void, onError: OnError): Unsubscribe {
+export function listenStudentSlots(
+  teacherUid: string,
+  studentUid: string,
+  onSlots: (slots: SlotRow[]) => void,
+  onError: OnError,
+): Unsubscribe {
   return onSnapshot(
-    query(collection(db, paths.slots(teacherUid)), where("bookedByStudentUid", "==", studentUid), orderBy("date", "asc"), orderBy("startTime", "asc")),
+    query(
+      collection(db, paths.slots(teacherUid)),
+      where("bookedByStudentUid", "==", studentUid),
+      orderBy("date", "asc"),
+      orderBy("startTime", "asc"),
+    ),
     (snap: QuerySnapshot) => onSlots(rows<AvailabilitySlot>(snap)),
     onError,
   );
 }
 
 /** The teacher's requests waiting for approval, by day then start, live. */
-export function listenPendingRequests(teacherUid: string, onSlots: (slots: SlotRow[]) => void, onError: OnError): Unsubscribe {
+export function listenPendingRequests(
+  teacherUid: string,
+  onSlots: (slots: SlotRow[]) => void,
+  onError: OnError,
+): Unsubscribe {
   return onSnapshot(
     query(
       collection(db, paths.slots(teacherUid)),
@@ -74,7 +112,12 @@ export function listenPendingRequests(teacherUid: string, onSlots: (slots: SlotR
 }
 
 /** The newest ten activity entries where `field` names the user, live. */
-export function listenActivity(field: "targetStudentUid" | "actorUid", uid: string, onEntries: (e: FeedEntry[]) => void, onError: OnError): Unsubscribe {
+export function listenActivity(
+  field: "targetStudentUid" | "actorUid",
+  uid: string,
+  onEntries: (e: FeedEntry[]) => void,
+  onError: OnError,
+): Unsubscribe {
   return onSnapshot(
     query(collection(db, paths.activityLog), where(field, "==", uid), orderBy("timestamp", "desc"), limit(10)),
     (snap: QuerySnapshot) => onEntries(rows<FeedEntry>(snap)),
@@ -83,7 +126,11 @@ export function listenActivity(field: "targetStudentUid" | "actorUid", uid: stri
 }
 
 /** The links naming the teacher, live. */
-export function listenTeacherLinks(teacherUid: string, onLinks: (links: WithId<StudentTeacherLink>[]) => void, onError: OnError): Unsubscribe {
+export function listenTeacherLinks(
+  teacherUid: string,
+  onLinks: (links: WithId<StudentTeacherLink>[]) => void,
+  onError: OnError,
+): Unsubscribe {
   return onSnapshot(
     query(collection(db, paths.links), where("teacherUid", "==", teacherUid)),
     (snap: QuerySnapshot) => onLinks(rows<StudentTeacherLink>(snap)),
@@ -100,6 +147,10 @@ export async function readProfile(uid: string): Promise<DocumentData | null> {
 export type WidgetRecordKey = "dashboardWidgetPreferences" | "dashboardTeacherWidgetPreferences";
 
 /** Replaces the view's whole widget record (a field-path update, so no other preference is touched). */
-export async function saveWidgetRecord(uid: string, key: WidgetRecordKey, record: DashboardWidgetPreferences): Promise<void> {
+export async function saveWidgetRecord(
+  uid: string,
+  key: WidgetRecordKey,
+  record: DashboardWidgetPreferences,
+): Promise<void> {
   await updateDoc(doc(db, paths.user(uid)), `preferences.${key}`, record);
 }

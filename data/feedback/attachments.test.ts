@@ -10,7 +10,10 @@ describe("choosing attachments", () => {
     ["two then one fills the three places", ["a", "b"], ["c"], ["a", "b", "c"], false],
     ["three at once", [], ["a", "b", "c"], ["a", "b", "c"], false],
   ])("%s", (_case, before, chosen, after, refused) => {
-    const r = addToSelection(before.map((n) => file(n)), chosen.map((n) => file(n)));
+    const r = addToSelection(
+      before.map((n) => file(n)),
+      chosen.map((n) => file(n)),
+    );
     expect(r.selection.map((f) => f.name)).toEqual(after);
     expect(r.refused).toBe(refused);
   });

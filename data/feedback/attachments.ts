@@ -17,7 +17,10 @@ export interface FileLike {
  * Adds a new choice of files to the selection. Files of 10 MiB or more are left out silently; a choice that
  * would bring the selection over three files is refused whole (`refused` true, selection unchanged).
  */
-export function addToSelection<F extends FileLike>(selected: readonly F[], chosen: readonly F[]): { selection: F[]; refused: boolean } {
+export function addToSelection<F extends FileLike>(
+  selected: readonly F[],
+  chosen: readonly F[],
+): { selection: F[]; refused: boolean } {
   if (selected.length + chosen.length > MAX_ATTACHMENTS) return { selection: [...selected], refused: true };
   return { selection: [...selected, ...chosen.filter((f) => f.size < ATTACHMENT_SIZE_LIMIT)], refused: false };
 }
@@ -33,7 +36,12 @@ const KEY_ALPHABET = "abcdefghijklmnopqrstuvwxyz0123456789";
  * The storage path of one attachment. The file is stored under a generated key (upload time and random
  * characters), never under its own name, which is kept in the attachment record instead.
  */
-export function attachmentPath(uid: string, itemId: string, epochMillis: number, random: () => number = Math.random): string {
+export function attachmentPath(
+  uid: string,
+  itemId: string,
+  epochMillis: number,
+  random: () => number = Math.random,
+): string {
   let key = "";
   for (let i = 0; i < 12; i++) key += KEY_ALPHABET[Math.floor(random() * KEY_ALPHABET.length) % KEY_ALPHABET.length];
   return paths.feedbackAttachment(uid, itemId, `${epochMillis}-${key}`);

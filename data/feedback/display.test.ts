@@ -1,12 +1,28 @@
 import { describe, expect, it } from "vitest";
 import {
-  NEUTRAL_STATUS_STYLE, cardPosterName, commentLabel, commenterDisplayName, itemPosterName, statusStyle, toggledVotes,
+  NEUTRAL_STATUS_STYLE,
+  cardPosterName,
+  commentLabel,
+  commenterDisplayName,
+  itemPosterName,
+  statusStyle,
+  toggledVotes,
   upvoteLabel,
 } from "./display";
 import { newCommentDocument, newFeedbackDocument } from "./feedback_store";
 
-const named = { isAnonymous: false, submitterName: "Sam", actualSubmitterName: "Sam", actualSubmitterEmail: "sam@x.org" };
-const hidden = { isAnonymous: true, submitterName: "Anonymous", actualSubmitterName: "Sam", actualSubmitterEmail: "sam@x.org" };
+const named = {
+  isAnonymous: false,
+  submitterName: "Sam",
+  actualSubmitterName: "Sam",
+  actualSubmitterEmail: "sam@x.org",
+};
+const hidden = {
+  isAnonymous: true,
+  submitterName: "Anonymous",
+  actualSubmitterName: "Sam",
+  actualSubmitterEmail: "sam@x.org",
+};
 // What a non-administrator receives: the server strips the real name and address.
 const hiddenAsServed = { isAnonymous: true, submitterName: "Anonymous" };
 
@@ -25,9 +41,24 @@ describe("who an item is shown as", () => {
 });
 
 describe("who a comment is shown as", () => {
-  const comment = { isAnonymous: false, commenterName: "Tess", actualCommenterName: "Tess", actualCommenterEmail: "t@x.org" };
-  const anon = { isAnonymous: true, commenterName: "Anonymous", actualCommenterName: "Tess", actualCommenterEmail: "t@x.org" };
-  const adminAnon = { isAnonymous: true, commenterName: "Ada", actualCommenterName: "Ada", actualCommenterEmail: "a@x.org" };
+  const comment = {
+    isAnonymous: false,
+    commenterName: "Tess",
+    actualCommenterName: "Tess",
+    actualCommenterEmail: "t@x.org",
+  };
+  const anon = {
+    isAnonymous: true,
+    commenterName: "Anonymous",
+    actualCommenterName: "Tess",
+    actualCommenterEmail: "t@x.org",
+  };
+  const adminAnon = {
+    isAnonymous: true,
+    commenterName: "Ada",
+    actualCommenterName: "Ada",
+    actualCommenterEmail: "a@x.org",
+  };
   it.each([
     ["named, user", comment, false, "Tess"],
     ["named, administrator", comment, true, "Tess"],
@@ -46,8 +77,23 @@ describe("stored names", () => {
     [false, "Sam"],
     [true, "Anonymous"],
   ])("an item posted with anonymity %s stores %s publicly and the real name apart", (anonymous, shown) => {
-    const d = newFeedbackDocument(poster, { title: " T ", category: "Bug Report", description: " D ", isAnonymous: anonymous }, 0);
-    expect(d).toMatchObject({ title: "T", description: "D", submitterName: shown, actualSubmitterName: "Sam", actualSubmitterEmail: "sam@x.org", status: "New", upvotes: [], upvoteCount: 0, commentCount: 0, attachments: [] });
+    const d = newFeedbackDocument(
+      poster,
+      { title: " T ", category: "Bug Report", description: " D ", isAnonymous: anonymous },
+      0,
+    );
+    expect(d).toMatchObject({
+      title: "T",
+      description: "D",
+      submitterName: shown,
+      actualSubmitterName: "Sam",
+      actualSubmitterEmail: "sam@x.org",
+      status: "New",
+      upvotes: [],
+      upvoteCount: 0,
+      commentCount: 0,
+      attachments: [],
+    });
   });
   it.each([
     ["a user, anonymous", false, true, "Anonymous", false],
@@ -55,7 +101,14 @@ describe("stored names", () => {
     ["the administrator, anonymous", true, true, "Tess", true],
   ])("a comment by %s", (_case, isAdmin, anonymous, stored, marked) => {
     const c = newCommentDocument({ uid: "u", name: "Tess", email: "", isAdmin }, "  hi  ", anonymous, 0);
-    expect(c).toMatchObject({ commenterName: stored, actualCommenterName: "Tess", actualCommenterEmail: "", content: "hi", isAnonymous: anonymous, isAdminComment: marked });
+    expect(c).toMatchObject({
+      commenterName: stored,
+      actualCommenterName: "Tess",
+      actualCommenterEmail: "",
+      content: "hi",
+      isAnonymous: anonymous,
+      isAdminComment: marked,
+    });
   });
 });
 
@@ -67,7 +120,11 @@ describe("votes", () => {
     [["me"], 0, "me", [], 0, false], // a count already wrong never drops below 0
     [undefined, undefined, "me", ["me"], 1, true],
   ])("upvotes %j (count %s) toggled by %s", (list, count, uid, after, n, voted) => {
-    expect(toggledVotes(list as string[] | undefined, count as number | undefined, uid)).toEqual({ upvotes: after, upvoteCount: n, voted });
+    expect(toggledVotes(list as string[] | undefined, count as number | undefined, uid)).toEqual({
+      upvotes: after,
+      upvoteCount: n,
+      voted,
+    });
   });
   it.each([
     [0, "0 Upvotes", "0 Comments"],

@@ -4,7 +4,9 @@ import type { FeedbackComment, FeedbackItem } from "../types";
 
 export const ANONYMOUS = "Anonymous";
 
-type ItemNames = Partial<Pick<FeedbackItem, "isAnonymous" | "submitterName" | "actualSubmitterName" | "actualSubmitterEmail">>;
+type ItemNames = Partial<
+  Pick<FeedbackItem, "isAnonymous" | "submitterName" | "actualSubmitterName" | "actualSubmitterEmail">
+>;
 type CommentNames = Partial<
   Pick<FeedbackComment, "isAnonymous" | "commenterName" | "actualCommenterName" | "actualCommenterEmail">
 >;

@@ -3,8 +3,22 @@
 // against any server.
 
 import {
-  addDoc, collection, deleteDoc, doc, increment, onSnapshot, orderBy, query, runTransaction, serverTimestamp,
-  updateDoc, writeBatch, type DocumentSnapshot, type Firestore, type QuerySnapshot, type Unsubscribe,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  increment,
+  onSnapshot,
+  orderBy,
+  query,
+  runTransaction,
+  serverTimestamp,
+  updateDoc,
+  writeBatch,
+  type DocumentSnapshot,
+  type Firestore,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { deleteObject, getDownloadURL, ref, uploadBytes, type Storage } from "@/backend/sdk/storage";
 import { paths } from "../defaults";
@@ -83,9 +97,7 @@ export interface UploadFile {
 }
 
 export type SubmitResult =
-  | { ok: true; itemId: string }
-  | { ok: false; reason: "upload"; fileName: string }
-  | { ok: false; reason: "other" };
+  { ok: true; itemId: string } | { ok: false; reason: "upload"; fileName: string } | { ok: false; reason: "other" };
 
 /** The item document as it is first added. */
 export function newFeedbackDocument(poster: Poster, input: NewFeedback, now: unknown): Record<string, unknown> {
@@ -139,7 +151,10 @@ export async function submitFeedback(
     }
   };
   try {
-    const added = await addDoc(collection(db, paths.feedbackItems), newFeedbackDocument(poster, input, serverTimestamp()));
+    const added = await addDoc(
+      collection(db, paths.feedbackItems),
+      newFeedbackDocument(poster, input, serverTimestamp()),
+    );
     itemId = added.id;
     const attachments: FeedbackAttachment[] = [];
     for (const file of files) {
@@ -190,7 +205,12 @@ export interface Commenter {
 }
 
 /** The comment document; an anonymous administrator is still named and marked "Admin". */
-export function newCommentDocument(commenter: Commenter, content: string, isAnonymous: boolean, now: unknown): FeedbackCommentWrite {
+export function newCommentDocument(
+  commenter: Commenter,
+  content: string,
+  isAnonymous: boolean,
+  now: unknown,
+): FeedbackCommentWrite {
   const name = commenter.name || "User";
   return {
     commenterUid: commenter.uid,
@@ -214,7 +234,10 @@ export async function addFeedbackComment(
   isAnonymous: boolean,
 ): Promise<void> {
   const batch = writeBatch(db);
-  batch.set(doc(collection(db, paths.feedbackComments(itemId))), newCommentDocument(commenter, content, isAnonymous, serverTimestamp()));
+  batch.set(
+    doc(collection(db, paths.feedbackComments(itemId))),
+    newCommentDocument(commenter, content, isAnonymous, serverTimestamp()),
+  );
   batch.update(doc(db, paths.feedbackItems, itemId), { commentCount: increment(1) });
   await batch.commit();
 }

@@ -26,6 +26,7 @@ export const PERSPECTIVES: { value: Role; label: string }[] = [
 /** The stored history, newest first by `generatedAt`. */
 export function insightHistoryNewestFirst(history: unknown): InsightEntry[] {
   if (!Array.isArray(history)) return [];
-  const ms = (e: InsightEntry) => (e.generatedAt && typeof e.generatedAt.toMillis === "function" ? e.generatedAt.toMillis() : -Infinity);
+  const ms = (e: InsightEntry) =>
+    e.generatedAt && typeof e.generatedAt.toMillis === "function" ? e.generatedAt.toMillis() : -Infinity;
   return [...(history as InsightEntry[])].sort((a, b) => ms(b) - ms(a));
 }

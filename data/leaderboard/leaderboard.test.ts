@@ -1,7 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { buildLeaderboard, leaderboardName, readableCategory, sliceColour } from "./leaderboard";
 
-const student = (over: Record<string, unknown>) => ({ role: "student", preferences: { showOnLeaderboard: true }, ...over });
+const student = (over: Record<string, unknown>) => ({
+  role: "student",
+  preferences: { showOnLeaderboard: true },
+  ...over,
+});
 
 describe("leaderboard", () => {
   it("lists opted-in students by coins, highest first, equal coins in link order", () => {
@@ -12,7 +16,13 @@ describe("leaderboard", () => {
       { uid: "d", profile: student({ firstName: "Dan" }) },
       { uid: "e", profile: student({ firstName: "Eve", uvoCoins: 50 }) },
     ];
-    expect(buildLeaderboard(linked).map((e) => [e.uid, e.totalCoins])).toEqual([["b", 300], ["a", 50], ["c", 50], ["e", 50], ["d", 0]]);
+    expect(buildLeaderboard(linked).map((e) => [e.uid, e.totalCoins])).toEqual([
+      ["b", 300],
+      ["a", 50],
+      ["c", 50],
+      ["e", 50],
+      ["d", 0],
+    ]);
     // The same students linked in another order keep that order among equals.
     expect(buildLeaderboard([linked[4], linked[2], linked[0]]).map((e) => e.uid)).toEqual(["e", "c", "a"]);
   });
@@ -27,7 +37,9 @@ describe("leaderboard", () => {
     ["no role", { preferences: { showOnLeaderboard: true } }, false],
     ["missing profile", null, false],
   ])("%s → listed %s", (_label, profile, listed) => {
-    expect(buildLeaderboard([{ uid: "x", profile: profile as Record<string, unknown> | null }]).length).toBe(listed ? 1 : 0);
+    expect(buildLeaderboard([{ uid: "x", profile: profile as Record<string, unknown> | null }]).length).toBe(
+      listed ? 1 : 0,
+    );
   });
 
   it.each([
@@ -56,7 +68,9 @@ describe("leaderboard", () => {
   });
 
   it("builds one slice per breakdown entry", () => {
-    const [entry] = buildLeaderboard([{ uid: "a", profile: student({ uvoCoins: 5, uvoCoinBreakdown: { notes: 10, lyrics: 2 } }) }]);
+    const [entry] = buildLeaderboard([
+      { uid: "a", profile: student({ uvoCoins: 5, uvoCoinBreakdown: { notes: 10, lyrics: 2 } }) },
+    ]);
     expect(entry.breakdown).toEqual([
       { name: "Notes", value: 10, colour: "#00C49F" },
       { name: "Lyrics", value: 2, colour: "#0088FE" },

@@ -61,17 +61,26 @@ export function isListed(profile: Record<string, unknown> | null | undefined): b
  * The leaderboard from the linked students' profiles, given in the order of their link documents (null for a
  * profile that is missing): opted-in students only, highest coins first, equal coins in link order.
  */
-export function buildLeaderboard(linked: { uid: string; profile: Record<string, unknown> | null }[]): LeaderboardEntry[] {
+export function buildLeaderboard(
+  linked: { uid: string; profile: Record<string, unknown> | null }[],
+): LeaderboardEntry[] {
   const entries: LeaderboardEntry[] = [];
   for (const { uid, profile } of linked) {
     if (!isListed(profile)) continue;
     const p = profile as Record<string, unknown>;
-    const raw = (p.uvoCoinBreakdown && typeof p.uvoCoinBreakdown === "object" ? p.uvoCoinBreakdown : {}) as Record<string, unknown>;
+    const raw = (p.uvoCoinBreakdown && typeof p.uvoCoinBreakdown === "object" ? p.uvoCoinBreakdown : {}) as Record<
+      string,
+      unknown
+    >;
     entries.push({
       uid,
       name: leaderboardName(p),
       totalCoins: coinNumber(p.uvoCoins),
-      breakdown: Object.entries(raw).map(([key, value]) => ({ name: readableCategory(key), value: coinNumber(value), colour: sliceColour(key) })),
+      breakdown: Object.entries(raw).map(([key, value]) => ({
+        name: readableCategory(key),
+        value: coinNumber(value),
+        colour: sliceColour(key),
+      })),
       photoURL: typeof p.photoURL === "string" ? p.photoURL : null,
     });
   }

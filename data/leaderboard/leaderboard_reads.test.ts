@@ -30,7 +30,12 @@ import { watchLeaderboard } from "./leaderboard_reads";
 /** Answers the newest ("last") or the oldest ("first") read of the student `uid` still waiting. */
 const answer = (which: "first" | "last", uid: string, coins: number) => {
   const list = pending.get(`users/${uid}`)!;
-  (which === "first" ? list.shift() : list.pop())!.resolve({ role: "student", firstName: uid, uvoCoins: coins, preferences: { showOnLeaderboard: true } });
+  (which === "first" ? list.shift() : list.pop())!.resolve({
+    role: "student",
+    firstName: uid,
+    uvoCoins: coins,
+    preferences: { showOnLeaderboard: true },
+  });
 };
 
 beforeEach(() => pending.clear());
@@ -38,7 +43,11 @@ beforeEach(() => pending.clear());
 describe("the live leaderboard", () => {
   it("drops the profiles of a snapshot that a newer one overtook", async () => {
     const seen: string[][] = [];
-    watchLeaderboard("t1", (entries) => seen.push(entries.map((e) => `${e.name}:${e.totalCoins}`)), () => {});
+    watchLeaderboard(
+      "t1",
+      (entries) => seen.push(entries.map((e) => `${e.name}:${e.totalCoins}`)),
+      () => {},
+    );
     fire({ docs: [{ id: "ann" }] });
     fire({ docs: [{ id: "ann" }, { id: "ben" }] });
     // The newer snapshot's reads answer first, the older one's last.
@@ -53,7 +62,11 @@ describe("the live leaderboard", () => {
   it("empties the list when the last link goes, and reports a failed read of the latest snapshot", async () => {
     const seen: number[] = [];
     const errors: string[] = [];
-    watchLeaderboard("t1", (entries) => seen.push(entries.length), (e) => errors.push((e as Error).message));
+    watchLeaderboard(
+      "t1",
+      (entries) => seen.push(entries.length),
+      (e) => errors.push((e as Error).message),
+    );
     fire({ docs: [{ id: "cat" }] });
     fire({ docs: [] });
     expect(seen).toEqual([0]);

@@ -41,8 +41,14 @@ export async function editFreeSlot(teacherUid: string, slotId: string, day: Date
   const ref = slotRef(teacherUid, slotId);
   await runTransaction(db, async (tx) => {
     const snap = await tx.get(ref);
-    if (!snap.exists() || !isFree(slotFromDoc(snap.id, snap.data() as Record<string, unknown>))) throw new SlotNotFreeError();
-    tx.update(ref, { startTime: span.startTime, endTime: span.endTime, date: Timestamp.fromDate(midnight(day)), updatedAt: serverTimestamp() });
+    if (!snap.exists() || !isFree(slotFromDoc(snap.id, snap.data() as Record<string, unknown>)))
+      throw new SlotNotFreeError();
+    tx.update(ref, {
+      startTime: span.startTime,
+      endTime: span.endTime,
+      date: Timestamp.fromDate(midnight(day)),
+      updatedAt: serverTimestamp(),
+    });
   });
 }
 
@@ -51,7 +57,8 @@ export async function deleteFreeSlot(teacherUid: string, slotId: string): Promis
   const ref = slotRef(teacherUid, slotId);
   await runTransaction(db, async (tx) => {
     const snap = await tx.get(ref);
-    if (!snap.exists() || !isFree(slotFromDoc(snap.id, snap.data() as Record<string, unknown>))) throw new SlotNotFreeError();
+    if (!snap.exists() || !isFree(slotFromDoc(snap.id, snap.data() as Record<string, unknown>)))
+      throw new SlotNotFreeError();
     tx.delete(ref);
   });
 }

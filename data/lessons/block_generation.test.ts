@@ -3,7 +3,8 @@ import { describe, expect, it } from "vitest";
 import { generateBlock, type TimeSpan } from "./block_generation";
 
 const day = new Date(2026, 2, 29); // the day clocks go forward in Berlin: wall-clock times still hold
-const spans = (r: ReturnType<typeof generateBlock>) => (r.kind === "slots" ? r.slots.map((s) => `${s.startTime}-${s.endTime}`) : r);
+const spans = (r: ReturnType<typeof generateBlock>) =>
+  r.kind === "slots" ? r.slots.map((s) => `${s.startTime}-${s.endTime}`) : r;
 
 describe("block generation", () => {
   it.each([
@@ -30,9 +31,19 @@ describe("block generation", () => {
 
   // An existing slot of any status blocks the time: free, requested, confirmed, pending cancellation and
   // the cancelled or declined records alike (the overlap test ignores the status).
-  const statuses = ["available", "pending_teacher_approval", "confirmed", "pending_student_cancellation", "cancelled_by_student", "cancelled_by_teacher", "request_declined"];
+  const statuses = [
+    "available",
+    "pending_teacher_approval",
+    "confirmed",
+    "pending_student_cancellation",
+    "cancelled_by_student",
+    "cancelled_by_teacher",
+    "request_declined",
+  ];
   it.each(statuses)("refuses the whole block when the third slot meets a %s slot", (status) => {
-    const existing: (TimeSpan & { bookingStatus: string })[] = [{ startTime: "11:30", endTime: "12:00", bookingStatus: status }];
+    const existing: (TimeSpan & { bookingStatus: string })[] = [
+      { startTime: "11:30", endTime: "12:00", bookingStatus: status },
+    ];
     const r = generateBlock(day, "09:00", "13:00", "60", existing);
     expect(r).toEqual({ kind: "overlap", candidate: { startTime: "11:00", endTime: "12:00" } });
   });

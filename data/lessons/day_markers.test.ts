@@ -33,6 +33,8 @@ describe("calendar day markers", () => {
   });
 
   it("keys days by local midnight", () => {
-    expect([...dayMarkers([{ day: new Date(2026, 5, 1, 0, 0), isBooked: false, bookingStatus: "available" }]).withSlots]).toEqual(["2026-06-01"]);
+    expect([
+      ...dayMarkers([{ day: new Date(2026, 5, 1, 0, 0), isBooked: false, bookingStatus: "available" }]).withSlots,
+    ]).toEqual(["2026-06-01"]);
   });
 });

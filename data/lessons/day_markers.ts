@@ -19,7 +19,12 @@ export interface DayMarkers {
 }
 
 export function dayMarkers(slots: readonly MarkerSlot[]): DayMarkers {
-  const m: DayMarkers = { withSlots: new Set(), withBookings: new Set(), withPendingCancellations: new Set(), awaitingApproval: new Set() };
+  const m: DayMarkers = {
+    withSlots: new Set(),
+    withBookings: new Set(),
+    withPendingCancellations: new Set(),
+    awaitingApproval: new Set(),
+  };
   for (const s of slots) {
     const key = dayKey(s.day);
     m.withSlots.add(key);
@@ -31,8 +36,15 @@ export function dayMarkers(slots: readonly MarkerSlot[]): DayMarkers {
 }
 
 /** The two dots a day shows: the small one (slots, or a pending cancellation instead) and the large one. */
-export function dotsFor(markers: DayMarkers, key: string): { small: "slots" | "cancellation" | null; large: "booked" | "approval" | null } {
-  const small = markers.withPendingCancellations.has(key) ? "cancellation" : markers.withSlots.has(key) ? "slots" : null;
+export function dotsFor(
+  markers: DayMarkers,
+  key: string,
+): { small: "slots" | "cancellation" | null; large: "booked" | "approval" | null } {
+  const small = markers.withPendingCancellations.has(key)
+    ? "cancellation"
+    : markers.withSlots.has(key)
+      ? "slots"
+      : null;
   const large = markers.awaitingApproval.has(key) ? "approval" : markers.withBookings.has(key) ? "booked" : null;
   return { small, large };
 }

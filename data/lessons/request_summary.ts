@@ -36,13 +36,21 @@ export function weekLine(o: WeekOutcome): string | null {
  * The toast for a request of `weeks` weeks: `multiWeek` when the "Request multiple weeks?" box was ticked
  * (whatever the number of weeks), `creditsApply` while the packages flag is on.
  */
-export function summarizeRequest(outcomes: readonly WeekOutcome[], opts: { multiWeek: boolean; weeks: number; creditsApply: boolean; note: string }): RequestSummary {
+export function summarizeRequest(
+  outcomes: readonly WeekOutcome[],
+  opts: { multiWeek: boolean; weeks: number; creditsApply: boolean; note: string },
+): RequestSummary {
   const requested = outcomes.filter((o) => o.kind === "requested").length;
   const lines = outcomes.map(weekLine).filter((l): l is string => l !== null);
   const durationMs = opts.multiWeek ? 10_000 : 6_000;
   if (requested === 0) {
     const detail = opts.multiWeek ? "Details: " + lines.join(" ") : "Selected slot may no longer be available.";
-    return { title: "Request Failed", description: "No lesson requests could be submitted. " + detail, destructive: true, durationMs };
+    return {
+      title: "Request Failed",
+      description: "No lesson requests could be submitted. " + detail,
+      destructive: true,
+      durationMs,
+    };
   }
   if (!opts.multiWeek) {
     const credit = opts.creditsApply ? "1 credit deducted. " : "";

@@ -1,6 +1,17 @@
 // Live reads of a teacher's slots for the lesson screens, and the look-ups of students' names.
 import {
-  collection, doc, getDoc, getDocs, onSnapshot, orderBy, query, Timestamp, where, type QueryConstraint, type QuerySnapshot, type Unsubscribe,
+  collection,
+  doc,
+  getDoc,
+  getDocs,
+  onSnapshot,
+  orderBy,
+  query,
+  Timestamp,
+  where,
+  type QueryConstraint,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "../backend/db";
 import { paths } from "../defaults";
@@ -9,7 +20,12 @@ import { slotFromDoc, type NamedSlot, type Slot } from "./slot_doc";
 export const slotsOf = (teacherUid: string) => collection(db, paths.slots(teacherUid));
 export const slotRef = (teacherUid: string, slotId: string) => doc(db, paths.slots(teacherUid), slotId);
 
-function listen(teacherUid: string, constraints: QueryConstraint[], onList: (slots: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
+function listen(
+  teacherUid: string,
+  constraints: QueryConstraint[],
+  onList: (slots: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     query(slotsOf(teacherUid), ...constraints),
     (snap: QuerySnapshot) => onList(snap.docs.map((d) => slotFromDoc(d.id, d.data() as Record<string, unknown>))),
@@ -20,33 +36,79 @@ function listen(teacherUid: string, constraints: QueryConstraint[], onList: (slo
 const at = (d: Date) => Timestamp.fromDate(d);
 
 /** Every slot of the teacher dated `today` or later (the calendar markers). */
-export function subscribeSlotsFrom(teacherUid: string, today: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeSlotsFrom(
+  teacherUid: string,
+  today: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return listen(teacherUid, [where("date", ">=", at(today))], onList, onError);
 }
 
 /** Every slot of one day, by start time. */
-export function subscribeDaySlots(teacherUid: string, day: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeDaySlots(
+  teacherUid: string,
+  day: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return listen(teacherUid, [where("date", "==", at(day)), orderBy("startTime")], onList, onError);
 }
 
 /** The free slots dated `today` or later (the days a student may book). */
-export function subscribeFreeSlotsFrom(teacherUid: string, today: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
-  return listen(teacherUid, [where("isBooked", "==", false), where("bookingStatus", "==", "available"), where("date", ">=", at(today))], onList, onError);
+export function subscribeFreeSlotsFrom(
+  teacherUid: string,
+  today: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
+  return listen(
+    teacherUid,
+    [where("isBooked", "==", false), where("bookingStatus", "==", "available"), where("date", ">=", at(today))],
+    onList,
+    onError,
+  );
 }
 
 /** The free slots of one day, by start time. */
-export function subscribeFreeDaySlots(teacherUid: string, day: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeFreeDaySlots(
+  teacherUid: string,
+  day: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return listen(
     teacherUid,
-    [where("date", "==", at(day)), where("isBooked", "==", false), where("bookingStatus", "==", "available"), orderBy("startTime")],
+    [
+      where("date", "==", at(day)),
+      where("isBooked", "==", false),
+      where("bookingStatus", "==", "available"),
+      orderBy("startTime"),
+    ],
     onList,
     onError,
   );
 }
 
 /** A student's slots with this teacher dated `today` or later, by day and start. */
-export function subscribeStudentSlotsFrom(teacherUid: string, studentUid: string, today: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
-  return listen(teacherUid, [where("bookedByStudentUid", "==", studentUid), where("date", ">=", at(today)), orderBy("date"), orderBy("startTime")], onList, onError);
+export function subscribeStudentSlotsFrom(
+  teacherUid: string,
+  studentUid: string,
+  today: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
+  return listen(
+    teacherUid,
+    [
+      where("bookedByStudentUid", "==", studentUid),
+      where("date", ">=", at(today)),
+      orderBy("date"),
+      orderBy("startTime"),
+    ],
+    onList,
+    onError,
+  );
 }
 
 /** Confirmed lessons between `start` and `end` (inclusive), optionally of one student, by day and start. */
@@ -67,13 +129,29 @@ export function subscribeConfirmedLessons(
   return listen(teacherUid, [...c, orderBy("date"), orderBy("startTime")], onList, onError);
 }
 
-export const PAST_BOOKING_STATUSES = ["confirmed", "cancelled_by_student", "cancelled_by_teacher", "request_declined"] as const;
+export const PAST_BOOKING_STATUSES = [
+  "confirmed",
+  "cancelled_by_student",
+  "cancelled_by_teacher",
+  "request_declined",
+] as const;
 
 /** One student's bookings dated before `today`, newest day first. */
-export function subscribePastBookings(teacherUid: string, studentUid: string, today: Date, onList: (s: Slot[]) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribePastBookings(
+  teacherUid: string,
+  studentUid: string,
+  today: Date,
+  onList: (s: Slot[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return listen(
     teacherUid,
-    [where("bookedByStudentUid", "==", studentUid), where("bookingStatus", "in", [...PAST_BOOKING_STATUSES]), where("date", "<", at(today)), orderBy("date", "desc")],
+    [
+      where("bookedByStudentUid", "==", studentUid),
+      where("bookingStatus", "in", [...PAST_BOOKING_STATUSES]),
+      where("date", "<", at(today)),
+      orderBy("date", "desc"),
+    ],
     onList,
     onError,
   );
@@ -103,7 +181,12 @@ export async function studentNameFor(studentUid: string): Promise<string> {
 
 /** The slots with their students' names, looked up in parallel (free slots get ""). */
 export async function withStudentNames(slots: readonly Slot[]): Promise<NamedSlot[]> {
-  return Promise.all(slots.map(async (s) => ({ ...s, bookedByStudentName: s.bookedByStudentUid ? await studentNameFor(s.bookedByStudentUid) : "" })));
+  return Promise.all(
+    slots.map(async (s) => ({
+      ...s,
+      bookedByStudentName: s.bookedByStudentUid ? await studentNameFor(s.bookedByStudentUid) : "",
+    })),
+  );
 }
 
 export interface LinkedStudent {
@@ -115,7 +198,11 @@ export interface LinkedStudent {
  * The teacher's linked students, live, named by the link's `studentName`, else the profile's display name,
  * else the uid, else "Student " + six characters of the uid; sorted by name.
  */
-export function subscribeLinkedStudents(teacherUid: string, onList: (s: LinkedStudent[]) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeLinkedStudents(
+  teacherUid: string,
+  onList: (s: LinkedStudent[]) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   let generation = 0;
   return onSnapshot(
     query(collection(db, paths.links), where("teacherUid", "==", teacherUid)),
@@ -146,7 +233,13 @@ export function subscribeLinkedStudents(teacherUid: string, onList: (s: LinkedSt
 /** One-shot: the teacher's free slots on `day` starting at `startTime`. */
 export async function findFreeSlotsAt(teacherUid: string, day: Date, startTime: string): Promise<string[]> {
   const snap = await getDocs(
-    query(slotsOf(teacherUid), where("date", "==", at(day)), where("startTime", "==", startTime), where("isBooked", "==", false), where("bookingStatus", "==", "available")),
+    query(
+      slotsOf(teacherUid),
+      where("date", "==", at(day)),
+      where("startTime", "==", startTime),
+      where("isBooked", "==", false),
+      where("bookingStatus", "==", "available"),
+    ),
   );
   return snap.docs.map((d) => d.id);
 }

@@ -61,7 +61,9 @@ export function startHasPassed(day: Date, startTime: string, now: Date): boolean
 
 /** Orders slots by day, then by start instant. */
 export function compareSlots(a: { day: Date; startTime: string }, b: { day: Date; startTime: string }): number {
-  return startAt(a.day, a.startTime).getTime() - startAt(b.day, b.startTime).getTime() || a.day.getTime() - b.day.getTime();
+  return (
+    startAt(a.day, a.startTime).getTime() - startAt(b.day, b.startTime).getTime() || a.day.getTime() - b.day.getTime()
+  );
 }
 
 interface DatedSlot {

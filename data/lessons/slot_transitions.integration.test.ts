@@ -33,12 +33,26 @@ async function seed(ui: Ui, status: string, profile: Record<string, unknown> | n
   day.setDate(day.getDate() + 7);
   const slotRef = firestore.doc(db, "teacherAvailability", teacherUid, "slots", `slot-${n}`);
   await firestore.setDoc(slotRef, {
-    teacherUid, date: firestore.Timestamp.fromDate(day), startTime, endTime: "11:00",
-    isBooked: true, bookingStatus: status, bookedByStudentUid: studentUid, studentBookingNotes: "",
-    cancellationRequestByStudentNote: null, studentRequestedCancellationAt: null,
+    teacherUid,
+    date: firestore.Timestamp.fromDate(day),
+    startTime,
+    endTime: "11:00",
+    isBooked: true,
+    bookingStatus: status,
+    bookedByStudentUid: studentUid,
+    studentBookingNotes: "",
+    cancellationRequestByStudentNote: null,
+    studentRequestedCancellationAt: null,
   });
   const profileRef = firestore.doc(db, "users", studentUid);
-  if (profile) await firestore.setDoc(profileRef, { role: "student", displayName: "Sam", lessonsRemaining: 2, lessonCreditHistory: [], ...profile });
+  if (profile)
+    await firestore.setDoc(profileRef, {
+      role: "student",
+      displayName: "Sam",
+      lessonsRemaining: 2,
+      lessonCreditHistory: [],
+      ...profile,
+    });
   const key = { teacherUid, slotId: slotRef.id };
   const teacher = { uid: teacherUid, name: "Ms Lee" };
   const read = async () => ({
@@ -69,7 +83,11 @@ describe.skipIf(backendMissing)("slot operations against the real server", () =>
       { ok: false, reason: "wrong_status", status: "request_declined" },
     ]);
     const { slot, profile } = await s.read();
-    expect(slot).toMatchObject({ bookingStatus: "request_declined", cancellationByTeacherNote: "Declined by teacher.", isBooked: true });
+    expect(slot).toMatchObject({
+      bookingStatus: "request_declined",
+      cancellationByTeacherNote: "Declined by teacher.",
+      isBooked: true,
+    });
     expect(profile?.lessonsRemaining).toBe(3);
     expect(profile?.lessonCreditHistory).toEqual([
       expect.objectContaining({ amountChange: 1, description: "Credit refund: request declined", actorName: "Ms Lee" }),
@@ -79,15 +97,27 @@ describe.skipIf(backendMissing)("slot operations against the real server", () =>
   it.each([
     { name: "packages on", profile: {}, refunded: true, credits: 3 },
     { name: "packages flag absent", profile: { preferences: { featureFlags: {} } }, refunded: true, credits: 3 },
-    { name: "packages off", profile: { preferences: { featureFlags: { packagesEnabled: false } } }, refunded: false, credits: 2 },
+    {
+      name: "packages off",
+      profile: { preferences: { featureFlags: { packagesEnabled: false } } },
+      refunded: false,
+      credits: 2,
+    },
     { name: "profile missing", profile: null, refunded: false, credits: undefined },
   ])("a decline with $name refunds: $refunded", async ({ profile, refunded, credits }) => {
     const ui = await loadUi(server.origin);
     const s = await seed(ui, "pending_teacher_approval", profile);
-    const result = await ui.ops.declineBookingRequest(s.key, { teacher: s.teacher, studentName: "Sam", reason: "Away that week" });
+    const result = await ui.ops.declineBookingRequest(s.key, {
+      teacher: s.teacher,
+      studentName: "Sam",
+      reason: "Away that week",
+    });
     expect(result).toMatchObject({ ok: true, creditRefunded: refunded });
     const after = await s.read();
-    expect(after.slot).toMatchObject({ bookingStatus: "request_declined", cancellationByTeacherNote: "Away that week" });
+    expect(after.slot).toMatchObject({
+      bookingStatus: "request_declined",
+      cancellationByTeacherNote: "Away that week",
+    });
     expect(after.profile?.lessonsRemaining).toBe(credits);
   });
 
@@ -98,7 +128,9 @@ describe.skipIf(backendMissing)("slot operations against the real server", () =>
       const s = await seed(ui, status, {});
       const before = await s.read();
       expect(await ui.ops.approveBookingRequest(s.key, { teacher: s.teacher, studentName: "Sam" })).toEqual({
-        ok: false, reason: "wrong_status", status,
+        ok: false,
+        reason: "wrong_status",
+        status,
       });
       expect(await s.read()).toEqual(before);
     },
@@ -108,7 +140,11 @@ describe.skipIf(backendMissing)("slot operations against the real server", () =>
     const ui = await loadUi(server.origin);
     const s = await seed(ui, "pending_teacher_approval", {});
     const slotRef = ui.firestore.doc(ui.db, "teacherAvailability", s.key.teacherUid, "slots", s.key.slotId);
-    await ui.firestore.updateDoc(slotRef, { bookingStatus: "cancelled_by_teacher", isBooked: false, bookedByStudentUid: null });
+    await ui.firestore.updateDoc(slotRef, {
+      bookingStatus: "cancelled_by_teacher",
+      isBooked: false,
+      bookedByStudentUid: null,
+    });
     const result = await ui.ops.approveBookingRequest(s.key, { teacher: s.teacher, studentName: "Sam" });
     expect(result).toEqual({ ok: false, reason: "wrong_status", status: "cancelled_by_teacher" });
     expect((await s.read()).slot).toMatchObject({ bookingStatus: "cancelled_by_teacher", isBooked: false });
@@ -117,30 +153,59 @@ describe.skipIf(backendMissing)("slot operations against the real server", () =>
   it("approve moves a pending request to confirmed", async () => {
     const ui = await loadUi(server.origin);
     const s = await seed(ui, "pending_teacher_approval", {});
-    expect(await ui.ops.approveBookingRequest(s.key, { teacher: s.teacher, studentName: "Sam" })).toMatchObject({ ok: true });
+    expect(await ui.ops.approveBookingRequest(s.key, { teacher: s.teacher, studentName: "Sam" })).toMatchObject({
+      ok: true,
+    });
     expect((await s.read()).slot).toMatchObject({ bookingStatus: "confirmed" });
   });
 
   it("a missing slot is reported as such", async () => {
     const ui = await loadUi(server.origin);
-    const result = await ui.ops.approveBookingRequest({ teacherUid: "nobody", slotId: "none" }, { teacher: { uid: "nobody", name: "" }, studentName: "" });
+    const result = await ui.ops.approveBookingRequest(
+      { teacherUid: "nobody", slotId: "none" },
+      { teacher: { uid: "nobody", name: "" }, studentName: "" },
+    );
     expect(result).toEqual({ ok: false, reason: "missing" });
   });
 
   it.each([
     { name: "own confirmed future lesson", status: "confirmed", own: true, start: "10:00", expected: { ok: true } },
-    { name: "someone else's lesson", status: "confirmed", own: false, start: "10:00", expected: { ok: false, reason: "not_own_booking" } },
-    { name: "a pending request", status: "pending_teacher_approval", own: true, start: "10:00", expected: { ok: false, reason: "wrong_status" } },
-    { name: "an already pending cancellation", status: "pending_student_cancellation", own: true, start: "10:00", expected: { ok: false, reason: "wrong_status" } },
+    {
+      name: "someone else's lesson",
+      status: "confirmed",
+      own: false,
+      start: "10:00",
+      expected: { ok: false, reason: "not_own_booking" },
+    },
+    {
+      name: "a pending request",
+      status: "pending_teacher_approval",
+      own: true,
+      start: "10:00",
+      expected: { ok: false, reason: "wrong_status" },
+    },
+    {
+      name: "an already pending cancellation",
+      status: "pending_student_cancellation",
+      own: true,
+      start: "10:00",
+      expected: { ok: false, reason: "wrong_status" },
+    },
   ])("cancellation request for $name", async ({ status, own, start, expected }) => {
     const ui = await loadUi(server.origin);
     const s = await seed(ui, status, {}, start);
     const before = await s.read();
-    const result = await ui.ops.requestCancellation(s.key, { studentUid: own ? s.studentUid : "someone-else", reason: "Ill" });
+    const result = await ui.ops.requestCancellation(s.key, {
+      studentUid: own ? s.studentUid : "someone-else",
+      reason: "Ill",
+    });
     expect(result).toMatchObject(expected);
     const after = await s.read();
     if (expected.ok) {
-      expect(after.slot).toMatchObject({ bookingStatus: "pending_student_cancellation", cancellationRequestByStudentNote: "Ill" });
+      expect(after.slot).toMatchObject({
+        bookingStatus: "pending_student_cancellation",
+        cancellationRequestByStudentNote: "Ill",
+      });
       expect(after.slot.studentRequestedCancellationAt).toBeInstanceOf(ui.firestore.Timestamp);
     } else {
       expect(after).toEqual(before);

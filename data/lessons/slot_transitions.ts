@@ -4,8 +4,18 @@
 
 import { format } from "date-fns";
 import {
-  arrayUnion, collection, doc, getDocs, increment, query, runTransaction, serverTimestamp, Timestamp, where,
-  type DocumentReference, type Transaction,
+  arrayUnion,
+  collection,
+  doc,
+  getDocs,
+  increment,
+  query,
+  runTransaction,
+  serverTimestamp,
+  Timestamp,
+  where,
+  type DocumentReference,
+  type Transaction,
 } from "@/backend/sdk/firestore";
 import { ActionTypes } from "@/data/activity/action_types";
 import { logActivity } from "@/data/activity/log_activity";
@@ -74,8 +84,7 @@ export type RefusalReason =
   | "already_started"; // the lesson has begun, so it can no longer be cancelled by the student
 
 export type TransitionResult<Extra = object> =
-  | ({ ok: true; slot: WithId<AvailabilitySlot> } & Extra)
-  | { ok: false; reason: RefusalReason; status?: BookingStatus };
+  ({ ok: true; slot: WithId<AvailabilitySlot> } & Extra) | { ok: false; reason: RefusalReason; status?: BookingStatus };
 
 /** The user acting, as the activity entry names them. */
 export interface SlotActor {
@@ -83,23 +92,23 @@ export interface SlotActor {
   name: string | null | undefined;
 }
 
-const slotRef = (key: SlotKey) => doc(db, paths.slots(key.teacherUid), key.slotId) as DocumentReference<AvailabilitySlot>;
+const slotRef = (key: SlotKey) =>
+  doc(db, paths.slots(key.teacherUid), key.slotId) as DocumentReference<AvailabilitySlot>;
 
 function lessonDetails(slot: AvailabilitySlot) {
   const day = slot.date?.toDate();
   return { lessonDate: day ? format(day, "yyyy-MM-dd") : "", lessonTime: slot.startTime ?? "" };
 }
 
-type Read =
-  | { ok: true; slot: WithId<AvailabilitySlot> }
-  | { ok: false; reason: RefusalReason; status?: BookingStatus };
+type Read = { ok: true; slot: WithId<AvailabilitySlot> } | { ok: false; reason: RefusalReason; status?: BookingStatus };
 
 /** Reads the slot inside `tx` and checks that `event` may leave its current status. */
 async function readFor(tx: Transaction, key: SlotKey, event: SlotEvent): Promise<Read> {
   const snap = await tx.get(slotRef(key));
   if (!snap.exists()) return { ok: false, reason: "missing" };
   const slot = { ...(snap.data() as AvailabilitySlot), id: key.slotId };
-  if (nextStatus(slot.bookingStatus, event) === null) return { ok: false, reason: "wrong_status", status: slot.bookingStatus };
+  if (nextStatus(slot.bookingStatus, event) === null)
+    return { ok: false, reason: "wrong_status", status: slot.bookingStatus };
   return { ok: true, slot };
 }
 
@@ -187,7 +196,12 @@ export async function declineBookingRequest(
       options.teacher.uid,
       options.teacher.name,
       ActionTypes.LESSON_REQUEST_DECLINED,
-      { studentName: options.studentName, ...lessonDetails(result.slot), reason: options.reason, creditRefunded: result.creditRefunded },
+      {
+        studentName: options.studentName,
+        ...lessonDetails(result.slot),
+        reason: options.reason,
+        creditRefunded: result.creditRefunded,
+      },
       result.slot.bookedByStudentUid,
       key.teacherUid,
     );
@@ -207,12 +221,16 @@ export interface CancellationRequestOptions {
  * A student's request to cancel a confirmed lesson before it starts: "confirmed" → "pending_student_cancellation".
  * No activity entry is written for it.
  */
-export async function requestCancellation(key: SlotKey, options: CancellationRequestOptions): Promise<TransitionResult> {
+export async function requestCancellation(
+  key: SlotKey,
+  options: CancellationRequestOptions,
+): Promise<TransitionResult> {
   const now = options.now ?? new Date();
   return runTransaction(db, async (tx): Promise<TransitionResult> => {
     const read = await readFor(tx, key, "requestCancellation");
     if (!read.ok) return read;
-    if (read.slot.bookedByStudentUid !== options.studentUid) return { ok: false, reason: "not_own_booking", status: read.slot.bookingStatus };
+    if (read.slot.bookedByStudentUid !== options.studentUid)
+      return { ok: false, reason: "not_own_booking", status: read.slot.bookingStatus };
     if (!startsAfter(read.slot, now)) return { ok: false, reason: "already_started", status: read.slot.bookingStatus };
     tx.update(slotRef(key), {
       bookingStatus: SLOT_TRANSITIONS.requestCancellation.to,
@@ -258,11 +276,15 @@ export interface RequestOptions {
  * credit per claimed slot is taken and one history entry per claimed week appended in the same commit. Nothing
  * is written when no candidate is free. One activity entry per claimed week is written once committed.
  */
-export async function claimSlotsForRequest(candidates: readonly RequestCandidate[], options: RequestOptions): Promise<ClaimResult> {
+export async function claimSlotsForRequest(
+  candidates: readonly RequestCandidate[],
+  options: RequestOptions,
+): Promise<ClaimResult> {
   const nowMs = (options.now ?? new Date()).getTime();
   const result = await runTransaction(db, async (tx): Promise<ClaimResult> => {
     const reads: { c: RequestCandidate; read: Read }[] = [];
-    for (const c of candidates) reads.push({ c, read: await readFor(tx, { teacherUid: options.teacherUid, slotId: c.slotId }, "request") });
+    for (const c of candidates)
+      reads.push({ c, read: await readFor(tx, { teacherUid: options.teacherUid, slotId: c.slotId }, "request") });
     const claimed: RequestCandidate[] = [];
     const taken: RequestCandidate[] = [];
     for (const { c, read } of reads) {
@@ -283,7 +305,9 @@ export async function claimSlotsForRequest(candidates: readonly RequestCandidate
       tx.update(doc(db, paths.user(options.student.uid)), {
         lessonsRemaining: increment(-claimed.length),
         lessonCreditHistory: arrayUnion(
-          ...claimed.map((c) => requestEntry(nowMs, c.week, options.teacherName, c.day, c.startTime, options.studentLedgerName)),
+          ...claimed.map((c) =>
+            requestEntry(nowMs, c.week, options.teacherName, c.day, c.startTime, options.studentLedgerName),
+          ),
         ),
       });
     }
@@ -294,7 +318,12 @@ export async function claimSlotsForRequest(candidates: readonly RequestCandidate
       options.student.uid,
       options.student.name || "Student",
       ActionTypes.LESSON_REQUESTED_BY_STUDENT,
-      { teacherName: options.teacherName, lessonDate: format(c.day, "yyyy-MM-dd"), lessonTime: c.startTime, notes: options.note || "" },
+      {
+        teacherName: options.teacherName,
+        lessonDate: format(c.day, "yyyy-MM-dd"),
+        lessonTime: c.startTime,
+        notes: options.note || "",
+      },
       options.student.uid,
       options.teacherUid,
     );
@@ -323,7 +352,8 @@ export async function bookForStudent(key: SlotKey, options: BookForStudentOption
   const result = await runTransaction(db, async (tx): Promise<TransitionResult> => {
     const read = await readFor(tx, key, "bookForStudent");
     if (!read.ok) return read;
-    if (read.slot.isBooked || read.slot.bookedByStudentUid) return { ok: false, reason: "wrong_status", status: read.slot.bookingStatus };
+    if (read.slot.isBooked || read.slot.bookedByStudentUid)
+      return { ok: false, reason: "wrong_status", status: read.slot.bookingStatus };
     tx.update(slotRef(key), {
       isBooked: true,
       bookingStatus: SLOT_TRANSITIONS.bookForStudent.to,
@@ -420,7 +450,10 @@ export interface BulkCancelOptions {
  * requests are refunded when the student's profile exists with packages on; pending cancellations are not.
  * Logs the bulk cancellation (and waits for it) once committed, when anything was cancelled.
  */
-export async function bulkCancelFutureBookings(teacherUid: string, options: BulkCancelOptions): Promise<{ cancelled: number; refunded: number }> {
+export async function bulkCancelFutureBookings(
+  teacherUid: string,
+  options: BulkCancelOptions,
+): Promise<{ cancelled: number; refunded: number }> {
   const nowMs = (options.now ?? new Date()).getTime();
   const teacherName = options.teacher.name || "Teacher";
   const result = await runTransaction(db, async (tx) => {

@@ -10,7 +10,11 @@ import { startHasPassed } from "./slot_time";
 import type { RequestCandidate } from "./slot_transitions";
 
 /** The student's teacher uid (null when not linked), live. */
-export function subscribeLinkedTeacher(studentUid: string, onTeacher: (teacherUid: string | null) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeLinkedTeacher(
+  studentUid: string,
+  onTeacher: (teacherUid: string | null) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     doc(db, paths.link(studentUid)),
     (snap: DocumentSnapshot) => {
@@ -35,7 +39,11 @@ export async function teacherName(teacherUid: string): Promise<string> {
 }
 
 /** The student's own `lessonsRemaining` (0 when missing), live. */
-export function subscribeCredits(studentUid: string, onBalance: (n: number) => void, onError: (e: unknown) => void): Unsubscribe {
+export function subscribeCredits(
+  studentUid: string,
+  onBalance: (n: number) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     doc(db, paths.user(studentUid)),
     (snap: DocumentSnapshot) => {

@@ -2,8 +2,20 @@
 // saves and deletes. An edit never rewrites `createdAt`.
 
 import {
-  addDoc, collection, deleteDoc, doc, limit as limitTo, onSnapshot, orderBy, query, serverTimestamp, Timestamp, updateDoc, where,
-  type QuerySnapshot, type Unsubscribe,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  limit as limitTo,
+  onSnapshot,
+  orderBy,
+  query,
+  serverTimestamp,
+  Timestamp,
+  updateDoc,
+  where,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import { paths } from "@/data/defaults";
@@ -27,7 +39,11 @@ export function listenNews(
   onItems: (items: NewsEntry[]) => void,
   onError: (e: unknown) => void,
 ): Unsubscribe {
-  const constraints = [where("authorUid", "==", authorUid), orderBy("itemDate", "desc"), ...(max ? [limitTo(max)] : [])];
+  const constraints = [
+    where("authorUid", "==", authorUid),
+    orderBy("itemDate", "desc"),
+    ...(max ? [limitTo(max)] : []),
+  ];
   return onSnapshot(
     query(collection(db, paths.newsItems), ...constraints),
     (snap: QuerySnapshot) => onItems(snap.docs.map((d) => entryOf(d.id, d.data() as Record<string, unknown>))),

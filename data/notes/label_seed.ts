@@ -13,7 +13,10 @@ export function defaultLabelId(name: string): string {
   return "default-" + name.toLowerCase().replace(/[^a-z0-9]+/g, "-");
 }
 
-export const DEFAULT_LABELS: readonly DefaultLabel[] = DEFAULT_NOTE_LABELS.map((name) => ({ id: defaultLabelId(name), name }));
+export const DEFAULT_LABELS: readonly DefaultLabel[] = DEFAULT_NOTE_LABELS.map((name) => ({
+  id: defaultLabelId(name),
+  name,
+}));
 
 /** Whether a snapshot of the label list calls for the seed: only an empty list from the server does. */
 export function shouldSeed(labelCount: number, fromCache = false): boolean {

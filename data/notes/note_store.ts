@@ -2,8 +2,21 @@
 // screen and the teacher's Student Notes screen. A query of the notes returns only what the caller may read:
 // the server leaves every other author's private notes out of results and live results.
 import {
-  Timestamp, addDoc, collection, deleteDoc, doc, getCountFromServer, onSnapshot, orderBy, query, runTransaction,
-  serverTimestamp, updateDoc, type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
+  Timestamp,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  getCountFromServer,
+  onSnapshot,
+  orderBy,
+  query,
+  runTransaction,
+  serverTimestamp,
+  updateDoc,
+  type DocumentSnapshot,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "../backend/db";
 import { labelsToCreate, shouldSeed, DEFAULT_LABELS } from "./label_seed";
@@ -14,7 +27,11 @@ const noteRef = (studentUid: string, noteId: string) => doc(db, "users", student
 const labelsOf = (studentUid: string) => collection(db, "users", studentUid, "noteLabels");
 
 /** The notebook's listed notes (goal notes dropped), most recently updated first, live. */
-export function subscribeNotes(studentUid: string, onList: (notes: NoteItem[]) => void, onError: (error: unknown) => void): Unsubscribe {
+export function subscribeNotes(
+  studentUid: string,
+  onList: (notes: NoteItem[]) => void,
+  onError: (error: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     query(notesOf(studentUid), orderBy("updatedAt", "desc")),
     (snap: QuerySnapshot) =>
@@ -75,7 +92,13 @@ export interface NoteAuthor {
 }
 
 /** The fields every save writes; `isStarred` only when given (the teacher's screen never writes it). */
-function savedFields(studentUid: string, author: NoteAuthor, v: NoteFormValues, isArchived: boolean, isStarred?: boolean) {
+function savedFields(
+  studentUid: string,
+  author: NoteAuthor,
+  v: NoteFormValues,
+  isArchived: boolean,
+  isStarred?: boolean,
+) {
   const typed = typeFields(v);
   if ("date" in typed) typed.date = v.date ? Timestamp.fromDate(v.date) : null;
   return {
@@ -94,14 +117,27 @@ function savedFields(studentUid: string, author: NoteAuthor, v: NoteFormValues, 
   };
 }
 
-export async function addNote(studentUid: string, author: NoteAuthor, v: NoteFormValues, isStarred?: boolean): Promise<string> {
-  const ref = await addDoc(notesOf(studentUid), { ...savedFields(studentUid, author, v, false, isStarred), createdAt: serverTimestamp() });
+export async function addNote(
+  studentUid: string,
+  author: NoteAuthor,
+  v: NoteFormValues,
+  isStarred?: boolean,
+): Promise<string> {
+  const ref = await addDoc(notesOf(studentUid), {
+    ...savedFields(studentUid, author, v, false, isStarred),
+    createdAt: serverTimestamp(),
+  });
   return ref.id;
 }
 
 /** Saves an edit (a partial update: `createdAt` stays). */
 export async function updateNote(
-  studentUid: string, noteId: string, author: NoteAuthor, v: NoteFormValues, isArchived: boolean, isStarred?: boolean,
+  studentUid: string,
+  noteId: string,
+  author: NoteAuthor,
+  v: NoteFormValues,
+  isArchived: boolean,
+  isStarred?: boolean,
 ): Promise<void> {
   await updateDoc(noteRef(studentUid, noteId), savedFields(studentUid, author, v, isArchived, isStarred));
 }
@@ -128,7 +164,11 @@ export async function deleteLabel(studentUid: string, labelId: string): Promise<
 }
 
 /** Writes one view preference of `uid`'s profile by field path. */
-export async function saveNotesPreference(uid: string, key: "notesViewMode" | "notesShowFavoritesOnly", value: string | boolean): Promise<void> {
+export async function saveNotesPreference(
+  uid: string,
+  key: "notesViewMode" | "notesShowFavoritesOnly",
+  value: string | boolean,
+): Promise<void> {
   await updateDoc(doc(db, "users", uid), { [`preferences.${key}`]: value });
 }
 

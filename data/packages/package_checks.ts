@@ -10,9 +10,17 @@ export interface PackageForm {
   costPerLesson: string;
 }
 
-export const NEW_PACKAGE_FORM: PackageForm = { packageName: "", category: "", lessonDuration: "60", lessonsPerMonth: "4", costPerLesson: "" };
+export const NEW_PACKAGE_FORM: PackageForm = {
+  packageName: "",
+  category: "",
+  lessonDuration: "60",
+  lessonsPerMonth: "4",
+  costPerLesson: "",
+};
 
-export function packageFormOf(p: Pick<LessonPackage, "packageName" | "category" | "lessonDuration" | "lessonsPerMonth" | "costPerLesson">): PackageForm {
+export function packageFormOf(
+  p: Pick<LessonPackage, "packageName" | "category" | "lessonDuration" | "lessonsPerMonth" | "costPerLesson">,
+): PackageForm {
   return {
     packageName: p.packageName ?? "",
     category: p.category ?? "",
@@ -35,15 +43,24 @@ export type PackageCheck = { ok: true; values: PackageValues } | { ok: false; me
 /** Duration and lessons are read as whole numbers, the cost as a decimal (empty is 0); checked in that order. */
 export function checkPackageForm(form: PackageForm): PackageCheck {
   const duration = parseInt(form.lessonDuration, 10);
-  if (!Number.isFinite(duration) || duration <= 0) return { ok: false, message: "Lesson duration must be a positive number." };
+  if (!Number.isFinite(duration) || duration <= 0)
+    return { ok: false, message: "Lesson duration must be a positive number." };
   const lessons = parseInt(form.lessonsPerMonth, 10);
-  if (!Number.isFinite(lessons) || lessons <= 0) return { ok: false, message: "Lessons per month must be a positive number." };
+  if (!Number.isFinite(lessons) || lessons <= 0)
+    return { ok: false, message: "Lessons per month must be a positive number." };
   const costText = form.costPerLesson.trim();
   const cost = costText === "" ? 0 : parseFloat(costText);
-  if (!Number.isFinite(cost) || cost < 0) return { ok: false, message: "Cost per lesson must be a non-negative number." };
+  if (!Number.isFinite(cost) || cost < 0)
+    return { ok: false, message: "Cost per lesson must be a non-negative number." };
   return {
     ok: true,
-    values: { packageName: form.packageName, category: form.category, lessonDuration: duration, lessonsPerMonth: lessons, costPerLesson: cost },
+    values: {
+      packageName: form.packageName,
+      category: form.category,
+      lessonDuration: duration,
+      lessonsPerMonth: lessons,
+      costPerLesson: cost,
+    },
   };
 }
 
@@ -54,7 +71,9 @@ export function formatCost(cost: unknown): string {
 }
 
 /** A template as the "Assign a Package" choice lists it. */
-export function packageChoiceLabel(p: Pick<LessonPackage, "packageName" | "lessonsPerMonth" | "lessonDuration">): string {
+export function packageChoiceLabel(
+  p: Pick<LessonPackage, "packageName" | "lessonsPerMonth" | "lessonDuration">,
+): string {
   return `${p.packageName} (${p.lessonsPerMonth} credits/mo, ${p.lessonDuration}min)`;
 }
 

@@ -1,7 +1,17 @@
 // Lesson package templates (`lessonPackages`) and the package assigned to a student.
 
 import {
-  addDoc, collection, deleteDoc, doc, onSnapshot, orderBy, query, serverTimestamp, Timestamp, updateDoc, where,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  onSnapshot,
+  orderBy,
+  query,
+  serverTimestamp,
+  Timestamp,
+  updateDoc,
+  where,
   type QuerySnapshot,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";

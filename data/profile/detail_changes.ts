@@ -14,7 +14,10 @@ export interface DetailsForm {
   favouriteColour: string;
 }
 
-type StoredDetails = Pick<SessionProfile, "firstName" | "lastName" | "birthday" | "favouriteArtists" | "favouriteSongs" | "favouriteColour" | "displayName">;
+type StoredDetails = Pick<
+  SessionProfile,
+  "firstName" | "lastName" | "birthday" | "favouriteArtists" | "favouriteSongs" | "favouriteColour" | "displayName"
+>;
 
 const TEXT_FIELDS = [
   { key: "firstName", label: "First Name" },
@@ -49,8 +52,12 @@ export function detailsFormOf(profile: Partial<StoredDetails> | null | undefined
 export function sameDetails(a: DetailsForm, b: DetailsForm): boolean {
   const seconds = (d: Date | null) => (d ? Math.floor(d.getTime() / 1000) : null);
   return (
-    a.firstName === b.firstName && a.lastName === b.lastName && seconds(a.birthday) === seconds(b.birthday) &&
-    a.favouriteArtists === b.favouriteArtists && a.favouriteSongs === b.favouriteSongs && a.favouriteColour === b.favouriteColour
+    a.firstName === b.firstName &&
+    a.lastName === b.lastName &&
+    seconds(a.birthday) === seconds(b.birthday) &&
+    a.favouriteArtists === b.favouriteArtists &&
+    a.favouriteSongs === b.favouriteSongs &&
+    a.favouriteColour === b.favouriteColour
   );
 }
 
@@ -67,7 +74,11 @@ export interface DetailChanges {
  * The changes between a form and the stored profile. `accountDisplayName` is given for the user's own profile:
  * the display name then changes only when it also differs from the account's display name.
  */
-export function collectDetailChanges(form: DetailsForm, stored: Partial<StoredDetails> | null | undefined, accountDisplayName?: string | null): DetailChanges {
+export function collectDetailChanges(
+  form: DetailsForm,
+  stored: Partial<StoredDetails> | null | undefined,
+  accountDisplayName?: string | null,
+): DetailChanges {
   const updates: DetailChanges["updates"] = {};
   const labels: string[] = [];
   for (const { key, label } of TEXT_FIELDS) {
@@ -94,7 +105,8 @@ export function collectDetailChanges(form: DetailsForm, stored: Partial<StoredDe
   }
   const name = `${form.firstName} ${form.lastName}`.trim();
   const own = accountDisplayName !== undefined;
-  const changesName = name !== "" && name !== text(stored?.displayName) && (!own || name !== (accountDisplayName ?? ""));
+  const changesName =
+    name !== "" && name !== text(stored?.displayName) && (!own || name !== (accountDisplayName ?? ""));
   if (changesName) {
     updates.displayName = name;
     labels.push("Display Name");

@@ -30,7 +30,10 @@ export function applyGoalChange(stored: readonly Goal[], change: GoalChange, now
   if (change.kind === "add") {
     let id = String(now.toMillis());
     while (stored.some((g) => g.id === id)) id = String(Number(id) + 1);
-    return [...stored, { id, title: change.title, content: change.content, createdAt: now, updatedAt: now, isArchived: false }];
+    return [
+      ...stored,
+      { id, title: change.title, content: change.content, createdAt: now, updatedAt: now, isArchived: false },
+    ];
   }
   if (!stored.some((g) => g.id === change.id)) return null;
   if (change.kind === "delete") return stored.filter((g) => g.id !== change.id);

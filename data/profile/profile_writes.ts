@@ -21,8 +21,17 @@ export function changeGoal(uid: string, change: GoalChange): Promise<Goal[]> {
 }
 
 /** Writes the whole feature-flag map with the one flag replaced. */
-export async function setFeatureFlag(uid: string, current: FeatureFlags, flag: keyof FeatureFlags, on: boolean): Promise<FeatureFlags> {
-  const next: FeatureFlags = { bookingEnabled: current.bookingEnabled !== false, packagesEnabled: current.packagesEnabled !== false, [flag]: on };
+export async function setFeatureFlag(
+  uid: string,
+  current: FeatureFlags,
+  flag: keyof FeatureFlags,
+  on: boolean,
+): Promise<FeatureFlags> {
+  const next: FeatureFlags = {
+    bookingEnabled: current.bookingEnabled !== false,
+    packagesEnabled: current.packagesEnabled !== false,
+    [flag]: on,
+  };
   await updateDoc(doc(db, "users", uid), "preferences.featureFlags", next);
   return next;
 }

@@ -2,8 +2,22 @@
 // and view preferences). The server decides who may write what; these only carry the writes.
 
 import {
-  addDoc, arrayRemove, arrayUnion, collection, deleteDoc, doc, getCountFromServer, getDoc, onSnapshot, orderBy, query,
-  serverTimestamp, updateDoc, where, type QuerySnapshot, type Unsubscribe,
+  addDoc,
+  arrayRemove,
+  arrayUnion,
+  collection,
+  deleteDoc,
+  doc,
+  getCountFromServer,
+  getDoc,
+  onSnapshot,
+  orderBy,
+  query,
+  serverTimestamp,
+  updateDoc,
+  where,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import { paths } from "@/data/defaults";
@@ -22,15 +36,25 @@ const resources = () => collection(db, paths.resources);
 
 /** Shared approved resources, newest first, live. */
 export function listenSharedResources(next: Listener, fail: Failure): Unsubscribe {
-  const q = query(resources(), where("status", "==", "approved"), where("isArchived", "==", false),
-    where("isPrivate", "==", false), orderBy("submittedAt", "desc"));
+  const q = query(
+    resources(),
+    where("status", "==", "approved"),
+    where("isArchived", "==", false),
+    where("isPrivate", "==", false),
+    orderBy("submittedAt", "desc"),
+  );
   return onSnapshot(q, (snap: QuerySnapshot) => next(items(snap)), fail);
 }
 
 /** The user's own private resources, newest first, live. */
 export function listenOwnPrivateResources(uid: string, next: Listener, fail: Failure): Unsubscribe {
-  const q = query(resources(), where("submittedByUid", "==", uid), where("isPrivate", "==", true),
-    where("isArchived", "==", false), orderBy("submittedAt", "desc"));
+  const q = query(
+    resources(),
+    where("submittedByUid", "==", uid),
+    where("isPrivate", "==", true),
+    where("isArchived", "==", false),
+    orderBy("submittedAt", "desc"),
+  );
   return onSnapshot(q, (snap: QuerySnapshot) => next(items(snap)), fail);
 }
 
@@ -61,8 +85,12 @@ export async function updateResource(id: string, fields: Record<string, unknown>
 
 export async function approveResource(id: string, approver: { uid: string; name: string }): Promise<void> {
   await updateResource(id, {
-    status: "approved", isArchived: false, approvedByUid: approver.uid, approvedByName: approver.name,
-    approvedAt: serverTimestamp(), updatedAt: serverTimestamp(),
+    status: "approved",
+    isArchived: false,
+    approvedByUid: approver.uid,
+    approvedByName: approver.name,
+    approvedAt: serverTimestamp(),
+    updatedAt: serverTimestamp(),
   });
 }
 
@@ -86,13 +114,19 @@ export async function readIsLinked(uid: string): Promise<boolean> {
 }
 
 export async function setFavouriteResource(uid: string, resourceId: string, favourite: boolean): Promise<void> {
-  await updateDoc(doc(db, paths.user(uid)), { favoriteResourceIds: favourite ? arrayUnion(resourceId) : arrayRemove(resourceId) });
+  await updateDoc(doc(db, paths.user(uid)), {
+    favoriteResourceIds: favourite ? arrayUnion(resourceId) : arrayRemove(resourceId),
+  });
 }
 
 export type ResourcePreference = "resourcesViewMode" | "resourcesShowFavoritesOnly" | "showStudentSubmittedResources";
 
 /** Writes one preference by its field path, leaving the others as they are. */
-export async function saveResourcePreference(uid: string, key: ResourcePreference, value: string | boolean): Promise<void> {
+export async function saveResourcePreference(
+  uid: string,
+  key: ResourcePreference,
+  value: string | boolean,
+): Promise<void> {
   await updateDoc(doc(db, paths.user(uid)), `preferences.${key}`, value);
 }
 

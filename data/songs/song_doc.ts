@@ -38,7 +38,9 @@ export function songFromDoc(id: string, data: Record<string, unknown>): SongItem
     notes: text(data.notes),
     lyrics: text(data.lyrics),
     albumArtUrl: text(data.albumArtUrl) || SONG_ART_PLACEHOLDER_URL,
-    associatedResources: Array.isArray(data.associatedResources) ? data.associatedResources.filter((r): r is string => typeof r === "string") : [],
+    associatedResources: Array.isArray(data.associatedResources)
+      ? data.associatedResources.filter((r): r is string => typeof r === "string")
+      : [],
     isStarred: data.isStarred === true,
     createdAt: toDate(data.createdAt),
     updatedAt: toDate(data.updatedAt),

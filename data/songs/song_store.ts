@@ -1,8 +1,19 @@
 // Reads and writes of a student's songs (`users/{uid}/songs`), for the student's and the teacher's screens.
 
 import {
-  addDoc, collection, deleteDoc, doc, getCountFromServer, onSnapshot, orderBy, query, serverTimestamp, updateDoc,
-  type DocumentSnapshot, type QuerySnapshot, type Unsubscribe,
+  addDoc,
+  collection,
+  deleteDoc,
+  doc,
+  getCountFromServer,
+  onSnapshot,
+  orderBy,
+  query,
+  serverTimestamp,
+  updateDoc,
+  type DocumentSnapshot,
+  type QuerySnapshot,
+  type Unsubscribe,
 } from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import type { SongStatus } from "../types";
@@ -12,7 +23,11 @@ const songsOf = (studentUid: string) => collection(db, "users", studentUid, "son
 const songRef = (studentUid: string, songId: string) => doc(db, "users", studentUid, "songs", songId);
 
 /** The student's songs, most recently updated first, live. */
-export function subscribeSongs(studentUid: string, onList: (songs: SongItem[]) => void, onError: (error: unknown) => void): Unsubscribe {
+export function subscribeSongs(
+  studentUid: string,
+  onList: (songs: SongItem[]) => void,
+  onError: (error: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     query(songsOf(studentUid), orderBy("updatedAt", "desc")),
     (snap: QuerySnapshot) => onList(snap.docs.map((d) => songFromDoc(d.id, d.data() as Record<string, unknown>))),
@@ -38,7 +53,12 @@ export async function addSong(studentUid: string, fields: SongFields, isStarred?
 }
 
 /** Saves an edit (a partial update, so `createdAt` stays); `isStarred` is written only when given. */
-export async function updateSong(studentUid: string, songId: string, fields: SongFields, isStarred?: boolean): Promise<void> {
+export async function updateSong(
+  studentUid: string,
+  songId: string,
+  fields: SongFields,
+  isStarred?: boolean,
+): Promise<void> {
   await updateDoc(songRef(studentUid, songId), {
     ...fields,
     albumArtUrl: SONG_ART_PLACEHOLDER_URL,

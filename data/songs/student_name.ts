@@ -5,7 +5,16 @@ export function fallbackStudentName(uid: string): string {
   return `Student ${uid.slice(0, 6)}`;
 }
 
-export function pickStudentName(uid: string, link: Record<string, unknown> | null, profile: Record<string, unknown> | null): string {
+export function pickStudentName(
+  uid: string,
+  link: Record<string, unknown> | null,
+  profile: Record<string, unknown> | null,
+): string {
   const nonEmpty = (v: unknown) => (typeof v === "string" && v.trim() ? v : null);
-  return nonEmpty(link?.studentName) ?? nonEmpty(profile?.displayName) ?? nonEmpty(profile?.email) ?? fallbackStudentName(uid);
+  return (
+    nonEmpty(link?.studentName) ??
+    nonEmpty(profile?.displayName) ??
+    nonEmpty(profile?.email) ??
+    fallbackStudentName(uid)
+  );
 }

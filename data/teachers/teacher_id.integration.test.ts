@@ -44,7 +44,11 @@ describe.skipIf(backendMissing)("Teacher IDs against the real server", () => {
   it("a taken ID is refused and replaced; a teacher keeps the first ID made", async () => {
     const first = await teacherUi("Tess");
     await expect(first.ids.createTeacherId(first.teacher, () => "UVO-TCHR-TAKEN01")).resolves.toBe("UVO-TCHR-TAKEN01");
-    expect(await first.read()).toMatchObject({ teacherId: "UVO-TCHR-TAKEN01", name: "Tess", email: first.teacher.email });
+    expect(await first.read()).toMatchObject({
+      teacherId: "UVO-TCHR-TAKEN01",
+      name: "Tess",
+      email: first.teacher.email,
+    });
 
     const second = await teacherUi("Theo");
     const draws = ["UVO-TCHR-TAKEN01", "UVO-TCHR-TAKEN01", "UVO-TCHR-FRESH02"];

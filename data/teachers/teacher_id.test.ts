@@ -17,7 +17,11 @@ describe("Teacher ID", () => {
   it.each([
     { name: "digits", source: bytes(0, 1, 2, 3, 4, 5, 6), id: "UVO-TCHR-0123456" },
     { name: "letters, wrapping at 36", source: bytes(10, 35, 36, 71, 72, 251, 11), id: "UVO-TCHR-AZ0Z0ZB" },
-    { name: "bytes from 252 are drawn again", source: bytes(252, 255, 1, 253, 2, 3, 4, 5, 6, 7), id: "UVO-TCHR-1234567" },
+    {
+      name: "bytes from 252 are drawn again",
+      source: bytes(252, 255, 1, 253, 2, 3, 4, 5, 6, 7),
+      id: "UVO-TCHR-1234567",
+    },
   ])("$name", ({ source, id }) => {
     expect(newTeacherId(source)).toBe(id);
   });

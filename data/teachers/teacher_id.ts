@@ -1,7 +1,14 @@
 // The teacher's shareable Teacher ID: "UVO-TCHR-" and seven characters drawn from a cryptographic source.
 // The server refuses an ID another teacher holds; a refused ID is replaced by a fresh one and tried again.
 
-import { doc, onSnapshot, serverTimestamp, setDoc, type DocumentSnapshot, type Unsubscribe } from "@/backend/sdk/firestore";
+import {
+  doc,
+  onSnapshot,
+  serverTimestamp,
+  setDoc,
+  type DocumentSnapshot,
+  type Unsubscribe,
+} from "@/backend/sdk/firestore";
 import { db } from "@/data/backend/db";
 import { paths, TEACHER_ID_PREFIX } from "@/data/defaults";
 
@@ -32,7 +39,11 @@ export interface TeacherEntry {
 }
 
 /** The teacher's own `teachers` entry, live. */
-export function listenTeacherEntry(uid: string, onEntry: (entry: TeacherEntry) => void, onError: (e: unknown) => void): Unsubscribe {
+export function listenTeacherEntry(
+  uid: string,
+  onEntry: (entry: TeacherEntry) => void,
+  onError: (e: unknown) => void,
+): Unsubscribe {
   return onSnapshot(
     doc(db, paths.teacher(uid)),
     (snap: DocumentSnapshot) => {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <optional>
 
-
 namespace uvo::shell {
 
 namespace {

@@ -116,11 +116,16 @@ TEST(AssetTable, ACorruptEntryIsAnErrorNotACrash) {
 
 TEST(ContentType, ComesFromTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/index.html", "text/html; charset=utf-8"}, {"/a/index.txt", "text/x-component"},
-      {"/x.JS", "text/javascript; charset=utf-8"},   {"/i/icon.svg", "image/svg+xml"},
-      {"/f.woff2", "font/woff2"},                    {"/sw.js", "text/javascript; charset=utf-8"},
-      {"/favicon.ico", "image/x-icon"},              {"/data.json", "application/json"},
-      {"/no-extension", "application/octet-stream"}, {"/dir.d/file", "application/octet-stream"},
+      {"/a/index.html", "text/html; charset=utf-8"},
+      {"/a/index.txt", "text/x-component"},
+      {"/x.JS", "text/javascript; charset=utf-8"},
+      {"/i/icon.svg", "image/svg+xml"},
+      {"/f.woff2", "font/woff2"},
+      {"/sw.js", "text/javascript; charset=utf-8"},
+      {"/favicon.ico", "image/x-icon"},
+      {"/data.json", "application/json"},
+      {"/no-extension", "application/octet-stream"},
+      {"/dir.d/file", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
 }

@@ -22,12 +22,12 @@ inline CommandHandler unsupported_handler() {
 inline json::value to_json(const PhysicalSize& s) { return json::object{{"width", s.width}, {"height", s.height}}; }
 inline json::value to_json(const PhysicalPosition& p) { return json::object{{"x", p.x}, {"y", p.y}}; }
 inline json::value to_json(const MonitorInfo& m) {
-  return json::object{{"name", m.name},
-                      {"size", to_json(m.size)},
-                      {"position", to_json(m.position)},
-                      {"workArea", json::object{{"position", to_json(m.work_area_position)},
-                                                {"size", to_json(m.work_area_size)}}},
-                      {"scaleFactor", m.scale_factor}};
+  return json::object{
+      {"name", m.name},
+      {"size", to_json(m.size)},
+      {"position", to_json(m.position)},
+      {"workArea", json::object{{"position", to_json(m.work_area_position)}, {"size", to_json(m.work_area_size)}}},
+      {"scaleFactor", m.scale_factor}};
 }
 
 }  // namespace uvo::shell

@@ -29,18 +29,14 @@ Result<std::uint32_t> u32_arg(const json::object& args, std::string_view key) {
 void register_app(ServiceHost& host) {
   auto& ctx = host.context;
   auto& r = host.router;
-  r.add("plugin:app|version", sync_handler([&ctx](const Invocation&) -> CommandResult {
-          return json::value(ctx.package_version);
-        }));
-  r.add("plugin:app|name", sync_handler([&ctx](const Invocation&) -> CommandResult {
-          return json::value(ctx.package_name);
-        }));
-  r.add("plugin:app|identifier", sync_handler([&ctx](const Invocation&) -> CommandResult {
-          return json::value(ctx.config.identifier);
-        }));
-  r.add("plugin:app|shell_version", sync_handler([](const Invocation&) -> CommandResult {
-          return json::value(kShellFrameworkVersion);
-        }));
+  r.add("plugin:app|version",
+        sync_handler([&ctx](const Invocation&) -> CommandResult { return json::value(ctx.package_version); }));
+  r.add("plugin:app|name",
+        sync_handler([&ctx](const Invocation&) -> CommandResult { return json::value(ctx.package_name); }));
+  r.add("plugin:app|identifier",
+        sync_handler([&ctx](const Invocation&) -> CommandResult { return json::value(ctx.config.identifier); }));
+  r.add("plugin:app|shell_version",
+        sync_handler([](const Invocation&) -> CommandResult { return json::value(kShellFrameworkVersion); }));
   // This build records no package kind.
   r.add("plugin:app|bundle_type", sync_handler([](const Invocation&) -> CommandResult { return json::value(); }));
   // The shell shows exactly one window and cannot open more.

@@ -9,7 +9,8 @@ namespace {
 Result<std::vector<std::string>> strings_arg(const json::object& args, std::string_view key) {
   using R = Result<std::vector<std::string>>;
   const auto* v = args.if_contains(key);
-  if (v == nullptr || !v->is_array()) return R::error("invalid args: `" + std::string(key) + "` must be a list of strings");
+  if (v == nullptr || !v->is_array())
+    return R::error("invalid args: `" + std::string(key) + "` must be a list of strings");
   std::vector<std::string> out;
   for (const auto& item : v->get_array()) {
     if (!item.is_string()) return R::error("invalid args: `" + std::string(key) + "` must be a list of strings");

@@ -52,12 +52,10 @@ void register_window_commands(ServiceHost& host) {
         on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult { return to_json(w.inner_size()); }));
   r.add("plugin:window|outer_size",
         on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult { return to_json(w.outer_size()); }));
-  r.add("plugin:window|inner_position", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
-          return to_json(w.inner_position());
-        }));
-  r.add("plugin:window|outer_position", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
-          return to_json(w.outer_position());
-        }));
+  r.add("plugin:window|inner_position",
+        on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult { return to_json(w.inner_position()); }));
+  r.add("plugin:window|outer_position",
+        on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult { return to_json(w.outer_position()); }));
   r.add("plugin:window|scale_factor", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
           return json::value(w.scale_factor());
         }));
@@ -66,8 +64,7 @@ void register_window_commands(ServiceHost& host) {
   r.add("plugin:window|current_monitor", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
           return optional_monitor(w.current_monitor());
         }));
-  r.add("plugin:window|internal_toggle_maximize",
-        on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
+  r.add("plugin:window|internal_toggle_maximize", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
           auto f = w.flags();
           if (f.resizable && f.maximizable) w.toggle_maximize();
           return json::value();
@@ -85,9 +82,8 @@ void register_window_commands(ServiceHost& host) {
           for (const auto& m : p.monitors()) out.push_back(to_json(m));
           return json::value(std::move(out));
         }));
-  r.add("plugin:window|primary_monitor", sync_handler([&p](const Invocation&) -> CommandResult {
-          return optional_monitor(p.primary_monitor());
-        }));
+  r.add("plugin:window|primary_monitor",
+        sync_handler([&p](const Invocation&) -> CommandResult { return optional_monitor(p.primary_monitor()); }));
   r.add("plugin:window|monitor_from_point", sync_handler([&p](const Invocation& inv) -> CommandResult {
           const auto* x = inv.args.if_contains("x");
           const auto* y = inv.args.if_contains("y");
@@ -96,18 +92,16 @@ void register_window_commands(ServiceHost& host) {
           }
           return optional_monitor(p.monitor_from_point(x->to_number<double>(), y->to_number<double>()));
         }));
-  r.add("plugin:window|cursor_position", sync_handler([&p](const Invocation&) -> CommandResult {
-          return to_json(p.cursor_position());
-        }));
+  r.add("plugin:window|cursor_position",
+        sync_handler([&p](const Invocation&) -> CommandResult { return to_json(p.cursor_position()); }));
 
   r.add("plugin:webview|get_all_webviews", sync_handler([&p](const Invocation&) -> CommandResult {
           json::array out;
           for (const auto& l : p.window_labels()) out.push_back(json::object{{"windowLabel", l}, {"label", l}});
           return json::value(std::move(out));
         }));
-  r.add("plugin:webview|webview_size", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
-          return to_json(w.webview_size());
-        }));
+  r.add("plugin:webview|webview_size",
+        on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult { return to_json(w.webview_size()); }));
   r.add("plugin:webview|webview_position", on_window(p, [](NativeWindow& w, const Invocation&) -> CommandResult {
           return to_json(w.webview_position());
         }));

@@ -96,7 +96,10 @@ Result<std::string> resolve_directory(int directory, const std::string& identifi
     case 16: base = cache + "/" + identifier; break;
     case 17: base = data + "/" + identifier + "/logs"; break;
     case 18: base = from_glib(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP)); break;
-    case 19: base = from_glib(g_getenv("XDG_BIN_HOME")); if (base.empty()) base = from_glib(g_get_home_dir()) + "/.local/bin"; break;
+    case 19:
+      base = from_glib(g_getenv("XDG_BIN_HOME"));
+      if (base.empty()) base = from_glib(g_get_home_dir()) + "/.local/bin";
+      break;
     case 20: base = data + "/fonts"; break;
     case 21: base = from_glib(g_get_home_dir()); break;
     case 22: base = from_glib(g_get_user_runtime_dir()); break;

@@ -16,9 +16,8 @@ TEST(PermissionSet, GrantsExactlyTheDefaultCommandsPerGroup) {
     per_group[command.substr(7, command.find('|') - 7)]++;
   }
   const std::map<std::string, int> expected = {
-      {"app", 8},      {"event", 4},   {"image", 5},   {"menu", 22},       {"path", 8},
-      {"resources", 1}, {"tray", 12},  {"webview", 4}, {"window", 28},     {"deep-link", 1},
-      {"opener", 2},   {"process", 2}, {"updater", 4},
+      {"app", 8},     {"event", 4},   {"image", 5},     {"menu", 22},  {"path", 8},    {"resources", 1}, {"tray", 12},
+      {"webview", 4}, {"window", 28}, {"deep-link", 1}, {"opener", 2}, {"process", 2}, {"updater", 4},
   };
   EXPECT_EQ(per_group, expected);
 }

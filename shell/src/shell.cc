@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-
 extern const char kBridgeScript[];
 
 namespace uvo::shell {
@@ -43,12 +42,14 @@ std::vector<std::string> ShellBuilder::service_names() const {
 }
 
 Result<std::unique_ptr<Application>> ShellBuilder::build(AppContext context,
-                                                        std::unique_ptr<PlatformRuntime> platform) {
+                                                         std::unique_ptr<PlatformRuntime> platform) {
   using R = Result<std::unique_ptr<Application>>;
   std::unique_ptr<Application> app(new Application(std::move(context), std::move(platform), random_token()));
-  ServiceHost host{app->context_, app->router_, *app->platform_, app->events_, app->resources_,
-                   [a = app.get()](std::uint32_t id, const json::value& payload) { a->deliver(id, payload); },
-                   app->init_scripts_};
+  ServiceHost host{
+      app->context_,     app->router_,
+      *app->platform_,   app->events_,
+      app->resources_,   [a = app.get()](std::uint32_t id, const json::value& payload) { a->deliver(id, payload); },
+      app->init_scripts_};
   register_core_commands(host);
   for (auto& service : services_) {
     auto st = service->initialize(host);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -62,7 +62,6 @@ class DesktopProgram : public ::testing::Test {
   static inline std::unique_ptr<VirtualDisplay> display_;
   static inline std::unique_ptr<WebDriverSession> session_;
 };
-
 
 // The X window of the program, found by its exact title.
 std::string program_window(const std::string& display) {
@@ -123,7 +122,8 @@ TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
                     json::object{{"width", 500}, {"height", 400}});
   ASSERT_TRUE(eventually([&] {
     auto r = session_->invoke("plugin:window|inner_size");
-    return r["ok"].as_bool() && r["value"].at("width") == json::value(900) && r["value"].at("height") == json::value(640);
+    return r["ok"].as_bool() && r["value"].at("width") == json::value(900) &&
+           r["value"].at("height") == json::value(640);
   })) << json::serialize(session_->invoke("plugin:window|inner_size"));
   session_->command("POST", "/session/" + session_->session_id() + "/window/rect",
                     json::object{{"width", 1200}, {"height", 820}});
@@ -183,9 +183,7 @@ TEST_F(DesktopProgram, ClientSideNavigationKeepsThePageAlive) {
   const std::string target = "/auth/login/";
   ASSERT_NE(start, "uvo://localhost" + target);
   session_->execute("window.__navigationMarker = 'still-here';");
-  ASSERT_TRUE(eventually([] {
-    return session_->execute("return !!(window.next && window.next.router)").as_bool();
-  }));
+  ASSERT_TRUE(eventually([] { return session_->execute("return !!(window.next && window.next.router)").as_bool(); }));
   session_->execute("window.next.router.push(arguments[0]);", json::array{json::value(target)});
   ASSERT_TRUE(eventually([&] { return session_->url() == "uvo://localhost" + target; })) << session_->url();
   auto state = session_->execute(
@@ -274,7 +272,8 @@ TEST_F(DesktopProgram, RefusedCommandsRejectAndLeaveTheWindowAlone) {
   for (const auto& [command, args] : refused) {
     auto r = session_->invoke(command, json::parse(args));
     ASSERT_FALSE(r["ok"].as_bool()) << command;
-    EXPECT_NE(std::string(r["error"].as_string()).find("not allowed"), std::string::npos) << command << ": " << r["error"];
+    EXPECT_NE(std::string(r["error"].as_string()).find("not allowed"), std::string::npos)
+        << command << ": " << r["error"];
   }
   std::string window = program_window(display_->name());
   ASSERT_FALSE(window.empty()) << "the window is gone";
@@ -369,7 +368,8 @@ TEST_F(DesktopProgram, OutwardLinksGoToTheDefaultHandler) {
         "let prevented = null;"
         // Runs after the shell's listener (registered before any page script): notes its decision and
         // keeps the test page from navigating.
-        "window.addEventListener('click', (e) => { prevented = e.defaultPrevented; e.preventDefault(); }, {once: true});"
+        "window.addEventListener('click', (e) => { prevented = e.defaultPrevented; e.preventDefault(); }, {once: "
+        "true});"
         "span.dispatchEvent(event); a.remove();"
         "return {prevented};",
         json::array{json::value(c.target), json::value(c.href), json::value(c.init), json::value(c.cancelled_by_page)});
@@ -409,7 +409,9 @@ TEST_F(DesktopProgram, MalformedAndOversizedMessagesGetAnErrorReply) {
   for (const auto& c : cases) {
     auto r = session_->execute_async(
         "const done = arguments[arguments.length - 1];"
-        "window.webkit.messageHandlers.uvo.postMessage(" + c.script + ").then("
+        "window.webkit.messageHandlers.uvo.postMessage(" +
+        c.script +
+        ").then("
         "(raw) => done(JSON.parse(raw)), (e) => done({ok: false, error: 'rejected: ' + e}));");
     ASSERT_FALSE(r.at("ok").as_bool()) << c.name;
     EXPECT_NE(std::string(r.at("error").as_string()).find(c.error_part), std::string::npos)
@@ -539,14 +541,16 @@ TEST_F(DesktopProgram, AFileDroppedOnTheWindowLeavesTheAppInPlace) {
       "window.addEventListener('drop', () => { window.__drags.drops++; }, true);"
       "window.__takeDrops = (on) => {"
       "  const over = (e) => { e.preventDefault(); };"
-      "  const drop = (e) => { e.preventDefault(); window.__drags.dropped.push(Array.from(e.dataTransfer.types).join(',')); };"
+      "  const drop = (e) => { e.preventDefault(); "
+      "window.__drags.dropped.push(Array.from(e.dataTransfer.types).join(',')); };"
       "  if (on) { window.addEventListener('dragover', over); window.addEventListener('drop', drop); }"
       "};");
   auto drag = [&](const std::string& name) {
     Child source = Child::spawn({UVO_DRAG_SOURCE_BINARY, uri}, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}},
                                 (root_ / (name + ".out")).string(), "/dev/null");
     ASSERT_TRUE(eventually([&] {
-      return !run_capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^uvo-drag-source$' 2>/dev/null").empty();
+      return !run_capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^uvo-drag-source$' 2>/dev/null")
+                  .empty();
     })) << name;
     // Press on the source, move across in steps (past the drag threshold, then over the web view, where small
     // moves over one element give the page its dragover events), release.
@@ -566,7 +570,8 @@ TEST_F(DesktopProgram, AFileDroppedOnTheWindowLeavesTheAppInPlace) {
     } catch (const std::runtime_error&) {
       return false;
     }
-  })) << "the drag never reached the web view (or the page was replaced: " << session_->url() << ")";
+  })) << "the drag never reached the web view (or the page was replaced: "
+      << session_->url() << ")";
 
   // A screen that asks for files gets the drop; by then the first drop's load, had it been allowed, had run.
   session_->execute("window.__takeDrops(true);");
@@ -577,8 +582,8 @@ TEST_F(DesktopProgram, AFileDroppedOnTheWindowLeavesTheAppInPlace) {
     } catch (const std::runtime_error&) {
       return false;
     }
-  })) << "the page's handler did not get the drop; page: " << session_->url() << " "
-         << json::serialize(session_->execute("return window.__drags || null"));
+  })) << "the page's handler did not get the drop; page: "
+      << session_->url() << " " << json::serialize(session_->execute("return window.__drags || null"));
   // The screen's handler was given the dragged data.
   EXPECT_NE(std::string(session_->execute("return window.__drags.dropped[0]").as_string()), "");
   EXPECT_TRUE(same_document(*session_, mark)) << "the dropped file replaced the app: " << session_->url();
@@ -595,8 +600,10 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
       "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
       "f.src = 'data:text/html,<p>framed</p>'; document.body.appendChild(f);");
   ASSERT_TRUE(eventually([] {
-    return session_->execute("const f = document.getElementById('uvo-test-frame');"
-                             "return !!f && !!f.contentWindow && f.contentWindow.length === 0;")
+    return session_
+        ->execute(
+            "const f = document.getElementById('uvo-test-frame');"
+            "return !!f && !!f.contentWindow && f.contentWindow.length === 0;")
         .as_bool();
   }));
   auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
@@ -608,8 +615,10 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
       "const bridge = typeof window.__UVO_INTERNALS__;"
       "const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.uvo;"
       "if (!handler) { done({bridge, reply: null}); return; }"
-      "handler.postMessage(JSON.stringify({cmd: 'plugin:opener|open_url', payload: {url: 'https://uvostudio.com/framed'}}))"
-      ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: String(e)}}));");
+      "handler.postMessage(JSON.stringify({cmd: 'plugin:opener|open_url', payload: {url: "
+      "'https://uvostudio.com/framed'}}))"
+      ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: "
+      "String(e)}}));");
   session_->command("POST", "/session/" + session_->session_id() + "/frame/parent", json::object());
   session_->execute("document.getElementById('uvo-test-frame').remove();");
   EXPECT_EQ(framed.at("bridge"), json::value("undefined")) << json::serialize(framed);
@@ -649,9 +658,13 @@ TEST(DesktopStartup, FailuresBeforeTheWindowEndWithStatus101AndOneLine) {
   };
   const std::vector<Case> cases = {
       // No display at all: the context failure must stop the program before it would need one.
-      {"context constructor fails", UVO_FAILING_CONTEXT_BINARY, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+      {"context constructor fails",
+       UVO_FAILING_CONTEXT_BINARY,
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
        {"generated context panicked during creation", "the compiled-in configuration is invalid"}},
-      {"no display to build the application on", kProgram, {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", ""}},
+      {"no display to build the application on",
+       kProgram,
+       {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", ""}},
        {"error while running application", "cannot open the display"}},
   };
   for (const auto& c : cases) {
@@ -662,7 +675,8 @@ TEST(DesktopStartup, FailuresBeforeTheWindowEndWithStatus101AndOneLine) {
     EXPECT_EQ(*status, 101) << c.name;
     auto lines = lines_of(read_text(err.string()));
     ASSERT_EQ(lines.size(), 1u) << c.name << ": " << read_text(err.string());
-    for (const auto& part : c.line_parts) EXPECT_NE(lines[0].find(part), std::string::npos) << c.name << ": " << lines[0];
+    for (const auto& part : c.line_parts)
+      EXPECT_NE(lines[0].find(part), std::string::npos) << c.name << ": " << lines[0];
     fs::remove(err);
   }
 }

@@ -135,9 +135,9 @@ VirtualDisplay VirtualDisplay::start() {
   std::string fd_arg = std::to_string(fds[1]);
   // -noreset: by default the server resets when its last client leaves and refuses connections meanwhile,
   // so a program started right after another one ended could fail with "cannot open the display".
-  d.server_ = Child::spawn(
-      {"Xvfb", "-displayfd", fd_arg, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, {},
-      "/dev/null", "/dev/null");
+  d.server_ =
+      Child::spawn({"Xvfb", "-displayfd", fd_arg, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"}, {},
+                   "/dev/null", "/dev/null");
   close(fds[1]);
   std::string number;
   char c;
@@ -228,15 +228,14 @@ std::pair<long, std::string> http(const std::string& method, const std::string& 
 WebDriverSession::WebDriverSession(const std::string& binary, const std::map<std::string, std::string>& env) {
   port_ = free_port();
   driver_ = Child::spawn({"WebKitWebDriver", "--port=" + std::to_string(port_)}, env, "/dev/null", "/dev/null");
-  open_session(json::object{
-      {"webkitgtk:browserOptions", json::object{{"binary", binary}, {"args", json::array()}}}});
+  open_session(json::object{{"webkitgtk:browserOptions", json::object{{"binary", binary}, {"args", json::array()}}}});
 }
 
 WebDriverSession::WebDriverSession(int inspector_port) {
   port_ = free_port();
-  driver_ = Child::spawn({"WebKitWebDriver", "--port=" + std::to_string(port_),
-                          "--target=127.0.0.1:" + std::to_string(inspector_port)},
-                         {}, "/dev/null", "/dev/null");
+  driver_ = Child::spawn(
+      {"WebKitWebDriver", "--port=" + std::to_string(port_), "--target=127.0.0.1:" + std::to_string(inspector_port)},
+      {}, "/dev/null", "/dev/null");
   open_session(json::object());
 }
 
@@ -296,17 +295,15 @@ json::object WebDriverSession::invoke(const std::string& cmd, const json::value&
   return v.as_object();
 }
 
-std::string WebDriverSession::url() {
-  return std::string(command("GET", "/session/" + session_ + "/url").as_string());
-}
+std::string WebDriverSession::url() { return std::string(command("GET", "/session/" + session_ + "/url").as_string()); }
 
 void WebDriverSession::navigate(const std::string& url) {
   command("POST", "/session/" + session_ + "/url", json::object{{"url", url}});
 }
 
 void WebDriverSession::click(const std::string& css) {
-  auto el = command("POST", "/session/" + session_ + "/element",
-                    json::object{{"using", "css selector"}, {"value", css}});
+  auto el =
+      command("POST", "/session/" + session_ + "/element", json::object{{"using", "css selector"}, {"value", css}});
   std::string id(el.as_object().begin()->value().as_string());
   command("POST", "/session/" + session_ + "/element/" + id + "/click", json::object());
 }

@@ -139,9 +139,10 @@ TEST_F(DesktopLifecycle, RestartStartsTheInstalledProgramAgain) {
     ASSERT_TRUE(eventually([&] {
       std::set<pid_t> helpers = children_of(program.pid());
       bool all_new = !helpers.empty() && std::none_of(helpers.begin(), helpers.end(),
-                                                       [&](pid_t p) { return helpers_before.count(p) != 0; });
+                                                      [&](pid_t p) { return helpers_before.count(p) != 0; });
       return all_new && windows_of(program.pid()).size() == 1;
-    })) << "no new window after plugin:process|restart; stderr: " << read_text((root_ / "stderr.txt").string());
+    })) << "no new window after plugin:process|restart; stderr: "
+        << read_text((root_ / "stderr.txt").string());
   }
   EXPECT_FALSE(program.wait_for(std::chrono::milliseconds(0)).has_value()) << "the program ended instead";
   std::string cmdline = read_text("/proc/" + std::to_string(program.pid()) + "/cmdline");
@@ -170,7 +171,8 @@ TEST_F(DesktopLifecycle, RestartAfterADeepLinkStartHasNoCurrentDeepLink) {
       return !helpers.empty() &&
              std::none_of(helpers.begin(), helpers.end(), [&](pid_t p) { return helpers_before.count(p) != 0; }) &&
              windows_of(program.pid()).size() == 1;
-    })) << "no new window after plugin:process|restart; stderr: " << read_text((root_ / "stderr.txt").string());
+    })) << "no new window after plugin:process|restart; stderr: "
+        << read_text((root_ / "stderr.txt").string());
   }
   // The restarted program's command line keeps the other arguments but not the address (nor its token).
   std::string cmdline = read_text("/proc/" + std::to_string(program.pid()) + "/cmdline");

@@ -21,8 +21,8 @@ class ReleaseServer {
     std::string body;
     Framing framing = Framing::kContentLength;
     std::string content_type = "application/octet-stream";
-    int pieces = 8;             // the body goes out in this many writes
-    int piece_delay_ms = 2;     // pause after each write
+    int pieces = 8;          // the body goes out in this many writes
+    int piece_delay_ms = 2;  // pause after each write
   };
 
   // Listens on a free port of 127.0.0.1.

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "harness.h"
 
@@ -133,8 +133,8 @@ class SingleInstanceDesktop : public ::testing::Test {
 
   // The visible "Uvo Studio" windows on the display, of any process.
   std::vector<std::string> program_windows() {
-    return lines_of(run_capture("DISPLAY=" + display_->name() +
-                                " xdotool search --onlyvisible --name '^Uvo Studio$' 2>/dev/null"));
+    return lines_of(
+        run_capture("DISPLAY=" + display_->name() + " xdotool search --onlyvisible --name '^Uvo Studio$' 2>/dev/null"));
   }
 
   // The rendezvous path the bundle identifier gives.
@@ -186,7 +186,8 @@ TEST_F(SingleInstanceDesktop, LaterLaunchesHandOverEndWithZeroAndBringTheWindowF
     std::vector<std::string> addresses;  // the event's payload; none when empty
   } launches[] = {
       {"no arguments", {}, {}},
-      {"the sign-in answer", {"redovivid://auth-callback#provider=google&id_token=a.b.c&state=1f"},
+      {"the sign-in answer",
+       {"redovivid://auth-callback#provider=google&id_token=a.b.c&state=1f"},
        {"redovivid://auth-callback#provider=google&id_token=a.b.c&state=1f"}},
       {"other arguments only", {"--verbose", "https://uvostudio.com/", "/tmp/file.txt"}, {}},
       {"several addresses among others",
@@ -274,7 +275,7 @@ TEST_F(SingleInstanceDesktop, StaleSocketIsReplaced) {
       << read_text((root_ / "first.err").string());
   // The stale file was replaced by a served socket that only its owner may use.
   EXPECT_TRUE(answers(socket_path())) << "the stale socket was not replaced";
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(::stat(socket_path().c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 0777, 0600u);
 
@@ -335,9 +336,11 @@ TEST_F(SingleInstanceDesktop, EachUsersCopiesMeetInThatUsersOwnFolder) {
     fs::path socket;
   };
   const User users[] = {
-      {"a", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_a.string()}, {"TMPDIR", tmp_c.string()}},
+      {"a",
+       {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_a.string()}, {"TMPDIR", tmp_c.string()}},
        runtime_a / name},
-      {"b", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_b.string()}, {"TMPDIR", tmp_c.string()}},
+      {"b",
+       {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", runtime_b.string()}, {"TMPDIR", tmp_c.string()}},
        runtime_b / name},
       {"c", {{"UVO_RENDEZVOUS_DIR", ""}, {"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp_c.string()}}, private_c / name},
   };
@@ -349,7 +352,7 @@ TEST_F(SingleInstanceDesktop, EachUsersCopiesMeetInThatUsersOwnFolder) {
         << u.name << ": " << read_text((root_ / ("first-" + u.name + ".err")).string());
     ASSERT_TRUE(eventually([&] { return answers(u.socket); })) << u.name << ": no socket at " << u.socket;
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(private_c.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_c / name))) << "a socket in the shared temporary folder";
@@ -371,8 +374,7 @@ TEST_F(SingleInstanceDesktop, WithoutAUsableRendezvousEachCopyRunsOnItsOwn) {
   Child first = launch({});
   ASSERT_TRUE(eventually([&] { return program_windows().size() == 1; }));
   Child second = launch({}, 0, "second");
-  ASSERT_TRUE(eventually([&] { return program_windows().size() == 2; }))
-      << read_text((root_ / "second.err").string());
+  ASSERT_TRUE(eventually([&] { return program_windows().size() == 2; })) << read_text((root_ / "second.err").string());
   EXPECT_FALSE(first.wait_for(std::chrono::milliseconds(0)).has_value());
   EXPECT_FALSE(second.wait_for(std::chrono::milliseconds(0)).has_value());
 }

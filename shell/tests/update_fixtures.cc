@@ -46,7 +46,8 @@ TempFolder::~TempFolder() {
   // Folders a test made read-only must be writable again to be removed.
   for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
@@ -100,9 +101,7 @@ std::string make_tar_gz(const std::vector<TarEntry>& entries) {
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_size(entry.get(), static_cast<la_int64_t>(e.content.size()));
         break;
-      case TarEntry::Kind::kFolder:
-        archive_entry_set_filetype(entry.get(), AE_IFDIR);
-        break;
+      case TarEntry::Kind::kFolder: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
       case TarEntry::Kind::kSymlink:
         archive_entry_set_filetype(entry.get(), AE_IFLNK);
         archive_entry_set_symlink(entry.get(), e.content.c_str());

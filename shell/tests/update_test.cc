@@ -31,7 +31,8 @@ class DesktopUpdate : public ::testing::Test {
   void SetUp() override {
     display_ = std::make_unique<VirtualDisplay>(VirtualDisplay::start());
     // `make install`'s script, staged into the test's folder.
-    std::string cmd = "PREFIX=/usr DESTDIR='" + root_.path() + "/stage' BUILD_DIR='" + fs::path(UVO_STUDIO_BINARY).parent_path().parent_path().string() +
+    std::string cmd = "PREFIX=/usr DESTDIR='" + root_.path() + "/stage' BUILD_DIR='" +
+                      fs::path(UVO_STUDIO_BINARY).parent_path().parent_path().string() +
                       "' '" UVO_REPO_ROOT "/scripts/install.sh' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     program_ = root_.path() + "/stage/usr/lib/uvo-studio/uvo-studio";
@@ -55,14 +56,15 @@ class DesktopUpdate : public ::testing::Test {
   }
 
   Child start(int inspector_port) {
-    std::map<std::string, std::string> env = {{"DISPLAY", display_->name()},
-                                              {"XDG_DATA_HOME", root_.path() + "/data"},
-                                              {"XDG_CACHE_HOME", root_.path() + "/cache"},
-                                              {"WAYLAND_DISPLAY", ""},
-                                              {"UVO_RENDEZVOUS_DIR", root_.path()},
-                                              {"UVO_UPDATER_ENDPOINT", server_.url("/releases/latest.json")},
-                                              {"UVO_UPDATER_PUBKEY", key_.public_key_base64()},
-                                              {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector_port)}};
+    std::map<std::string, std::string> env = {
+        {"DISPLAY", display_->name()},
+        {"XDG_DATA_HOME", root_.path() + "/data"},
+        {"XDG_CACHE_HOME", root_.path() + "/cache"},
+        {"WAYLAND_DISPLAY", ""},
+        {"UVO_RENDEZVOUS_DIR", root_.path()},
+        {"UVO_UPDATER_ENDPOINT", server_.url("/releases/latest.json")},
+        {"UVO_UPDATER_PUBKEY", key_.public_key_base64()},
+        {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:" + std::to_string(inspector_port)}};
     // Started through the command's link, as a desktop launcher does.
     return Child::spawn({root_.path() + "/stage/usr/bin/uvo-studio"}, env, "/dev/null", root_.path() + "/stderr.txt");
   }
@@ -70,7 +72,8 @@ class DesktopUpdate : public ::testing::Test {
   // The banner's text ("" when it is not shown); "" too while the page is not reachable.
   static std::string banner(WebDriverSession& s) {
     try {
-      auto v = s.execute("const b = document.querySelector('[data-testid=desktop-updater]'); return b ? b.textContent : '';");
+      auto v = s.execute(
+          "const b = document.querySelector('[data-testid=desktop-updater]'); return b ? b.textContent : '';");
       return v.is_string() ? std::string(v.as_string()) : "";
     } catch (const std::runtime_error&) {
       return "";
@@ -79,19 +82,21 @@ class DesktopUpdate : public ::testing::Test {
 
   // Clicks the banner's button named `name` with a real pointer click.
   static void click_button(WebDriverSession& s, const std::string& name) {
-    s.execute("document.querySelectorAll('[data-e2e-target]').forEach(e => e.removeAttribute('data-e2e-target'));"
-              "const b = [...document.querySelectorAll('[data-testid=desktop-updater] button')]"
-              "  .find(e => e.textContent === arguments[0] || e.title === arguments[0]);"
-              "b.setAttribute('data-e2e-target', '1');",
-              json::array{json::value(name)});
+    s.execute(
+        "document.querySelectorAll('[data-e2e-target]').forEach(e => e.removeAttribute('data-e2e-target'));"
+        "const b = [...document.querySelectorAll('[data-testid=desktop-updater] button')]"
+        "  .find(e => e.textContent === arguments[0] || e.title === arguments[0]);"
+        "b.setAttribute('data-e2e-target', '1');",
+        json::array{json::value(name)});
     s.click("[data-e2e-target]");
   }
 
   // Moves the page's clock `hours` ahead and gives the window focus, as returning to it later does.
   static void return_after(WebDriverSession& s, double hours) {
-    s.execute("const shift = arguments[0] * 3600000; const now = Date.now;"
-              "Date.now = () => now() + shift; window.dispatchEvent(new Event('focus'));",
-              json::array{json::value(hours)});
+    s.execute(
+        "const shift = arguments[0] * 3600000; const now = Date.now;"
+        "Date.now = () => now() + shift; window.dispatchEvent(new Event('focus'));",
+        json::array{json::value(hours)});
   }
 
   static std::string version_of(WebDriverSession& s) {
@@ -145,31 +150,39 @@ TEST_F(DesktopUpdate, OfferLaterThenUpdateAndRestartAsTheNewVersion) {
     ASSERT_TRUE(eventually([&] { return banner(session).rfind(offer, 0) == 0; }, std::chrono::seconds(30)));
     click_button(session, "Update & restart");
     std::string seen;
-    ASSERT_TRUE(eventually([&] {
-      seen = banner(session);
-      return seen.find("Updating…Downloading ") == 0 && seen.find("%") != std::string::npos;
-    }, std::chrono::seconds(30))) << "last banner text: " << seen;
+    ASSERT_TRUE(eventually(
+        [&] {
+          seen = banner(session);
+          return seen.find("Updating…Downloading ") == 0 && seen.find("%") != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << "last banner text: " << seen;
     EXPECT_NE(seen.find("% — Uvo Studio will restart automatically."), std::string::npos) << seen;
   }
   // The new build takes the installed place, and the same process runs it.
   ASSERT_TRUE(eventually([&] { return read_binary(program_) == read_binary(UVO_STUDIO_NEXT_BINARY); },
                          std::chrono::seconds(120)))
       << "the installed program was not replaced; stderr: " << stderr_text();
-  bool restarted = eventually([&] {
-    try {
-      WebDriverSession again(inspector);
-      bool ready = eventually([&] {
+  bool restarted = eventually(
+      [&] {
         try {
-          return again.execute("return !!window.__UVO_INTERNALS__ && document.readyState === 'complete'").as_bool();
+          WebDriverSession again(inspector);
+          bool ready = eventually(
+              [&] {
+                try {
+                  return again.execute("return !!window.__UVO_INTERNALS__ && document.readyState === 'complete'")
+                      .as_bool();
+                } catch (const std::runtime_error&) {
+                  return false;
+                }
+              },
+              std::chrono::seconds(20));
+          return ready && version_of(again) == "0.3.0";
         } catch (const std::runtime_error&) {
           return false;
         }
-      }, std::chrono::seconds(20));
-      return ready && version_of(again) == "0.3.0";
-    } catch (const std::runtime_error&) {
-      return false;
-    }
-  }, std::chrono::seconds(180));
+      },
+      std::chrono::seconds(180));
   ASSERT_TRUE(restarted) << "stderr: " << stderr_text();
   EXPECT_FALSE(program.wait_for(std::chrono::milliseconds(0)).has_value()) << "the program ended instead";
   EXPECT_EQ(read_binary(program_), read_binary(UVO_STUDIO_NEXT_BINARY)) << "the installed program is the new build";
@@ -192,7 +205,8 @@ TEST_F(DesktopUpdate, BadSignatureShowsUpdateFailedAndTheOldBuildStillStarts) {
         << "stderr: " << stderr_text();
     click_button(session, "Update & restart");
     std::string text;
-    ASSERT_TRUE(eventually([&] { return (text = banner(session)).find("Update failed") == 0; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        eventually([&] { return (text = banner(session)).find("Update failed") == 0; }, std::chrono::seconds(60)))
         << "banner: " << text;
     EXPECT_NE(text.find("signature verification failed"), std::string::npos) << text;
     EXPECT_EQ(read_binary(program_), before);

@@ -113,8 +113,8 @@ int embed_text(const std::string& symbol, const fs::path& file, const fs::path& 
     os << static_cast<int>(static_cast<signed char>(text[i])) << ',';
     if (i % 32 == 31) os << '\n';
   }
-  os << "0};\nextern const unsigned long " << symbol << "Size;\nconst unsigned long " << symbol << "Size = " << text.size()
-     << ";\n";
+  os << "0};\nextern const unsigned long " << symbol << "Size;\nconst unsigned long " << symbol
+     << "Size = " << text.size() << ";\n";
   return write_if_changed(out_path, os.str());
 }
 

@@ -8,7 +8,9 @@ export function CardHeader({ className, ...props }: ComponentProps<"div">) {
   return <div className={cn("flex flex-col space-y-1.5 p-6", className)} {...props} />;
 }
 export function CardTitle({ className, ...props }: ComponentProps<"h3">) {
-  return <h3 className={cn("font-headline text-2xl font-semibold leading-none tracking-tight", className)} {...props} />;
+  return (
+    <h3 className={cn("font-headline text-2xl font-semibold leading-none tracking-tight", className)} {...props} />
+  );
 }
 export function CardDescription({ className, ...props }: ComponentProps<"p">) {
   return <p className={cn("text-sm text-muted-foreground", className)} {...props} />;

@@ -3,7 +3,10 @@ import { cn } from "./cn";
 
 /** The system's own choice list, styled like the inputs; `placeholder` is shown while nothing is chosen. */
 export function NativeSelect({
-  className, placeholder, children, ...props
+  className,
+  placeholder,
+  children,
+  ...props
 }: ComponentProps<"select"> & { placeholder?: string }) {
   return (
     <select

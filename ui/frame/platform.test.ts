@@ -13,10 +13,20 @@ afterEach(() => {
 describe("platform tests", () => {
   it.each([
     { name: "browser", globals: {}, desktop: false, native: false },
-    { name: "desktop shell, first name", globals: { [BRIDGE_GLOBAL_NAMES[0]]: { invoke() {} } }, desktop: true, native: false },
+    {
+      name: "desktop shell, first name",
+      globals: { [BRIDGE_GLOBAL_NAMES[0]]: { invoke() {} } },
+      desktop: true,
+      native: false,
+    },
     { name: "desktop shell, second name", globals: { [BRIDGE_GLOBAL_NAMES[1]]: {} }, desktop: true, native: false },
     { name: "mobile shell", globals: { Capacitor: { isNativePlatform: () => true } }, desktop: false, native: true },
-    { name: "mobile bridge in a browser", globals: { Capacitor: { isNativePlatform: () => false } }, desktop: false, native: false },
+    {
+      name: "mobile bridge in a browser",
+      globals: { Capacitor: { isNativePlatform: () => false } },
+      desktop: false,
+      native: false,
+    },
   ])("$name", ({ globals, desktop, native }) => {
     Object.assign(w, globals);
     expect(isDesktopShell()).toBe(desktop);

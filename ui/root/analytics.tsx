@@ -68,7 +68,10 @@ export function AnalyticsTags() {
     <>
       {settings.gaId ? (
         <>
-          <Script src={`https://www.googletagmanager.com/gtag/js?id=${encodeURIComponent(settings.gaId)}`} strategy="afterInteractive" />
+          <Script
+            src={`https://www.googletagmanager.com/gtag/js?id=${encodeURIComponent(settings.gaId)}`}
+            strategy="afterInteractive"
+          />
           <Script id="ga4-config" strategy="afterInteractive">
             {`window.dataLayer=window.dataLayer||[];function gtag(){dataLayer.push(arguments);}gtag('js',new Date());gtag('config',${JSON.stringify(settings.gaId)});`}
           </Script>

@@ -14,7 +14,15 @@ export const rootMetadata: Metadata = {
   applicationName: "Uvo Studio",
   manifest: "/manifest.json",
   icons: { icon: "/favicon.ico", apple: "/apple-touch-icon.png" },
-  keywords: ["music lessons", "music teacher", "music student", "practice tracker", "song list", "lesson booking", "Uvo Studio"],
+  keywords: [
+    "music lessons",
+    "music teacher",
+    "music student",
+    "practice tracker",
+    "song list",
+    "lesson booking",
+    "Uvo Studio",
+  ],
   openGraph: {
     type: "website",
     url: settings.websiteUrl,

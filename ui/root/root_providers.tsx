@@ -23,10 +23,9 @@ function RoleDialogPlace() {
 }
 
 // The desktop update banner; it renders nothing outside the desktop shell.
-const DesktopUpdater = dynamic(
-  () => import("@/ui/frame/updates/desktop_updater").then((m) => m.DesktopUpdater),
-  { ssr: false },
-);
+const DesktopUpdater = dynamic(() => import("@/ui/frame/updates/desktop_updater").then((m) => m.DesktopUpdater), {
+  ssr: false,
+});
 
 export function RootProviders({ children }: { children: ReactNode }) {
   return (

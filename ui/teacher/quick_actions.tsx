@@ -6,7 +6,12 @@ import { ChevronDown } from "lucide-react";
 import Link from "next/link";
 import { Button } from "@/ui/components/button";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuSeparator, DropdownMenuTrigger,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 
 export type StudentScreen = "profile" | "songs" | "notes";

@@ -13,7 +13,11 @@ const authErrors = {
   rejected({ ok, status, json }: Answer): AuthError | null {
     if (ok) return null;
     const err = (json as ErrorBody | null | undefined)?.error;
-    const code = err?.code?.startsWith("auth/") ? err.code : status === 401 ? "auth/user-token-expired" : "auth/internal-error";
+    const code = err?.code?.startsWith("auth/")
+      ? err.code
+      : status === 401
+        ? "auth/user-token-expired"
+        : "auth/internal-error";
     return new AuthError(code, err?.message || messageFor(code), { status });
   },
 };

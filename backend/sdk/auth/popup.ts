@@ -41,8 +41,7 @@ export function openSignInPopup(backendOrigin: string, providerId: string, scope
     window.removeEventListener("message", onMessage);
     fn();
   };
-  const fail = (code: string, message = messageFor(code)) =>
-    finish(() => settle!.reject(new AuthError(code, message)));
+  const fail = (code: string, message = messageFor(code)) => finish(() => settle!.reject(new AuthError(code, message)));
 
   const expectedOrigin = new URL(backendOrigin).origin;
   function onMessage(event: MessageEvent) {

@@ -53,7 +53,10 @@ const REFRESH_MARGIN_MS = 5 * 60 * 1000;
 function decodeClaims(token: string): Record<string, unknown> {
   try {
     const part = token.split(".")[1] ?? "";
-    const b64 = part.replace(/-/g, "+").replace(/_/g, "/").padEnd(Math.ceil(part.length / 4) * 4, "=");
+    const b64 = part
+      .replace(/-/g, "+")
+      .replace(/_/g, "/")
+      .padEnd(Math.ceil(part.length / 4) * 4, "=");
     const json = typeof atob === "function" ? atob(b64) : Buffer.from(b64, "base64").toString("binary");
     const text = decodeURIComponent(
       Array.from(json, (c) => "%" + c.charCodeAt(0).toString(16).padStart(2, "0")).join(""),

@@ -17,7 +17,11 @@ export interface Backend {
 }
 
 /** Starts uvo-backend with the rules on; `env` adds environment settings (UVO_REVEAL_UNKNOWN_ACCOUNTS, …). */
-export async function startBackend(env: Record<string, string> = {}, args: string[] = [], dir?: string): Promise<Backend> {
+export async function startBackend(
+  env: Record<string, string> = {},
+  args: string[] = [],
+  dir?: string,
+): Promise<Backend> {
   const dataDir = dir ?? mkdtempSync(path.join(tmpdir(), "uvo-auth-test-"));
   const child = spawn(BACKEND_BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
@@ -111,7 +115,11 @@ export async function call(
   const headers: Record<string, string> = {};
   if (body !== undefined) headers["Content-Type"] = "application/json";
   if (token) headers.Authorization = `Bearer ${token}`;
-  const r = await fetch(origin + pathAndQuery, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const r = await fetch(origin + pathAndQuery, {
+    method,
+    headers,
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
   const text = await r.text();
   let parsed: Record<string, unknown> = {};
   try {

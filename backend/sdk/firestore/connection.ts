@@ -70,7 +70,11 @@ export class Connection {
   }
 
   /** Starts a listener; returns the function that ends it. */
-  listen(spec: Record<string, unknown>, onMessage: (m: ServerMessage) => void, onError: (e: FirestoreError) => void): () => void {
+  listen(
+    spec: Record<string, unknown>,
+    onMessage: (m: ServerMessage) => void,
+    onError: (e: FirestoreError) => void,
+  ): () => void {
     if (this.terminated) {
       onError(new FirestoreError("failed-precondition", "The client has been terminated."));
       return () => {};

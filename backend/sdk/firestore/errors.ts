@@ -31,9 +31,22 @@ export class FirestoreError extends Error {
 }
 
 const KNOWN = new Set<string>([
-  "cancelled", "unknown", "invalid-argument", "deadline-exceeded", "not-found", "already-exists",
-  "permission-denied", "resource-exhausted", "failed-precondition", "aborted", "out-of-range",
-  "unimplemented", "internal", "unavailable", "data-loss", "unauthenticated",
+  "cancelled",
+  "unknown",
+  "invalid-argument",
+  "deadline-exceeded",
+  "not-found",
+  "already-exists",
+  "permission-denied",
+  "resource-exhausted",
+  "failed-precondition",
+  "aborted",
+  "out-of-range",
+  "unimplemented",
+  "internal",
+  "unavailable",
+  "data-loss",
+  "unauthenticated",
 ]);
 
 /** The error for a server answer {"code","message"}. */

@@ -36,14 +36,19 @@ export function documentId(): FieldPath {
 export function fieldSegments(field: string | FieldPath): string[] {
   if (field instanceof FieldPath) return field.segments;
   if (typeof field !== "string" || field === "" || field.split(".").some((s) => s === "")) {
-    throw new FirestoreError("invalid-argument", `Invalid field path (${String(field)}). Paths must not be empty, begin with '.', end with '.', or contain '..'.`);
+    throw new FirestoreError(
+      "invalid-argument",
+      `Invalid field path (${String(field)}). Paths must not be empty, begin with '.', end with '.', or contain '..'.`,
+    );
   }
   return field.split(".");
 }
 
 /** The server's escaped form of segments ("a.`b.c`"). */
 export function fieldPathString(segments: string[]): string {
-  return segments.map((s) => (/^[A-Za-z_][A-Za-z_0-9]*$/.test(s) ? s : "`" + s.replace(/[`\\]/g, (m) => "\\" + m) + "`")).join(".");
+  return segments
+    .map((s) => (/^[A-Za-z_][A-Za-z_0-9]*$/.test(s) ? s : "`" + s.replace(/[`\\]/g, (m) => "\\" + m) + "`"))
+    .join(".");
 }
 
 function splitPath(path: string): string[] {
@@ -72,7 +77,8 @@ export class DocumentReference<T = DocumentData> {
   }
 }
 
-export type WhereFilterOp = "<" | "<=" | "==" | "!=" | ">=" | ">" | "array-contains" | "in" | "not-in" | "array-contains-any";
+export type WhereFilterOp =
+  "<" | "<=" | "==" | "!=" | ">=" | ">" | "array-contains" | "in" | "not-in" | "array-contains-any";
 export type OrderByDirection = "asc" | "desc";
 
 export interface QueryFilter {
@@ -145,10 +151,13 @@ type Parent = Firestore | CollectionReference<unknown> | DocumentReference<unkno
 function join(parent: Parent, path: string | undefined, more: string[]): { firestore: Firestore; parts: string[] } {
   const firestore = parent instanceof Firestore ? parent : parent.firestore;
   const base = parent instanceof Firestore ? [] : splitPath(parent.path);
-  const extra = [path, ...more].filter((p): p is string => p !== undefined).flatMap((p) => {
-    if (typeof p !== "string" || p === "") throw new FirestoreError("invalid-argument", "Path segments must be non-empty strings.");
-    return splitPath(p);
-  });
+  const extra = [path, ...more]
+    .filter((p): p is string => p !== undefined)
+    .flatMap((p) => {
+      if (typeof p !== "string" || p === "")
+        throw new FirestoreError("invalid-argument", "Path segments must be non-empty strings.");
+      return splitPath(p);
+    });
   return { firestore, parts: [...base, ...extra] };
 }
 
@@ -157,7 +166,10 @@ export function doc(parent: Parent, path?: string, ...pathSegments: string[]): D
   const extra = path === undefined && parent instanceof CollectionReference ? autoId() : path;
   const { firestore, parts } = join(parent, extra, pathSegments);
   if (parts.length === 0 || parts.length % 2 !== 0) {
-    throw new FirestoreError("invalid-argument", `Invalid document reference. Document references must have an even number of segments, but ${parts.join("/")} has ${parts.length}.`);
+    throw new FirestoreError(
+      "invalid-argument",
+      `Invalid document reference. Document references must have an even number of segments, but ${parts.join("/")} has ${parts.length}.`,
+    );
   }
   checkSegments(parts, "document", parts.join("/"));
   return new DocumentReference(firestore, parts.join("/"));
@@ -167,7 +179,10 @@ export function doc(parent: Parent, path?: string, ...pathSegments: string[]): D
 export function collection(parent: Parent, path: string, ...pathSegments: string[]): CollectionReference {
   const { firestore, parts } = join(parent, path, pathSegments);
   if (parts.length % 2 !== 1) {
-    throw new FirestoreError("invalid-argument", `Invalid collection reference. Collection references must have an odd number of segments, but ${parts.join("/")} has ${parts.length}.`);
+    throw new FirestoreError(
+      "invalid-argument",
+      `Invalid collection reference. Collection references must have an odd number of segments, but ${parts.join("/")} has ${parts.length}.`,
+    );
   }
   checkSegments(parts, "collection", parts.join("/"));
   return new CollectionReference(firestore, parts.join("/"));
@@ -182,17 +197,25 @@ export class QueryConstraint {
 
 export function where(field: string | FieldPath, op: WhereFilterOp, value: unknown): QueryConstraint {
   const segments = fieldSegments(field);
-  return new QueryConstraint("where", (q) => new Query(q.firestore, q._collection, [...q._filters, { field: segments, op, value }], q._orderBy, q._limit));
+  return new QueryConstraint(
+    "where",
+    (q) => new Query(q.firestore, q._collection, [...q._filters, { field: segments, op, value }], q._orderBy, q._limit),
+  );
 }
 
 export function orderBy(field: string | FieldPath, direction: OrderByDirection = "asc"): QueryConstraint {
   const segments = fieldSegments(field);
-  if (direction !== "asc" && direction !== "desc") throw new FirestoreError("invalid-argument", `Invalid orderBy direction "${String(direction)}".`);
-  return new QueryConstraint("orderBy", (q) => new Query(q.firestore, q._collection, q._filters, [...q._orderBy, { field: segments, direction }], q._limit));
+  if (direction !== "asc" && direction !== "desc")
+    throw new FirestoreError("invalid-argument", `Invalid orderBy direction "${String(direction)}".`);
+  return new QueryConstraint(
+    "orderBy",
+    (q) => new Query(q.firestore, q._collection, q._filters, [...q._orderBy, { field: segments, direction }], q._limit),
+  );
 }
 
 export function limit(n: number): QueryConstraint {
-  if (!Number.isInteger(n) || n <= 0) throw new FirestoreError("invalid-argument", `Invalid limit ${n}: it must be a positive integer.`);
+  if (!Number.isInteger(n) || n <= 0)
+    throw new FirestoreError("invalid-argument", `Invalid limit ${n}: it must be a positive integer.`);
   return new QueryConstraint("limit", (q) => new Query(q.firestore, q._collection, q._filters, q._orderBy, n));
 }
 

@@ -79,7 +79,11 @@ function structuredCloneData(data: DocumentData): DocumentData {
   return copy(data) as DocumentData;
 }
 
-export function documentSnapshot<T>(firestore: Firestore, path: string, wire: WireDocument | null): DocumentSnapshot<T> {
+export function documentSnapshot<T>(
+  firestore: Firestore,
+  path: string,
+  wire: WireDocument | null,
+): DocumentSnapshot<T> {
   const ref = new DocumentReference<T>(firestore, path);
   return new DocumentSnapshot<T>(ref, wire ? decodeFields(wire.fields) : null, wire?.updateTime ?? 0);
 }
@@ -92,7 +96,8 @@ export function effectiveOrder(q: Query<unknown>): QueryOrder[] {
   const inequality = q._filters.find((f) => INEQUALITIES.has(f.op));
   if (order.length === 0 && inequality) order.push({ field: inequality.field, direction: "asc" });
   const last = order.length ? order[order.length - 1] : null;
-  if (!last || last.field.join(".") !== "__name__") order.push({ field: ["__name__"], direction: last?.direction ?? "asc" });
+  if (!last || last.field.join(".") !== "__name__")
+    order.push({ field: ["__name__"], direction: last?.direction ?? "asc" });
   return order;
 }
 
@@ -102,7 +107,8 @@ export function comparator(q: Query<unknown>): (a: DocumentSnapshot<unknown>, b:
   return (a, b) => {
     for (const o of order) {
       let c: number;
-      if (o.field.length === 1 && o.field[0] === "__name__") c = a.ref.path < b.ref.path ? -1 : a.ref.path > b.ref.path ? 1 : 0;
+      if (o.field.length === 1 && o.field[0] === "__name__")
+        c = a.ref.path < b.ref.path ? -1 : a.ref.path > b.ref.path ? 1 : 0;
       else c = compareValues(valueAt(a._data ?? {}, o.field), valueAt(b._data ?? {}, o.field));
       if (c) return o.direction === "desc" ? -c : c;
     }
@@ -154,7 +160,8 @@ export function diff<T>(before: QueryDocumentSnapshot<T>[], after: QueryDocument
   after.forEach((d, i) => {
     const old = beforeIndex.get(d.ref.path);
     if (old === undefined) out.push({ type: "added", doc: d, oldIndex: -1, newIndex: i });
-    else if (before[old]._updateTime !== d._updateTime) out.push({ type: "modified", doc: d, oldIndex: old, newIndex: i });
+    else if (before[old]._updateTime !== d._updateTime)
+      out.push({ type: "modified", doc: d, oldIndex: old, newIndex: i });
   });
   return out;
 }

@@ -66,9 +66,12 @@ describe("value ordering", () => {
     { a: 2 },
     { b: 0 },
   ];
-  it.each(ascending.slice(0, -1).map((v, i) => [i, v, ascending[i + 1]] as const))("row %i sorts before the next", (_i, a, b) => {
-    expect(compareValues(a, b)).toBe(-1);
-    expect(compareValues(b, a)).toBe(1);
-    expect(compareValues(a, a)).toBe(0);
-  });
+  it.each(ascending.slice(0, -1).map((v, i) => [i, v, ascending[i + 1]] as const))(
+    "row %i sorts before the next",
+    (_i, a, b) => {
+      expect(compareValues(a, b)).toBe(-1);
+      expect(compareValues(b, a)).toBe(1);
+      expect(compareValues(a, a)).toBe(0);
+    },
+  );
 });

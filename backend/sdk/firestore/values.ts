@@ -35,14 +35,21 @@ export function encodeValue(value: unknown, where: string): WireValue {
   if (typeof value === "object" && isPlainObject(value)) {
     const out: { [key: string]: WireValue } = {};
     for (const [k, v] of Object.entries(value as Record<string, unknown>)) {
-      if (v === undefined) throw new FirestoreError("invalid-argument", `Unsupported field value: undefined (found in field ${where ? where + "." : ""}${k}).`);
+      if (v === undefined)
+        throw new FirestoreError(
+          "invalid-argument",
+          `Unsupported field value: undefined (found in field ${where ? where + "." : ""}${k}).`,
+        );
       out[k] = encodeValue(v, where ? `${where}.${k}` : k);
     }
     const keys = Object.keys(out);
     if (keys.length === 1 && keys[0].startsWith("$")) return { $map: out };
     return out;
   }
-  throw new FirestoreError("invalid-argument", `Unsupported field value in ${where || "document"}: ${describe(value)}.`);
+  throw new FirestoreError(
+    "invalid-argument",
+    `Unsupported field value in ${where || "document"}: ${describe(value)}.`,
+  );
 }
 
 /** Decodes one wire value. */

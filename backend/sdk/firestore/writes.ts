@@ -48,16 +48,21 @@ interface Extracted {
 /** Takes the sentinels out of `data` (recursively), returning what is left. */
 function extract(data: unknown, at: string[], out: Extracted, allowDelete: boolean): unknown {
   if (data instanceof FieldValue) {
-    if (at.length === 0) throw new FirestoreError("invalid-argument", "A field value sentinel cannot be the whole document.");
+    if (at.length === 0)
+      throw new FirestoreError("invalid-argument", "A field value sentinel cannot be the whole document.");
     if (data._kind === "deleteField") {
       if (!allowDelete) {
-        throw new FirestoreError("invalid-argument", `deleteField() can only be used with update() and set() with {merge: true} (found in field ${at.join(".")}).`);
+        throw new FirestoreError(
+          "invalid-argument",
+          `deleteField() can only be used with update() and set() with {merge: true} (found in field ${at.join(".")}).`,
+        );
       }
       out.deletes.push(at);
     } else {
       const t: Extracted["transforms"][number] = { field: at, kind: data._kind };
       if (data._kind === "increment") t.value = encodeValue(data._operand, at.join("."));
-      if (data._kind === "arrayUnion" || data._kind === "arrayRemove") t.value = encodeValue(data._operand, at.join("."));
+      if (data._kind === "arrayUnion" || data._kind === "arrayRemove")
+        t.value = encodeValue(data._operand, at.join("."));
       out.transforms.push(t);
     }
     return undefined;
@@ -72,7 +77,11 @@ function extract(data: unknown, at: string[], out: Extracted, allowDelete: boole
   }
   if (Array.isArray(data)) {
     for (const v of data) {
-      if (v instanceof FieldValue) throw new FirestoreError("invalid-argument", `Field value sentinels cannot be used inside arrays (field ${at.join(".")}).`);
+      if (v instanceof FieldValue)
+        throw new FirestoreError(
+          "invalid-argument",
+          `Field value sentinels cannot be used inside arrays (field ${at.join(".")}).`,
+        );
     }
   }
   return data;
@@ -100,7 +109,8 @@ export function encodeSet(ref: DocumentReference<unknown>, data: unknown, option
 export function encodeUpdate(ref: DocumentReference<unknown>, fieldsOrData: unknown, rest: unknown[]): WireWrite {
   const pairs: [string[], unknown][] = [];
   if (typeof fieldsOrData === "string" || fieldsOrData instanceof FieldPath) {
-    if (rest.length % 2 !== 1) throw new FirestoreError("invalid-argument", "updateDoc() needs a value for every field.");
+    if (rest.length % 2 !== 1)
+      throw new FirestoreError("invalid-argument", "updateDoc() needs a value for every field.");
     pairs.push([fieldSegments(fieldsOrData), rest[0]]);
     for (let i = 1; i < rest.length; i += 2) pairs.push([fieldSegments(rest[i] as string | FieldPath), rest[i + 1]]);
   } else {
@@ -110,7 +120,11 @@ export function encodeUpdate(ref: DocumentReference<unknown>, fieldsOrData: unkn
   const ex: Extracted = { transforms: [], deletes: [] };
   const fields: Record<string, WireValue> = {};
   for (const [segments, value] of pairs) {
-    if (value === undefined) throw new FirestoreError("invalid-argument", `Unsupported field value: undefined (found in field ${segments.join(".")}).`);
+    if (value === undefined)
+      throw new FirestoreError(
+        "invalid-argument",
+        `Unsupported field value: undefined (found in field ${segments.join(".")}).`,
+      );
     const left = extract(value, segments, ex, true);
     if (value instanceof FieldValue) continue;
     fields[fieldPathString(segments)] = encodeValue(left, segments.join("."));

@@ -18,12 +18,14 @@ beforeAll(async () => {
       if (url.pathname === "/bytes") return void res.end(Buffer.from([0, 1, 2, 255]));
       res.statusCode = Number(url.searchParams.get("status") ?? 200);
       res.setHeader("Content-Type", "application/json");
-      res.end(JSON.stringify({
-        method: req.method,
-        authorization: req.headers.authorization ?? null,
-        contentType: req.headers["content-type"] ?? null,
-        body: Buffer.concat(chunks).toString("utf8"),
-      }));
+      res.end(
+        JSON.stringify({
+          method: req.method,
+          authorization: req.headers.authorization ?? null,
+          contentType: req.headers["content-type"] ?? null,
+          body: Buffer.concat(chunks).toString("utf8"),
+        }),
+      );
     });
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -41,12 +43,28 @@ const passThrough = {
 
 describe("request", () => {
   it.each<{ name: string; req: BackendRequest; want: Record<string, unknown> }>([
-    { name: "no body: GET without headers", req: {}, want: { method: "GET", authorization: null, contentType: null, body: "" } },
-    { name: "JSON body: POST as JSON", req: { json: { a: 1 } }, want: { method: "POST", contentType: "application/json", body: '{"a":1}' } },
-    { name: "raw body with its type", req: { body: "abc", contentType: "text/plain" }, want: { method: "POST", contentType: "text/plain", body: "abc" } },
+    {
+      name: "no body: GET without headers",
+      req: {},
+      want: { method: "GET", authorization: null, contentType: null, body: "" },
+    },
+    {
+      name: "JSON body: POST as JSON",
+      req: { json: { a: 1 } },
+      want: { method: "POST", contentType: "application/json", body: '{"a":1}' },
+    },
+    {
+      name: "raw body with its type",
+      req: { body: "abc", contentType: "text/plain" },
+      want: { method: "POST", contentType: "text/plain", body: "abc" },
+    },
     { name: "a token: bearer header", req: { token: "t0k" }, want: { authorization: "Bearer t0k" } },
     { name: "an empty token: no header", req: { token: "" }, want: { authorization: null } },
-    { name: "a named method", req: { method: "DELETE", token: "t" }, want: { method: "DELETE", authorization: "Bearer t" } },
+    {
+      name: "a named method",
+      req: { method: "DELETE", token: "t" },
+      want: { method: "DELETE", authorization: "Bearer t" },
+    },
   ])("sends $name", async ({ req, want }) => {
     const answer = await request(`${origin}/echo`, req, passThrough);
     expect(answer).toMatchObject({ status: 200, ok: true, bytes: null });
@@ -55,7 +73,10 @@ describe("request", () => {
 
   it("hands a refused answer, parsed, to the module's mapping", async () => {
     const error = await request(`${origin}/echo?status=403`, { read: "bytes" }, passThrough).catch((e: unknown) => e);
-    expect(error).toMatchObject({ message: "rejected", answer: { status: 403, ok: false, json: { method: "GET" }, bytes: null } });
+    expect(error).toMatchObject({
+      message: "rejected",
+      answer: { status: 403, ok: false, json: { method: "GET" }, bytes: null },
+    });
   });
 
   it("keeps bytes for a bytes read and marks a body that is not JSON", async () => {

@@ -25,11 +25,22 @@ export interface RunningServer {
   cleanup(): void;
 }
 
-export async function startServer(options: { dataDir?: string; port?: number; args?: string[] } = {}): Promise<RunningServer> {
+export async function startServer(
+  options: { dataDir?: string; port?: number; args?: string[] } = {},
+): Promise<RunningServer> {
   const dataDir = options.dataDir ?? mkdtempSync(path.join(tmpdir(), "uvo-backend-test-"));
   const child = spawn(
     BACKEND_BINARY,
-    ["--address", `127.0.0.1:${options.port ?? 0}`, "--data-dir", dataDir, "--insecure-allow-all", "--log-level", "error", ...(options.args ?? [])],
+    [
+      "--address",
+      `127.0.0.1:${options.port ?? 0}`,
+      "--data-dir",
+      dataDir,
+      "--insecure-allow-all",
+      "--log-level",
+      "error",
+      ...(options.args ?? []),
+    ],
     { stdio: ["ignore", "pipe", "pipe"] },
   );
   let stderr = "";

@@ -18,7 +18,10 @@ export function storageErrorFrom(status: number, body: unknown, path: string): S
   const message = (body as { error?: { message?: string } } | null | undefined)?.error?.message ?? "";
   switch (status) {
     case 401:
-      return new StorageError("storage/unauthenticated", message || "User is not authenticated, please authenticate and try again.");
+      return new StorageError(
+        "storage/unauthenticated",
+        message || "User is not authenticated, please authenticate and try again.",
+      );
     case 403:
       return new StorageError("storage/unauthorized", message || `User does not have permission to access '${path}'.`);
     case 404:
@@ -28,6 +31,9 @@ export function storageErrorFrom(status: number, body: unknown, path: string): S
     case 400:
       return new StorageError("storage/invalid-argument", message || "Invalid argument.");
     default:
-      return new StorageError("storage/unknown", message || "An unknown error occurred, please check the server response.");
+      return new StorageError(
+        "storage/unknown",
+        message || "An unknown error occurred, please check the server response.",
+      );
   }
 }

@@ -47,8 +47,8 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
     ::close(fd);
   }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
     Error e{"internal", "cannot open account store " + file.string(), 500};
     sqlite3_close(db);
     return e;

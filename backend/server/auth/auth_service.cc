@@ -64,8 +64,8 @@ Result<Session> AuthService::start_session(Account account, const std::string& p
   account.last_sign_in_at = now;
   if (auto r = store_.update(account); !r) return r.error();
   std::string refresh = random_id(48);
-  if (auto r = store_.put_refresh(secret_digest(refresh), RefreshRecord{account.uid, provider, now,
-                                                                         now + settings_.refresh_ttl_s});
+  if (auto r = store_.put_refresh(secret_digest(refresh),
+                                  RefreshRecord{account.uid, provider, now, now + settings_.refresh_ttl_s});
       !r)
     return r.error();
   Session s;
@@ -308,8 +308,8 @@ Result<Ok> AuthService::send_password_reset(const std::string& email_in, const s
   mail.to = email;
   mail.subject = "Reset your password for Uvo Studio";
   mail.link = origin + "/__/auth/action?mode=resetPassword&oobCode=" + code;
-  mail.body = "Hello,\n\nFollow this link to reset your Uvo Studio password for your " + email +
-              " account.\n\n" + mail.link +
+  mail.body = "Hello,\n\nFollow this link to reset your Uvo Studio password for your " + email + " account.\n\n" +
+              mail.link +
               "\n\nThe link works once and expires in one hour. If you didn't ask to reset your password, you can "
               "ignore this email.\n\nThanks,\n\nYour Uvo Studio team\n";
   return mailer_.send(mail);
@@ -375,8 +375,8 @@ Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const
   mail.to = account->email;
   mail.subject = "Verify your email for Uvo Studio";
   mail.link = origin + "/__/auth/action?mode=verifyEmail&oobCode=" + code;
-  mail.body = "Hello,\n\nFollow this link to verify your email address " + account->email +
-              " for Uvo Studio.\n\n" + mail.link +
+  mail.body = "Hello,\n\nFollow this link to verify your email address " + account->email + " for Uvo Studio.\n\n" +
+              mail.link +
               "\n\nThe link works once and expires in one hour. If you didn't ask to verify this address, you can "
               "ignore this email.\n\nThanks,\n\nYour Uvo Studio team\n";
   return mailer_.send(mail);

@@ -35,13 +35,19 @@ class AuthServiceTest : public ::testing::Test {
     AuthSettings s;
     s.public_origin = [] { return std::string("http://127.0.0.1:9999"); };
     s.reveal_unknown_accounts = reveal;
-    svc_ = std::make_unique<AuthService>(*store_, *tokens_, oidc_, *mailer_, s, [this] { return now_; },
-                                         [this](const std::string& line) { log_ += line + "\n"; });
+    svc_ = std::make_unique<AuthService>(
+        *store_, *tokens_, oidc_, *mailer_, s, [this] { return now_; },
+        [this](const std::string& line) { log_ += line + "\n"; });
   }
 
   std::string idp_token(const std::string& sub, const std::string& email, bool verified = true) {
-    return sign_jwt(idp_key_, {{"iss", "https://dev-idp.test"}, {"aud", "proj"}, {"sub", sub}, {"email", email},
-                               {"email_verified", verified}, {"name", "Gus Grand"}, {"iat", now_},
+    return sign_jwt(idp_key_, {{"iss", "https://dev-idp.test"},
+                               {"aud", "proj"},
+                               {"sub", sub},
+                               {"email", email},
+                               {"email_verified", verified},
+                               {"name", "Gus Grand"},
+                               {"iat", now_},
                                {"exp", now_ + 600}});
   }
 
@@ -199,7 +205,8 @@ TEST_F(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
 
 TEST_F(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
   int ok = 0;
-  for (int i = 0; i < 40; ++i) ok += svc_->sign_up("new" + std::to_string(i) + "@example.com", "secret1", "", "7.7.7.7").ok();
+  for (int i = 0; i < 40; ++i)
+    ok += svc_->sign_up("new" + std::to_string(i) + "@example.com", "secret1", "", "7.7.7.7").ok();
   EXPECT_EQ(ok, 30);
   EXPECT_EQ(svc_->sign_up("late@example.com", "secret1", "", "7.7.7.7").error().code, "auth/too-many-requests");
   EXPECT_TRUE(svc_->sign_up("other@example.com", "secret1", "", "6.6.6.6").ok());
@@ -316,8 +323,8 @@ TEST_F(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
   EXPECT_EQ(sly.error().code, "auth/account-exists-with-different-credential");
   SigningKey forger = generate_signing_key();
   forger.kid = idp_key_.kid;
-  auto forged = sign_jwt(forger, {{"iss", "https://dev-idp.test"}, {"aud", "proj"}, {"sub", "sub-1"},
-                                  {"iat", now_}, {"exp", now_ + 600}});
+  auto forged = sign_jwt(
+      forger, {{"iss", "https://dev-idp.test"}, {"aud", "proj"}, {"sub", "sub-1"}, {"iat", now_}, {"exp", now_ + 600}});
   EXPECT_EQ(svc_->sign_in_with_id_token("google.com", forged, "a").error().code, "auth/invalid-credential");
 }
 

@@ -12,9 +12,8 @@ TEST(Base64Url, EncodesAndDecodesKnownVectors) {
     std::string raw, encoded;
   };
   // RFC 4648 vectors, in the URL-safe alphabet without padding.
-  const Case cases[] = {{"", ""},           {"f", "Zg"},         {"fo", "Zm8"},
-                        {"foo", "Zm9v"},    {"foob", "Zm9vYg"},  {"fooba", "Zm9vYmE"},
-                        {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "-_8"}};
+  const Case cases[] = {{"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "-_8"}};
   for (const auto& c : cases) {
     EXPECT_EQ(base64url_encode(c.raw), c.encoded) << c.raw;
     auto back = base64url_decode(c.encoded);

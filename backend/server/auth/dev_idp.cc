@@ -20,7 +20,8 @@ bool is_loopback(const std::string& address) {
 }
 
 HttpResponse error_json(int status, const std::string& code, const std::string& message) {
-  return json_response(status, boost::json::object{{"error", boost::json::object{{"code", code}, {"message", message}}}});
+  return json_response(status,
+                       boost::json::object{{"error", boost::json::object{{"code", code}, {"message", message}}}});
 }
 
 HttpResponse html(std::string body) {

@@ -30,9 +30,10 @@ const char* status_name(int http) {
 }
 
 HttpResponse fail(const Error& e) {
-  return json_response(e.http_status, boost::json::object{{"error", boost::json::object{{"code", e.code},
-                                                                                       {"message", e.message},
-                                                                                       {"status", status_name(e.http_status)}}}});
+  return json_response(e.http_status,
+                       boost::json::object{{"error", boost::json::object{{"code", e.code},
+                                                                         {"message", e.message},
+                                                                         {"status", status_name(e.http_status)}}}});
 }
 
 HttpResponse bad_request(const std::string& message) { return fail(Error{"auth/argument-error", message, 400}); }
@@ -83,8 +84,7 @@ boost::json::object session_json(const Session& s) {
 // The full claims of the request's bearer token (the router's Caller lacks auth_time).
 Result<TokenClaims> bearer_claims(AuthModule& m, const HttpRequest& req) {
   std::string h = req.header("authorization");
-  if (h.rfind("Bearer ", 0) != 0)
-    return Error{"auth/user-token-expired", "You must be signed in to do this.", 401};
+  if (h.rfind("Bearer ", 0) != 0) return Error{"auth/user-token-expired", "You must be signed in to do this.", 401};
   return m.service->verify_id_token(h.substr(7));
 }
 
@@ -102,14 +102,14 @@ std::string link_origin(const AuthModule& m, const backend::Config& config, cons
   }
   bool known_name = name == config.host || name == "127.0.0.1" || name == "localhost" || name == "[::1]";
   bool known_port = config.port == 0 || port == std::to_string(config.port);
-  if (known_name && known_port && !port.empty() &&
-      port.find_first_not_of("0123456789") == std::string::npos)
+  if (known_name && known_port && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos)
     return "http://" + host;
   return "http://" + config.host + ":" + std::to_string(config.port);
 }
 
 void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Router& router) {
-  auto post = [&](const std::string& path, std::function<HttpResponse(const HttpRequest&, const boost::json::object&)> fn) {
+  auto post = [&](const std::string& path,
+                  std::function<HttpResponse(const HttpRequest&, const boost::json::object&)> fn) {
     router.add("POST", path, [fn, path](const HttpRequest& req, const Caller&) -> HttpResponse {
       if (req.path != path) return fail(Error{"auth/not-found", "No such endpoint.", 404});
       auto body = body_object(req);
@@ -166,8 +166,7 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
     auto claims = bearer_claims(m, req);
     if (!claims) return fail(claims.error());
     auto s = m.service->lookup(*claims);
-    return s ? json_response(200, boost::json::object{{"user", user_json(s->account, s->providers)}})
-             : fail(s.error());
+    return s ? json_response(200, boost::json::object{{"user", user_json(s->account, s->providers)}}) : fail(s.error());
   });
 
   post("/v1/auth/update", [&m](const HttpRequest& req, const boost::json::object& b) {

@@ -31,8 +31,7 @@ bool verify_rs256(const Jwt& jwt, const Jwk& key) {
   if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
       !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get()))
     return false;
-  std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(bld.get()),
-                                                                  OSSL_PARAM_free);
+  std::unique_ptr<OSSL_PARAM, decltype(&OSSL_PARAM_free)> params(OSSL_PARAM_BLD_to_param(bld.get()), OSSL_PARAM_free);
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> kctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr),
                                                                    EVP_PKEY_CTX_free);
   EVP_PKEY* raw = nullptr;
@@ -139,11 +138,19 @@ boost::json::object jwks_json(const std::vector<Jwk>& keys) {
   boost::json::array arr;
   for (const auto& k : keys) {
     if (k.kty == "OKP") {
-      arr.push_back(boost::json::object{{"kty", "OKP"}, {"crv", "Ed25519"}, {"alg", "EdDSA"}, {"use", "sig"},
-                                        {"kid", k.kid}, {"x", base64url_encode(k.x)}});
+      arr.push_back(boost::json::object{{"kty", "OKP"},
+                                        {"crv", "Ed25519"},
+                                        {"alg", "EdDSA"},
+                                        {"use", "sig"},
+                                        {"kid", k.kid},
+                                        {"x", base64url_encode(k.x)}});
     } else {
-      arr.push_back(boost::json::object{{"kty", "RSA"}, {"alg", "RS256"}, {"use", "sig"}, {"kid", k.kid},
-                                        {"n", base64url_encode(k.n)}, {"e", base64url_encode(k.e)}});
+      arr.push_back(boost::json::object{{"kty", "RSA"},
+                                        {"alg", "RS256"},
+                                        {"use", "sig"},
+                                        {"kid", k.kid},
+                                        {"n", base64url_encode(k.n)},
+                                        {"e", base64url_encode(k.e)}});
     }
   }
   return boost::json::object{{"keys", std::move(arr)}};

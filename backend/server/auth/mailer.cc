@@ -35,8 +35,7 @@ class OutboxMailer : public Mailer {
   Result<Ok> send(const Mail& mail) override {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                   .count();
     auto file = dir_ / (std::to_string(ms) + "-" + random_id(8) + ".eml");
     std::string text = render_mail(mail, "Uvo Studio <no-reply@uvo.local>");

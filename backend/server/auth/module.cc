@@ -48,14 +48,20 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   auto dev_keys = [k = m->dev_idp_key] { return std::vector<Jwk>{public_jwk(k)}; };
   m->dev_idp_enabled = m->settings.dev_idp != "off";
   if (!m->settings.google_client_id.empty()) {
-    m->oidc->add_provider({"google.com", {"https://accounts.google.com", "accounts.google.com"},
-                           {m->settings.google_client_id}, "https://www.googleapis.com/oauth2/v3/certs", {}});
+    m->oidc->add_provider({"google.com",
+                           {"https://accounts.google.com", "accounts.google.com"},
+                           {m->settings.google_client_id},
+                           "https://www.googleapis.com/oauth2/v3/certs",
+                           {}});
   } else if (m->dev_idp_enabled) {
     m->oidc->add_provider({"google.com", {kDevIdpIssuer}, {m->settings.project_id}, "", dev_keys});
   }
   if (!m->settings.apple_client_id.empty()) {
-    m->oidc->add_provider({"apple.com", {"https://appleid.apple.com"}, {m->settings.apple_client_id},
-                           "https://appleid.apple.com/auth/keys", {}});
+    m->oidc->add_provider({"apple.com",
+                           {"https://appleid.apple.com"},
+                           {m->settings.apple_client_id},
+                           "https://appleid.apple.com/auth/keys",
+                           {}});
   } else if (m->dev_idp_enabled) {
     m->oidc->add_provider({"apple.com", {kDevIdpIssuer}, {m->settings.project_id}, "", dev_keys});
   }
@@ -69,8 +75,7 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   as.reveal_unknown_accounts = m->settings.reveal_unknown_accounts;
   as.signup_limit = m->settings.signup_limit;
   m->service = std::make_unique<AuthService>(
-      *m->store, *m->tokens, *m->oidc, *m->mailer, as,
-      [] { return static_cast<int64_t>(std::time(nullptr)); }, log);
+      *m->store, *m->tokens, *m->oidc, *m->mailer, as, [] { return static_cast<int64_t>(std::time(nullptr)); }, log);
   return m;
 }
 

@@ -69,8 +69,8 @@ Result<std::vector<Jwk>> OidcVerifier::keys_for(const IdpConfig& cfg, const std:
     auto it = cache_.find(cfg.provider_id);
     if (it != cache_.end()) {
       bool fresh = now - it->second.fetched_at < kCacheSeconds;
-      bool has_kid = std::any_of(it->second.keys.begin(), it->second.keys.end(),
-                                 [&](const Jwk& k) { return k.kid == kid; });
+      bool has_kid =
+          std::any_of(it->second.keys.begin(), it->second.keys.end(), [&](const Jwk& k) { return k.kid == kid; });
       // An unknown key id may mean the issuer rotated its keys: fetch again, at most once a minute.
       if (fresh && (has_kid || now - it->second.fetched_at < kRefetchSeconds)) return it->second.keys;
     }

@@ -31,11 +31,13 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
     EXPECT_EQ(url, "https://www.googleapis.com/oauth2/v3/certs");
     return boost::json::serialize(jwks_json({google_key.jwk()}));
   });
-  v.add_provider({"google.com", {"https://accounts.google.com", "accounts.google.com"}, {"client-1.apps.example"},
-                  "https://www.googleapis.com/oauth2/v3/certs", {}});
-  v.add_provider({"apple.com", {"https://dev-idp.uvo.local"}, {"proj"}, "", [&] {
-                    return std::vector<Jwk>{public_jwk(dev)};
-                  }});
+  v.add_provider({"google.com",
+                  {"https://accounts.google.com", "accounts.google.com"},
+                  {"client-1.apps.example"},
+                  "https://www.googleapis.com/oauth2/v3/certs",
+                  {}});
+  v.add_provider(
+      {"apple.com", {"https://dev-idp.uvo.local"}, {"proj"}, "", [&] { return std::vector<Jwk>{public_jwk(dev)}; }});
 
   auto modified = [](std::function<void(boost::json::object&)> f) {
     auto c = google_claims();
@@ -50,8 +52,10 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
   };
   const Case cases[] = {
       {"valid", "google.com", google_key.sign(google_claims()), true},
-      {"audience list", "google.com",
-       google_key.sign(modified([](auto& c) { c["aud"] = boost::json::array{"x", "client-1.apps.example"}; })), true},
+      {"audience list", "google.com", google_key.sign(modified([](auto& c) {
+         c["aud"] = boost::json::array{"x", "client-1.apps.example"};
+       })),
+       true},
       {"wrong audience", "google.com", google_key.sign(modified([](auto& c) { c["aud"] = "other"; })), false},
       {"wrong issuer", "google.com", google_key.sign(modified([](auto& c) { c["iss"] = "https://evil"; })), false},
       {"expired", "google.com", google_key.sign(modified([](auto& c) { c["exp"] = kNow - 1; })), false},
@@ -59,12 +63,11 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
       {"forged signature", "google.com", stranger.sign(google_claims()), false},
       {"HS256", "google.com", google_key.sign(google_claims(), "HS256"), false},
       {"unknown provider", "github.com", google_key.sign(google_claims()), false},
-      {"EdDSA local key", "apple.com",
-       sign_jwt(dev, modified([](auto& c) {
-                  c["iss"] = "https://dev-idp.uvo.local";
-                  c["aud"] = "proj";
-                  c["email_verified"] = "true";
-                })),
+      {"EdDSA local key", "apple.com", sign_jwt(dev, modified([](auto& c) {
+                                                  c["iss"] = "https://dev-idp.uvo.local";
+                                                  c["aud"] = "proj";
+                                                  c["email_verified"] = "true";
+                                                })),
        true},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // The accounts module's flags (each with its environment variable) and `uvo-backend users ...`.
-#include "uvo/auth/module.h"
 #include "uvo/backend/options.h"
+#include "uvo/auth/module.h"
 
 namespace uvo::backend {
 
@@ -17,9 +17,11 @@ void add_auth_options(CommandLine& cli, Config& config) {
   add_setting(app, config, "--reveal-unknown-accounts", "UVO_REVEAL_UNKNOWN_ACCOUNTS",
               "1: sign-in and reset say whether an address has an account");
   add_setting(app, config, "--signup-limit", "UVO_SIGNUP_LIMIT", "sign-ups from one address in ten minutes (30)");
-  add_setting(app, config, "--smtp-url", "UVO_SMTP_URL", "SMTP server for mail (without it mail goes to <data>/outbox/)");
+  add_setting(app, config, "--smtp-url", "UVO_SMTP_URL",
+              "SMTP server for mail (without it mail goes to <data>/outbox/)");
   add_setting(app, config, "--smtp-username", "UVO_SMTP_USERNAME", "SMTP user name");
-  add_setting(app, config, "--smtp-password", "UVO_SMTP_PASSWORD", "SMTP password (better the variable: a command line is visible to other users)");
+  add_setting(app, config, "--smtp-password", "UVO_SMTP_PASSWORD",
+              "SMTP password (better the variable: a command line is visible to other users)");
   add_setting(app, config, "--smtp-from", "UVO_SMTP_FROM", "sender address of mails (no-reply@uvo.local)");
 
   CLI::App* users = app.add_subcommand("users", "the operator's account commands on the data folder");

@@ -28,7 +28,8 @@ const char kStyle[] = R"css(
 
 const std::string kResetPage = std::string(R"html(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Reset your password - Uvo Studio</title><style>)html") + kStyle + R"html(</style></head>
+<title>Reset your password - Uvo Studio</title><style>)html") +
+                               kStyle + R"html(</style></head>
 <body><main class="card">
   <h1>Reset your password</h1>
   <p class="sub" id="who">Checking your link…</p>
@@ -181,10 +182,14 @@ std::string handler_page_html(const std::string& settings_json) {
   // JSON inside <script> must not be able to close the element.
   std::string safe;
   for (char c : settings_json) {
-    if (c == '<') safe += "\\u003c";
-    else if (c == '>') safe += "\\u003e";
-    else if (c == '&') safe += "\\u0026";
-    else safe += c;
+    if (c == '<')
+      safe += "\\u003c";
+    else if (c == '>')
+      safe += "\\u003e";
+    else if (c == '&')
+      safe += "\\u0026";
+    else
+      safe += c;
   }
   return std::string(kHandlerHead) + kStyle + "</style><script type=\"application/json\" id=\"uvo-settings\">" + safe +
          "</script>" + (kHandlerBody + std::string("</style>").size());

@@ -21,9 +21,8 @@ namespace uvo::backend {
 Status register_auth(Services& services) {
   using namespace uvo::auth;
   const Config& config = *services.config;
-  auto opened = open_auth_module(config.data_dir, settings_from(config), log_line, [&config] {
-    return "http://" + config.host + ":" + std::to_string(config.port);
-  });
+  auto opened = open_auth_module(config.data_dir, settings_from(config), log_line,
+                                 [&config] { return "http://" + config.host + ":" + std::to_string(config.port); });
   if (!opened.ok()) return error(Code::kUnavailable, "auth: " + opened.error().message);
   std::shared_ptr<AuthModule> module = std::move(opened.value());
   services.keep(module);

@@ -56,8 +56,10 @@ void Throttle::clear(const std::string& key) {
 void Throttle::clear_prefix(const std::string& prefix) {
   std::lock_guard lock(mu_);
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->first.compare(0, prefix.size(), prefix) == 0 && it->second.running == 0) it = entries_.erase(it);
-    else ++it;
+    if (it->first.compare(0, prefix.size(), prefix) == 0 && it->second.running == 0)
+      it = entries_.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -65,7 +67,8 @@ void Throttle::prune(int64_t now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.running == 0 && it->second.locked_until <= now && now - it->second.window_start >= window_s_)
       it = entries_.erase(it);
-    else ++it;
+    else
+      ++it;
   }
 }
 

@@ -15,8 +15,7 @@ TokenService::TokenService(SigningKey key, std::string project_id, int64_t ttl_s
       issuer_("https://securetoken.uvo.local/" + project_id_),
       ttl_(ttl_s) {}
 
-std::string TokenService::issue(const Account& a, const std::string& provider, int64_t auth_time,
-                                int64_t now) const {
+std::string TokenService::issue(const Account& a, const std::string& provider, int64_t auth_time, int64_t now) const {
   boost::json::object identities;
   if (!a.email.empty()) identities["email"] = boost::json::array{boost::json::value(a.email)};
   boost::json::object claims{
@@ -58,7 +57,8 @@ Result<TokenClaims> TokenService::verify(std::string_view token, int64_t now) co
   c.picture = claim_string(p, "picture");
   const auto* ev = p.if_contains("email_verified");
   c.email_verified = ev && ev->is_bool() && ev->as_bool();
-  if (const auto* fb = p.if_contains("firebase"); fb && fb->is_object()) c.provider = claim_string(fb->as_object(), "sign_in_provider");
+  if (const auto* fb = p.if_contains("firebase"); fb && fb->is_object())
+    c.provider = claim_string(fb->as_object(), "sign_in_provider");
   return c;
 }
 

@@ -40,8 +40,8 @@ TEST(TokenService, RefusesBadTokens) {
   TokenService other_project(key, "proj-2");
   TokenService other_key(generate_signing_key(), "proj-1");
   // A token signed with the right key but claiming another issuer.
-  boost::json::object wrong_iss{{"iss", "https://evil"}, {"aud", "proj-1"}, {"sub", "u"}, {"iat", kNow},
-                                {"exp", kNow + 100}};
+  boost::json::object wrong_iss{
+      {"iss", "https://evil"}, {"aud", "proj-1"}, {"sub", "u"}, {"iat", kNow}, {"exp", kNow + 100}};
   boost::json::object no_sub{{"iss", tokens.issuer()}, {"aud", "proj-1"}, {"iat", kNow}, {"exp", kNow + 100}};
   struct Case {
     const char* name;
@@ -51,8 +51,7 @@ TEST(TokenService, RefusesBadTokens) {
   };
   const Case cases[] = {
       {"expired", tokens.issue(sample_account(), "password", kNow, kNow), kNow + 3600, "auth/id-token-expired"},
-      {"other audience", other_project.issue(sample_account(), "password", kNow, kNow), kNow,
-       "auth/invalid-id-token"},
+      {"other audience", other_project.issue(sample_account(), "password", kNow, kNow), kNow, "auth/invalid-id-token"},
       {"other key", other_key.issue(sample_account(), "password", kNow, kNow), kNow, "auth/invalid-id-token"},
       {"wrong issuer", sign_jwt(key, wrong_iss), kNow, "auth/invalid-id-token"},
       {"no subject", sign_jwt(key, no_sub), kNow, "auth/invalid-id-token"},

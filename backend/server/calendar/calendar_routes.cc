@@ -56,7 +56,8 @@ Result<json::value> settings_answer(CalendarModule& m, const backend::Config& co
   json::object out;
   out["feedEnabled"] = feed->has_value();
   if (feed->has_value()) {
-    out["feedUrl"] = feed_origin(m.settings, config, req) + kFeedPrefix + feed_token(m.key, uid, (*feed.value()).nonce) + ".ics";
+    out["feedUrl"] =
+        feed_origin(m.settings, config, req) + kFeedPrefix + feed_token(m.key, uid, (*feed.value()).nonce) + ".ics";
   } else {
     out["feedUrl"] = nullptr;
   }
@@ -188,13 +189,14 @@ void add_calendar_routes(CalendarModule& m, backend::Database& db, const backend
   router.add("GET", kFeedPrefix, [&m, &db](const HttpRequest& req, const Caller&) { return serve_feed(m, db, req); });
   for (bool update : {false, true}) {
     const std::string name = update ? "updateCalendarSettings" : "getCalendarSettings";
-    router.add("POST", kFunctionsPrefix + name, [&m, &db, &config, name, update](const HttpRequest& req, const Caller& caller) {
-      // The prefix also matches longer names, which are no function of this module.
-      if (req.path != kFunctionsPrefix + name) {
-        return error_response(error(Code::kNotFound, "There is no function at " + req.path + "."));
-      }
-      return callable(m, db, config, req, caller, update);
-    });
+    router.add("POST", kFunctionsPrefix + name,
+               [&m, &db, &config, name, update](const HttpRequest& req, const Caller& caller) {
+                 // The prefix also matches longer names, which are no function of this module.
+                 if (req.path != kFunctionsPrefix + name) {
+                   return error_response(error(Code::kNotFound, "There is no function at " + req.path + "."));
+                 }
+                 return callable(m, db, config, req, caller, update);
+               });
   }
 }
 

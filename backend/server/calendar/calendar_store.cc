@@ -218,7 +218,8 @@ Result<Claim> CalendarStore::claim_reminder(const std::string& slot_path, const 
   std::lock_guard lock(mu_);
   Claim outcome = Claim::kTaken;
   Status st = in_transaction(db_, [&]() -> Status {
-    Stmt get(db_, "SELECT state, claimed_at_us FROM reminders WHERE slot_path = ? AND recipient_uid = ? AND start_s = ?");
+    Stmt get(db_,
+             "SELECT state, claimed_at_us FROM reminders WHERE slot_path = ? AND recipient_uid = ? AND start_s = ?");
     get.bind(1, slot_path).bind(2, recipient_uid).bind(3, start_s);
     int rc = get.step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return get.failure();
@@ -239,8 +240,9 @@ Result<Claim> CalendarStore::claim_reminder(const std::string& slot_path, const 
 Status CalendarStore::mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
                                 const std::string& claimer) {
   std::lock_guard lock(mu_);
-  Stmt s(db_,
-         "UPDATE reminders SET state = 'sent' WHERE slot_path = ? AND recipient_uid = ? AND start_s = ? AND claimer = ?");
+  Stmt s(
+      db_,
+      "UPDATE reminders SET state = 'sent' WHERE slot_path = ? AND recipient_uid = ? AND start_s = ? AND claimer = ?");
   s.bind(1, slot_path).bind(2, recipient_uid).bind(3, start_s).bind(4, claimer);
   return s.step() == SQLITE_DONE ? Status::Ok() : s.failure();
 }

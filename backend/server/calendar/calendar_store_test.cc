@@ -58,7 +58,8 @@ TEST(CalendarStore, AReleasedOrStaleClaimCanBeTakenAgain) {
   EXPECT_EQ(store.claim_reminder("p", "r", 1, "two", 150, 50).value(), Claim::kTaken) << "a live claim holds";
   EXPECT_TRUE(store.release("p", "r", 1, "two").ok());
   EXPECT_EQ(store.claim_reminder("p", "r", 1, "two", 150, 50).value(), Claim::kTaken) << "only its claimer releases";
-  EXPECT_EQ(store.claim_reminder("p", "r", 1, "two", 300, 200).value(), Claim::kClaimed) << "a stale claim is taken over";
+  EXPECT_EQ(store.claim_reminder("p", "r", 1, "two", 300, 200).value(), Claim::kClaimed)
+      << "a stale claim is taken over";
   EXPECT_TRUE(store.mark_sent("p", "r", 1, "one").ok());
   EXPECT_EQ(store.sent_count("p", "r").value(), 0) << "the old claimer no longer holds it";
   EXPECT_TRUE(store.release("p", "r", 1, "two").ok());

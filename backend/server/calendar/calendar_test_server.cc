@@ -125,15 +125,17 @@ User Api::user(const std::string& name, const std::string& role) const {
   User u;
   u.name = name;
   u.email = "cal" + std::to_string(getpid()) + "-" + std::to_string(g_counter++) + "@example.test";
-  auto r = http("POST", url_ + "/v1/auth/signUp",
-                json::serialize(json::object{{"email", u.email}, {"password", "Correct-Horse-42!"}, {"displayName", name}}));
+  auto r =
+      http("POST", url_ + "/v1/auth/signUp",
+           json::serialize(json::object{{"email", u.email}, {"password", "Correct-Horse-42!"}, {"displayName", name}}));
   if (r.status != 200) throw std::runtime_error("sign-up failed: " + r.body);
   auto j = json::parse(r.body);
   u.token = std::string(j.at("idToken").as_string());
   u.uid = std::string(j.at("user").at("uid").as_string());
-  commit(u, json::array{json::object{{"op", "set"},
-                                     {"path", "users/" + u.uid},
-                                     {"data", json::object{{"email", u.email}, {"displayName", name}, {"role", role}}}}});
+  commit(u,
+         json::array{json::object{{"op", "set"},
+                                  {"path", "users/" + u.uid},
+                                  {"data", json::object{{"email", u.email}, {"displayName", name}, {"role", role}}}}});
   if (role == "teacher") {
     const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     int v = (getpid() * 977 + g_counter++) % (36 * 36 * 36 * 36);
@@ -147,15 +149,16 @@ User Api::user(const std::string& name, const std::string& role) const {
 }
 
 void Api::link(const User& student, const User& teacher) const {
-  auto teacher_entry = http("POST", url_ + "/v1/db/get", json::serialize(json::object{{"path", "teachers/" + teacher.uid}}),
-                            student.token);
+  auto teacher_entry = http("POST", url_ + "/v1/db/get",
+                            json::serialize(json::object{{"path", "teachers/" + teacher.uid}}), student.token);
   auto id = json::parse(teacher_entry.body).at("document").at("fields").at("teacherId").as_string();
   auto [status, answer] = call("linkToTeacher", json::object{{"teacherId", id}}, &student);
   if (status != 200) throw std::runtime_error("linking failed: " + json::serialize(answer));
 }
 
 void Api::commit(const User& who, json::array writes) const {
-  auto r = http("POST", url_ + "/v1/db/commit", json::serialize(json::object{{"writes", std::move(writes)}}), who.token);
+  auto r =
+      http("POST", url_ + "/v1/db/commit", json::serialize(json::object{{"writes", std::move(writes)}}), who.token);
   if (r.status != 200) throw std::runtime_error("commit failed: " + r.body);
 }
 
@@ -173,15 +176,22 @@ std::string Api::enable_feed(const User& who) const {
   return std::string(answer.at("result").at("feedUrl").as_string());
 }
 
-json::value ts(int64_t seconds) { return json::object{{"$timestamp", json::object{{"seconds", seconds}, {"nanos", 0}}}}; }
+json::value ts(int64_t seconds) {
+  return json::object{{"$timestamp", json::object{{"seconds", seconds}, {"nanos", 0}}}};
+}
 
 json::object slot_write(const User& teacher, const std::string& id, int64_t day, const std::string& start,
                         const std::string& end, json::object fields) {
-  json::object data{{"teacherUid", teacher.uid}, {"date", ts(day)},          {"startTime", start},
-                    {"endTime", end},            {"isBooked", false},        {"bookingStatus", "available"},
+  json::object data{{"teacherUid", teacher.uid},
+                    {"date", ts(day)},
+                    {"startTime", start},
+                    {"endTime", end},
+                    {"isBooked", false},
+                    {"bookingStatus", "available"},
                     {"bookedByStudentUid", nullptr}};
   for (auto& [k, v] : fields) data[k] = v;
-  json::object w{{"op", "set"}, {"path", "teacherAvailability/" + teacher.uid + "/slots/" + id}, {"data", std::move(data)}};
+  json::object w{
+      {"op", "set"}, {"path", "teacherAvailability/" + teacher.uid + "/slots/" + id}, {"data", std::move(data)}};
   json::array transforms{json::object{{"field", "updatedAt"}, {"kind", "serverTimestamp"}}};
   if (!w.at("data").as_object().contains("updatedAt")) w["transforms"] = std::move(transforms);
   return w;

@@ -57,7 +57,8 @@ class Api {
   // Commits writes as the user; throws on failure.
   void commit(const User& who, boost::json::array writes) const;
   // Calls a server function; returns the answer's status and JSON.
-  std::pair<long, boost::json::value> call(const std::string& name, const boost::json::value& data, const User* who) const;
+  std::pair<long, boost::json::value> call(const std::string& name, const boost::json::value& data,
+                                           const User* who) const;
   // Turns the user's feed on and returns its address.
   std::string enable_feed(const User& who) const;
 

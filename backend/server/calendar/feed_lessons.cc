@@ -75,10 +75,14 @@ std::string slot_id_of(const std::string& path) { return path.substr(path.rfind(
 }  // namespace
 
 bool event_status_of(const std::string& s, EventStatus* out) {
-  if (s == "pending_teacher_approval" || s == "pending_student_cancellation") *out = EventStatus::kTentative;
-  else if (s == "confirmed") *out = EventStatus::kConfirmed;
-  else if (s == "cancelled_by_student" || s == "cancelled_by_teacher" || s == "request_declined") *out = EventStatus::kCancelled;
-  else return false;
+  if (s == "pending_teacher_approval" || s == "pending_student_cancellation")
+    *out = EventStatus::kTentative;
+  else if (s == "confirmed")
+    *out = EventStatus::kConfirmed;
+  else if (s == "cancelled_by_student" || s == "cancelled_by_teacher" || s == "request_declined")
+    *out = EventStatus::kCancelled;
+  else
+    return false;
   return true;
 }
 
@@ -153,7 +157,7 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
 
   const std::string tz = teacher_uid.empty() ? std::string() : zone_for(store, teacher_uid, uid);
   const std::string their_teacher = teacher_view || teacher_uid.empty() ? std::string() : teacher_name(db, teacher_uid);
-  std::map<std::string, std::string> names;    // student uid -> name, for the teacher's view
+  std::map<std::string, std::string> names;     // student uid -> name, for the teacher's view
   std::map<std::string, bool> linked_to_owner;  // student uid -> linked to this teacher now
   std::vector<FeedEvent> events;
   std::vector<SeenLesson> shown;
@@ -169,7 +173,8 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
       // cancelled) only to a feed that showed it before.
       if (other.empty()) continue;
       auto linked = linked_to_owner.find(other);
-      if (linked == linked_to_owner.end()) linked = linked_to_owner.emplace(other, linked_teacher_of(db, other) == uid).first;
+      if (linked == linked_to_owner.end())
+        linked = linked_to_owner.emplace(other, linked_teacher_of(db, other) == uid).first;
       if (!linked->second) continue;
     } else {
       if (!booked_by.empty() && booked_by != uid) continue;
@@ -193,8 +198,8 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
     e.created_s = created_s(d);
     e.modified_s = modified_s(d);
     events.push_back(e);
-    shown.push_back({d.path, other,
-                     std::to_string(e.start_s) + "|" + std::to_string(e.end_s) + "|" + status + "|" + e.summary, 0});
+    shown.push_back(
+        {d.path, other, std::to_string(e.start_s) + "|" + std::to_string(e.end_s) + "|" + status + "|" + e.summary, 0});
   }
   std::set<std::string> kept;
   for (const auto& s : shown) kept.insert(s.slot_path);

@@ -63,7 +63,8 @@ std::map<std::string, Shown> read_with_python(const std::string& text) {
     at = nl == std::string::npos ? out.size() : nl + 1;
     std::vector<std::string> f;
     size_t from = 0;
-    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) f.push_back(line.substr(from, tab - from));
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+      f.push_back(line.substr(from, tab - from));
     f.push_back(line.substr(from));
     if (f.size() != 6) continue;
     events[f[0]] = Shown{f[1], std::stoi(f[2]), std::stoll(f[3]), std::stoll(f[4]), f[5]};
@@ -107,19 +108,28 @@ TEST(CalendarFeed, TeacherAndStudentSeeTheirLessonsWithTheRightStatus) {
   json::array writes{
       slot_write(teacher, "freeSlot", day, "08:00", "09:00", {}),
       slot_write(teacher, "pendingSam", day, "09:00", "10:00",
-                 {{"isBooked", true}, {"bookingStatus", "pending_teacher_approval"}, {"bookedByStudentUid", sam.uid},
+                 {{"isBooked", true},
+                  {"bookingStatus", "pending_teacher_approval"},
+                  {"bookedByStudentUid", sam.uid},
                   {"studentBookingNotes", secret}}),
       slot_write(teacher, "confirmedSam", day, "10:00", "10:45",
-                 {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid},
+                 {{"isBooked", true},
+                  {"bookingStatus", "confirmed"},
+                  {"bookedByStudentUid", sam.uid},
                   {"studentBookingNotes", secret}}),
       slot_write(teacher, "cancelRequestRia", day, "11:00", "12:00",
-                 {{"isBooked", true}, {"bookingStatus", "pending_student_cancellation"}, {"bookedByStudentUid", ria.uid},
+                 {{"isBooked", true},
+                  {"bookingStatus", "pending_student_cancellation"},
+                  {"bookedByStudentUid", ria.uid},
                   {"cancellationRequestByStudentNote", secret}}),
       slot_write(teacher, "teacherCancelledSam", day, "12:00", "13:00",
-                 {{"bookingStatus", "cancelled_by_teacher"}, {"bookedByStudentUid", sam.uid},
+                 {{"bookingStatus", "cancelled_by_teacher"},
+                  {"bookedByStudentUid", sam.uid},
                   {"cancellationByTeacherNote", secret}}),
       slot_write(teacher, "declinedRia", day, "13:00", "14:00",
-                 {{"isBooked", true}, {"bookingStatus", "request_declined"}, {"bookedByStudentUid", ria.uid},
+                 {{"isBooked", true},
+                  {"bookingStatus", "request_declined"},
+                  {"bookedByStudentUid", ria.uid},
                   {"cancellationByTeacherNote", secret}}),
       slot_write(teacher, "longAgoCancelled", day, "14:00", "15:00",
                  {{"bookingStatus", "cancelled_by_teacher"}, {"bookedByStudentUid", sam.uid}, {"updatedAt", ts(old)}}),
@@ -143,7 +153,8 @@ TEST(CalendarFeed, TeacherAndStudentSeeTheirLessonsWithTheRightStatus) {
   const Expect teacher_expected[] = {
       {"pendingSam", "TENTATIVE", "Lesson request from Sam Student", day + 9 * 3600, day + 10 * 3600},
       {"confirmedSam", "CONFIRMED", "Lesson with Sam Student", day + 10 * 3600, day + 10 * 3600 + 45 * 60},
-      {"cancelRequestRia", "TENTATIVE", "Lesson with Ria Student (cancellation requested)", day + 11 * 3600, day + 12 * 3600},
+      {"cancelRequestRia", "TENTATIVE", "Lesson with Ria Student (cancellation requested)", day + 11 * 3600,
+       day + 12 * 3600},
       {"teacherCancelledSam", "CANCELLED", "Lesson with Sam Student (cancelled)", day + 12 * 3600, day + 13 * 3600},
       {"declinedRia", "CANCELLED", "Lesson request from Ria Student (declined)", day + 13 * 3600, day + 14 * 3600},
   };
@@ -186,8 +197,9 @@ TEST(CalendarFeed, ChangesRaiseTheSequenceAndCancellationsStayVisible) {
   User sam = w.api.user("Sam Mover", "student");
   w.api.link(sam, teacher);
   const int64_t day = utc_midnight_in(5);
-  w.api.commit(teacher, json::array{slot_write(teacher, "movingLesson", day, "10:00", "11:00",
-                                               {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}})});
+  w.api.commit(teacher, json::array{slot_write(
+                            teacher, "movingLesson", day, "10:00", "11:00",
+                            {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}})});
   const std::string teacher_url = w.api.enable_feed(teacher);
   const std::string sam_url = w.api.enable_feed(sam);
   EXPECT_EQ(fetch(teacher_url)[uid_of("movingLesson")].sequence, 0);
@@ -195,9 +207,10 @@ TEST(CalendarFeed, ChangesRaiseTheSequenceAndCancellationsStayVisible) {
   EXPECT_EQ(fetch(teacher_url)[uid_of("movingLesson")].sequence, 0) << "an unchanged lesson keeps its sequence";
 
   // Moved to 16:00.
-  w.api.commit(teacher, json::array{json::object{{"op", "update"},
-                                                 {"path", "teacherAvailability/" + teacher.uid + "/slots/movingLesson"},
-                                                 {"fields", json::object{{"startTime", "16:00"}, {"endTime", "17:00"}}}}});
+  w.api.commit(teacher,
+               json::array{json::object{{"op", "update"},
+                                        {"path", "teacherAvailability/" + teacher.uid + "/slots/movingLesson"},
+                                        {"fields", json::object{{"startTime", "16:00"}, {"endTime", "17:00"}}}}});
   auto moved = fetch(teacher_url)[uid_of("movingLesson")];
   EXPECT_EQ(moved.sequence, 1);
   EXPECT_EQ(moved.start, day + 16 * 3600);
@@ -205,11 +218,11 @@ TEST(CalendarFeed, ChangesRaiseTheSequenceAndCancellationsStayVisible) {
 
   // The student's cancellation, confirmed by the teacher, clears the student from the slot; both feeds
   // still show the lesson, cancelled, with the same UID.
-  w.api.commit(teacher, json::array{json::object{
-                            {"op", "update"},
-                            {"path", "teacherAvailability/" + teacher.uid + "/slots/movingLesson"},
-                            {"fields", json::object{{"bookingStatus", "cancelled_by_student"}, {"isBooked", false},
-                                                    {"bookedByStudentUid", nullptr}}}}});
+  w.api.commit(teacher, json::array{json::object{{"op", "update"},
+                                                 {"path", "teacherAvailability/" + teacher.uid + "/slots/movingLesson"},
+                                                 {"fields", json::object{{"bookingStatus", "cancelled_by_student"},
+                                                                         {"isBooked", false},
+                                                                         {"bookedByStudentUid", nullptr}}}}});
   for (const auto& [url, summary] : {std::pair{teacher_url, std::string("Lesson with Sam Mover (cancelled)")},
                                      std::pair{sam_url, std::string("Lesson with Vera Teacher (cancelled)")}}) {
     auto e = fetch(url)[uid_of("movingLesson")];
@@ -233,7 +246,8 @@ TEST(CalendarFeed, ResetAndTurningOffRetireTheAddress) {
   EXPECT_EQ(http("GET", second).status, 200);
   auto got = w.api.call("getCalendarSettings", json::object{}, &teacher);
   EXPECT_EQ(got.second.at("result").at("feedUrl").as_string(), second);
-  EXPECT_EQ(got.second.at("result").at("reminder").as_string(), "off") << "teachers are not reminded unless they choose";
+  EXPECT_EQ(got.second.at("result").at("reminder").as_string(), "off")
+      << "teachers are not reminded unless they choose";
 
   w.api.call("updateCalendarSettings", json::object{{"feedEnabled", false}}, &teacher);
   EXPECT_EQ(http("GET", second).status, 404);
@@ -242,7 +256,8 @@ TEST(CalendarFeed, ResetAndTurningOffRetireTheAddress) {
   EXPECT_TRUE(got.second.at("result").at("feedUrl").is_null());
   EXPECT_NE(w.api.enable_feed(teacher), second) << "a feed turned on again gets a new address";
 
-  for (const std::string& bad : std::vector<std::string>{"x", "../../../etc/passwd", std::string(43, 'A') + ".ics", second.substr(0, second.size() - 5) + "B.ics"}) {
+  for (const std::string& bad : std::vector<std::string>{"x", "../../../etc/passwd", std::string(43, 'A') + ".ics",
+                                                         second.substr(0, second.size() - 5) + "B.ics"}) {
     EXPECT_EQ(http("GET", w.server.url() + "/v1/calendar/feed/" + bad).status, 404) << bad;
   }
 }
@@ -252,7 +267,8 @@ TEST(CalendarFeed, SettingsCallsAreCheckedAndKeptPerUser) {
   User sam = w.api.user("Sam Settings", "student");
   auto got = w.api.call("getCalendarSettings", json::object{}, &sam);
   ASSERT_EQ(got.first, 200);
-  EXPECT_EQ(got.second.at("result").at("reminder").as_string(), "24h") << "students are reminded a day ahead by default";
+  EXPECT_EQ(got.second.at("result").at("reminder").as_string(), "24h")
+      << "students are reminded a day ahead by default";
   EXPECT_FALSE(got.second.at("result").at("feedEnabled").as_bool());
 
   struct Case {
@@ -287,12 +303,13 @@ TEST(CalendarFeed, UnlinkingRemovesTheOtherSidesLessons) {
   w.api.link(sam, teacher);
   w.api.link(kim, teacher);
   const int64_t day = utc_midnight_in(4);
-  w.api.commit(teacher, json::array{
-                            slot_write(teacher, "samLesson", day, "10:00", "11:00",
-                                       {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}}),
-                            slot_write(teacher, "kimLesson", day, "11:00", "12:00",
-                                       {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", kim.uid}}),
-                        });
+  w.api.commit(teacher,
+               json::array{
+                   slot_write(teacher, "samLesson", day, "10:00", "11:00",
+                              {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}}),
+                   slot_write(teacher, "kimLesson", day, "11:00", "12:00",
+                              {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", kim.uid}}),
+               });
   const std::string teacher_url = w.api.enable_feed(teacher);
   const std::string sam_url = w.api.enable_feed(sam);
   EXPECT_EQ(fetch(teacher_url).size(), 2u);
@@ -333,8 +350,9 @@ TEST(CalendarFeed, TheTeachersTimeZoneGivesTheRightInstantAcrossSummerTime) {
     }
   }
   ASSERT_GT(midnight, 0) << "extend the table of days";
-  w.api.commit(teacher, json::array{slot_write(teacher, "springLesson", midnight, "10:00", "11:00",
-                                               {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}})});
+  w.api.commit(teacher, json::array{slot_write(
+                            teacher, "springLesson", midnight, "10:00", "11:00",
+                            {{"isBooked", true}, {"bookingStatus", "confirmed"}, {"bookedByStudentUid", sam.uid}})});
   auto e = fetch(w.api.enable_feed(sam))[uid_of("springLesson")];
   EXPECT_EQ(e.start, expected);
   EXPECT_EQ(e.end, expected + 3600);

@@ -46,7 +46,7 @@ std::string render_feed(const std::vector<FeedEvent>& events, int64_t now_s) {
     icalcomponent_add_property(ev, icalproperty_new_status(ical_status(e.status)));
     icalcomponent_add_property(ev, icalproperty_new_summary(e.summary.c_str()));
     icalcomponent_add_property(ev, icalproperty_new_transp(e.status == EventStatus::kCancelled ? ICAL_TRANSP_TRANSPARENT
-                                                                                                : ICAL_TRANSP_OPAQUE));
+                                                                                               : ICAL_TRANSP_OPAQUE));
     icalcomponent_add_component(cal, ev);
   }
   char* text = icalcomponent_as_ical_string_r(cal);

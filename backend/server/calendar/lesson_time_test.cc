@@ -10,8 +10,15 @@ TEST(LessonTime, ParsesOnlyTwoDigitTimesOfADay) {
     const char* text;
     std::optional<int> minutes;
   } cases[] = {
-      {"00:00", 0}, {"09:30", 570}, {"23:59", 1439}, {"24:00", std::nullopt}, {"9:30", std::nullopt},
-      {"09:60", std::nullopt}, {"09-30", std::nullopt}, {"", std::nullopt}, {"0a:00", std::nullopt},
+      {"00:00", 0},
+      {"09:30", 570},
+      {"23:59", 1439},
+      {"24:00", std::nullopt},
+      {"9:30", std::nullopt},
+      {"09:60", std::nullopt},
+      {"09-30", std::nullopt},
+      {"", std::nullopt},
+      {"0a:00", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_hhmm(c.text), c.minutes) << c.text;
 }

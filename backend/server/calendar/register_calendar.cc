@@ -53,7 +53,8 @@ Status register_calendar(Services& services) {
   CalendarModule& module = *m;
   add_calendar_routes(module, *db, config, *services.router);
   services.add_account_deleted_hook([&module](const std::string& uid) {
-    if (auto st = module.store->forget_user(uid); !st.ok()) log_line("could not forget a deleted account: " + st.message);
+    if (auto st = module.store->forget_user(uid); !st.ok())
+      log_line("could not forget a deleted account: " + st.message);
   });
   module.reminders->start(module.settings.reminder_interval_ms);
   return Status::Ok();

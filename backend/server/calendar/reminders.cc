@@ -121,7 +121,8 @@ backend::Result<int> ReminderSender::run_once() {
       struct Recipient {
         std::string uid, role, zone;
       };
-      for (const Recipient& r : {Recipient{student, "student", student_zone}, Recipient{teacher, "teacher", teacher_zone}}) {
+      for (const Recipient& r :
+           {Recipient{student, "student", student_zone}, Recipient{teacher, "teacher", teacher_zone}}) {
         auto settings = r.uid == student ? student_settings : store_.settings_of(r.uid);
         std::string choice = settings.ok() && settings->reminder ? *settings->reminder : default_reminder(r.role);
         auto lead = reminder_lead_s(choice);

@@ -75,9 +75,10 @@ TEST(Reminders, SentOnceAtTheRightTimeAndAgainOnlyForAMovedLesson) {
 
   // Moved to 16:00: reminded again for the new time, 24 hours before it.
   Api again(server->url());
-  again.commit(teacher, json::array{json::object{{"op", "update"},
-                                                 {"path", "teacherAvailability/" + teacher.uid + "/slots/lesson"},
-                                                 {"fields", json::object{{"startTime", "16:00"}, {"endTime", "17:00"}}}}});
+  again.commit(teacher,
+               json::array{json::object{{"op", "update"},
+                                        {"path", "teacherAvailability/" + teacher.uid + "/slots/lesson"},
+                                        {"fields", json::object{{"startTime", "16:00"}, {"endTime", "17:00"}}}}});
   const int64_t moved = day + 16 * kHour;
   set_clock(d.clock(), moved - 25 * kHour);
   settle();
@@ -104,18 +105,21 @@ TEST(Reminders, NothingForCancelledRequestedOrOptedOutLessons) {
   User leaver = api.user("Lee Leaver", "student");
   for (const User* s : {&cancelled, &pending, &quiet, &leaver}) api.link(*s, teacher);
   ASSERT_EQ(api.call("updateCalendarSettings", json::object{{"reminder", "off"}}, &quiet).first, 200);
-  api.commit(teacher, json::array{
-                          slot_write(teacher, "cancelled", day, "10:00", "11:00", confirmed_for(cancelled)),
-                          slot_write(teacher, "pending", day, "11:00", "12:00",
-                                     {{"isBooked", true}, {"bookingStatus", "pending_teacher_approval"},
-                                      {"bookedByStudentUid", pending.uid}}),
-                          slot_write(teacher, "quiet", day, "12:00", "13:00", confirmed_for(quiet)),
-                          slot_write(teacher, "leaver", day, "13:00", "14:00", confirmed_for(leaver)),
-                      });
+  api.commit(
+      teacher,
+      json::array{
+          slot_write(teacher, "cancelled", day, "10:00", "11:00", confirmed_for(cancelled)),
+          slot_write(
+              teacher, "pending", day, "11:00", "12:00",
+              {{"isBooked", true}, {"bookingStatus", "pending_teacher_approval"}, {"bookedByStudentUid", pending.uid}}),
+          slot_write(teacher, "quiet", day, "12:00", "13:00", confirmed_for(quiet)),
+          slot_write(teacher, "leaver", day, "13:00", "14:00", confirmed_for(leaver)),
+      });
   // Before the reminders are due: one lesson is cancelled, one student leaves the teacher.
-  api.commit(teacher, json::array{json::object{{"op", "update"},
-                                               {"path", "teacherAvailability/" + teacher.uid + "/slots/cancelled"},
-                                               {"fields", json::object{{"bookingStatus", "cancelled_by_teacher"}, {"isBooked", false}}}}});
+  api.commit(teacher, json::array{json::object{
+                          {"op", "update"},
+                          {"path", "teacherAvailability/" + teacher.uid + "/slots/cancelled"},
+                          {"fields", json::object{{"bookingStatus", "cancelled_by_teacher"}, {"isBooked", false}}}}});
   api.commit(leaver, json::array{json::object{{"op", "delete"}, {"path", "studentTeacherLinks/" + leaver.uid}}});
   set_clock(d.clock(), day + 9 * kHour);
   settle();

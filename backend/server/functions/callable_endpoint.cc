@@ -23,7 +23,8 @@ void add_function_routes(ServerFunctions& functions, backend::Router& router) {
   router.add("POST", std::string(kPrefix), [&functions](const HttpRequest& req, const Caller& caller) -> HttpResponse {
     std::string rest = req.path.substr(kPrefix.size());
     auto slash = rest.find('/');
-    if (slash == std::string::npos || rest.substr(0, slash) != kRegion || rest.find('/', slash + 1) != std::string::npos) {
+    if (slash == std::string::npos || rest.substr(0, slash) != kRegion ||
+        rest.find('/', slash + 1) != std::string::npos) {
       return error_response(error(Code::kNotFound, "There is no function at " + req.path + "."));
     }
     const std::string name = rest.substr(slash + 1);
@@ -40,7 +41,8 @@ void add_function_routes(ServerFunctions& functions, backend::Router& router) {
         std::clog << "functions: " << name << " failed: " << status.message << std::endl;
       }
       if (status.code == Code::kAborted) {
-        status = error(Code::kUnavailable, "The server was busy with other changes to the same data. Please try again.");
+        status =
+            error(Code::kUnavailable, "The server was busy with other changes to the same data. Please try again.");
       }
       return error_response(status);
     }

@@ -47,7 +47,8 @@ TEST(CallableEndpoint, EveryFunctionNeedsSignInAndAnObject) {
     EXPECT_EQ(error_status(anonymous), "UNAUTHENTICATED") << fn;
     Answer bad_token = w.client.call(fn, json::object{}, &forged);
     EXPECT_EQ(bad_token.status, 401) << fn;
-    for (const json::value& data : {json::value("text"), json::value(42), json::value(nullptr), json::value(json::array{})}) {
+    for (const json::value& data :
+         {json::value("text"), json::value(42), json::value(nullptr), json::value(json::array{})}) {
       Answer r = w.client.call(fn, data, &a);
       EXPECT_EQ(r.status, 400) << fn << " " << json::serialize(data);
       EXPECT_EQ(error_status(r), "INVALID_ARGUMENT") << fn << " " << json::serialize(data);

@@ -40,7 +40,8 @@ Map apply_coin_change(const Map* current, const std::string& owner_name, const C
 
 std::vector<Write> coin_writes(const std::string& uid, Map balance_fields, bool profile_exists) {
   std::vector<Write> writes;
-  Map mirror{{"uvoCoins", int_field(balance_fields, "balance")}, {"uvoCoinBreakdown", map_field(balance_fields, "breakdown")}};
+  Map mirror{{"uvoCoins", int_field(balance_fields, "balance")},
+             {"uvoCoinBreakdown", map_field(balance_fields, "breakdown")}};
   writes.push_back(set_document("uvoCoinBalances/" + uid, std::move(balance_fields), {"updatedAt"}));
   if (profile_exists) writes.push_back(update_fields("users/" + uid, std::move(mirror)));
   return writes;

@@ -14,12 +14,12 @@ inline constexpr size_t kMaxCoinHistory = 2000;
 
 // One change of a balance.
 struct CoinChange {
-  int64_t amount = 0;        // positive when earned, negative when spent
-  std::string category;      // `breakdown` key credited (earning only)
-  std::string description;   // ledger text
-  std::string entry_id;      // ledger entry id
-  std::string unlock_reward; // reward id to mark in `unlockedRewards` ("" = none)
-  int64_t now_us = 0;        // ledger entry date
+  int64_t amount = 0;         // positive when earned, negative when spent
+  std::string category;       // `breakdown` key credited (earning only)
+  std::string description;    // ledger text
+  std::string entry_id;       // ledger entry id
+  std::string unlock_reward;  // reward id to mark in `unlockedRewards` ("" = none)
+  int64_t now_us = 0;         // ledger entry date
 };
 
 // The balance stored in a balance document (0 when there is none).

@@ -15,9 +15,9 @@ TEST(CoinCatalogue, EventsPayTheAnnouncedAmountsIntoTheirCategories) {
     bool once_per_song;
   };
   const Case cases[] = {
-      {"addSong", 10, "addedSongs", false},   {"startSong", 25, "startedSongs", true},
+      {"addSong", 10, "addedSongs", false},       {"startSong", 25, "startedSongs", true},
       {"masterSong", 100, "masteredSongs", true}, {"addNote", 10, "notes", false},
-      {"shareResource", 50, "resources", false}, {"lyricSearch", 2, "lyrics", false},
+      {"shareResource", 50, "resources", false},  {"lyricSearch", 2, "lyrics", false},
   };
   ASSERT_EQ(coin_events().size(), std::size(cases));
   for (const auto& c : cases) {
@@ -39,7 +39,7 @@ TEST(CoinCatalogue, RewardsInDisplayOrderWithCosts) {
     bool repeatable;
   };
   const Case cases[] = {
-      {"celebrate", 100, RewardAction::kInstant, true},      {"dailyQuoteWidget", 1000, RewardAction::kUnlock, false},
+      {"celebrate", 100, RewardAction::kInstant, true},       {"dailyQuoteWidget", 1000, RewardAction::kUnlock, false},
       {"discordInvite", 5000, RewardAction::kContact, false}, {"aiPoem", 10000, RewardAction::kGenerate, false},
       {"aiAvatar", 20000, RewardAction::kGenerate, false},    {"freeLesson", 50000, RewardAction::kContact, false},
   };

@@ -59,51 +59,54 @@ Result<boost::json::value> ServerFunctions::earn_coins(const Caller& caller, con
   const std::string entry_id = db_.auto_id();
   int64_t new_balance = 0;
 
-  auto committed = db_.run_transaction([&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
-    if (event->once_per_subject) {
-      auto key = tx.get(key_path);
-      if (!key.ok()) return key.status();
-      if (key.value()) {
-        return error(Code::kAlreadyExists, "You have already earned these coins for \"" + subject + "\".");
-      }
-    }
-    auto counter = tx.get(counter_path);
-    if (!counter.ok()) return counter.status();
-    Map counts;
-    if (counter.value() && text_field(counter.value()->fields, "day") == today) {
-      counts = map_field(counter.value()->fields, "counts");
-    }
-    const std::string event_key(event->name);
-    if (int_field(counts, event_key) >= event->daily_cap) {
-      return error(Code::kResourceExhausted,
-                   "You have reached today's limit of coin awards for this activity. Keep it up and earn more tomorrow!");
-    }
-    counts[event_key] = int_field(counts, event_key) + 1;
+  auto committed = db_.run_transaction(
+      [&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
+        if (event->once_per_subject) {
+          auto key = tx.get(key_path);
+          if (!key.ok()) return key.status();
+          if (key.value()) {
+            return error(Code::kAlreadyExists, "You have already earned these coins for \"" + subject + "\".");
+          }
+        }
+        auto counter = tx.get(counter_path);
+        if (!counter.ok()) return counter.status();
+        Map counts;
+        if (counter.value() && text_field(counter.value()->fields, "day") == today) {
+          counts = map_field(counter.value()->fields, "counts");
+        }
+        const std::string event_key(event->name);
+        if (int_field(counts, event_key) >= event->daily_cap) {
+          return error(
+              Code::kResourceExhausted,
+              "You have reached today's limit of coin awards for this activity. Keep it up and earn more tomorrow!");
+        }
+        counts[event_key] = int_field(counts, event_key) + 1;
 
-    auto balance = tx.get(balance_path);
-    if (!balance.ok()) return balance.status();
-    auto profile = tx.get(profile_path);
-    if (!profile.ok()) return profile.status();
-    std::string owner = profile.value() ? text_field(profile.value()->fields, "displayName") : std::string();
-    if (owner.empty()) owner = caller.email;
+        auto balance = tx.get(balance_path);
+        if (!balance.ok()) return balance.status();
+        auto profile = tx.get(profile_path);
+        if (!profile.ok()) return profile.status();
+        std::string owner = profile.value() ? text_field(profile.value()->fields, "displayName") : std::string();
+        if (owner.empty()) owner = caller.email;
 
-    CoinChange change;
-    change.amount = event->amount;
-    change.category = std::string(event->category);
-    change.description = std::string(event->description) + (subject.empty() ? "" : ": \"" + subject + "\"");
-    change.entry_id = entry_id;
-    change.now_us = now;
-    Map fields = apply_coin_change(balance.value() ? &balance.value()->fields : nullptr, owner, change);
-    new_balance = int_field(fields, "balance");
+        CoinChange change;
+        change.amount = event->amount;
+        change.category = std::string(event->category);
+        change.description = std::string(event->description) + (subject.empty() ? "" : ": \"" + subject + "\"");
+        change.entry_id = entry_id;
+        change.now_us = now;
+        Map fields = apply_coin_change(balance.value() ? &balance.value()->fields : nullptr, owner, change);
+        new_balance = int_field(fields, "balance");
 
-    std::vector<Write> writes = coin_writes(caller.uid, std::move(fields), profile.value().has_value());
-    writes.push_back(set_document(counter_path, Map{{"day", today}, {"counts", std::move(counts)}}));
-    if (event->once_per_subject) {
-      writes.push_back(create_document(
-          key_path, Map{{"uid", caller.uid}, {"event", event_key}, {"subject", subject}}, {"awardedAt"}));
-    }
-    return writes;
-  }, 25);
+        std::vector<Write> writes = coin_writes(caller.uid, std::move(fields), profile.value().has_value());
+        writes.push_back(set_document(counter_path, Map{{"day", today}, {"counts", std::move(counts)}}));
+        if (event->once_per_subject) {
+          writes.push_back(create_document(
+              key_path, Map{{"uid", caller.uid}, {"event", event_key}, {"subject", subject}}, {"awardedAt"}));
+        }
+        return writes;
+      },
+      25);
   if (!committed.ok()) return committed.status();
   return boost::json::value(
       boost::json::object{{"success", true}, {"coinsAwarded", event->amount}, {"newBalance", new_balance}});

@@ -98,8 +98,10 @@ TEST(EarnCoins, SongAwardsPayOncePerSong) {
   for (const auto& step : steps) {
     Answer r = earn(s, step.event, step.subject);
     EXPECT_EQ(error_status(r), step.status) << step.event << " " << step.subject;
-    if (r.status == 200) expected += step.event == std::string("masterSong") ? 100 : step.event == std::string("startSong") ? 25 : 10;
-    else EXPECT_EQ(error_message(r).rfind("You have already earned these coins for", 0), 0u);
+    if (r.status == 200)
+      expected += step.event == std::string("masterSong") ? 100 : step.event == std::string("startSong") ? 25 : 10;
+    else
+      EXPECT_EQ(error_message(r).rfind("You have already earned these coins for", 0), 0u);
   }
   json::object b = balance_of(s);
   EXPECT_EQ(int_of(b, "balance"), expected);
@@ -151,10 +153,12 @@ TEST(EarnCoins, DeletingTheAccountRemovesItsCoinBookkeeping) {
   SeedWorld& w = seed_world();
   Account s = w.client.student("Leaving Student");
   Account reader = w.client.student("Observer");
-  for (auto [event, subject] : {std::pair{"masterSong", "Song A"}, std::pair{"startSong", "Song B"}, std::pair{"addNote", "N"}}) {
+  for (auto [event, subject] :
+       {std::pair{"masterSong", "Song A"}, std::pair{"startSong", "Song B"}, std::pair{"addNote", "N"}}) {
     ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", event}, {"subject", subject}}, &s).status, 200);
   }
-  ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Song A"}}, &reader).status, 200);
+  ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Song A"}}, &reader).status,
+            200);
   EXPECT_EQ(w.client.where(reader, "coinAwardKeys", "uid", json::value(s.uid)).size(), 2u);
   EXPECT_TRUE(w.client.get(reader, "coinAwardCounters/" + s.uid).has_value());
 
@@ -198,14 +202,17 @@ TEST(CoinRace, UnlocksNeverOverspend) {
     calls.push_back(std::async(std::launch::async, [&] {
       return w.client.call("unlockReward", json::object{{"rewardId", "celebrate"}, {"prompt", ""}}, &s);
     }));
-    calls.push_back(std::async(std::launch::async, [&, i] { return earn(s, "addSong", "Song " + std::to_string(10 + i)); }));
+    calls.push_back(
+        std::async(std::launch::async, [&, i] { return earn(s, "addSong", "Song " + std::to_string(10 + i)); }));
   }
   int unlocked = 0, earned = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     Answer r = calls[i].get();
     if (i % 2 == 0) {
-      if (r.status == 200) ++unlocked;
-      else EXPECT_EQ(error_status(r), "FAILED_PRECONDITION") << json::serialize(r.json);
+      if (r.status == 200)
+        ++unlocked;
+      else
+        EXPECT_EQ(error_status(r), "FAILED_PRECONDITION") << json::serialize(r.json);
     } else {
       EXPECT_EQ(r.status, 200) << json::serialize(r.json);
       earned += r.status == 200 ? 10 : 0;

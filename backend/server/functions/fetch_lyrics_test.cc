@@ -18,10 +18,17 @@ TEST(FetchLyrics, AnswersFromTheProvider) {
     const char* lyrics;  // nullptr = no lyrics in the answer
   };
   const Case cases[] = {
-      {{{"songTitle", "Yesterday"}, {"artistName", "The Beatles"}}, "Yesterday", "The Beatles",
+      {{{"songTitle", "Yesterday"}, {"artistName", "The Beatles"}},
+       "Yesterday",
+       "The Beatles",
        "Yesterday, all my troubles seemed so far away"},
-      {{{"songTitle", "  Blackbird "}, {"artistName", nullptr}}, "Blackbird", nullptr, "Blackbird singing in the dead of night"},
-      {{{"songTitle", "Blackbird"}, {"artistName", "Somebody Else"}}, "Blackbird", "Somebody Else",
+      {{{"songTitle", "  Blackbird "}, {"artistName", nullptr}},
+       "Blackbird",
+       nullptr,
+       "Blackbird singing in the dead of night"},
+      {{{"songTitle", "Blackbird"}, {"artistName", "Somebody Else"}},
+       "Blackbird",
+       "Somebody Else",
        "Blackbird singing in the dead of night"},
       {{{"songTitle", "Unwritten Song"}, {"artistName", "Nobody"}}, "Unwritten Song", "Nobody", nullptr},
       {{{"songTitle", "Unwritten Song"}}, "Unwritten Song", nullptr, nullptr},
@@ -32,15 +39,18 @@ TEST(FetchLyrics, AnswersFromTheProvider) {
     const auto& result = r.json.at("result").as_object();
     EXPECT_EQ(result.at("songTitle").as_string(), c.title);
     EXPECT_EQ(result.at("artistName"), c.artist);
-    if (c.lyrics) EXPECT_EQ(result.at("lyrics").as_string(), c.lyrics);
-    else EXPECT_FALSE(result.contains("lyrics")) << json::serialize(c.data);
+    if (c.lyrics)
+      EXPECT_EQ(result.at("lyrics").as_string(), c.lyrics);
+    else
+      EXPECT_FALSE(result.contains("lyrics")) << json::serialize(c.data);
   }
 }
 
 TEST(FetchLyrics, RefusalsAndProviderFailures) {
   World& w = world();
   Account s = w.client.student("Lyric Tester");
-  const std::string provider_down = "The lyrics service is not responding right now. Please try again in a little while.";
+  const std::string provider_down =
+      "The lyrics service is not responding right now. Please try again in a little while.";
   struct Case {
     json::object data;
     const char* status;
@@ -51,7 +61,9 @@ TEST(FetchLyrics, RefusalsAndProviderFailures) {
       {{{"artistName", "Queen"}}, "INVALID_ARGUMENT", "Song title cannot be empty."},
       {{{"songTitle", 12}}, "INVALID_ARGUMENT", "\"songTitle\" must be a string."},
       {{{"songTitle", "Yesterday"}, {"artistName", 5}}, "INVALID_ARGUMENT", "\"artistName\" must be a string."},
-      {{{"songTitle", std::string(400, 'x')}}, "INVALID_ARGUMENT", "Song title and artist name must be under 300 characters."},
+      {{{"songTitle", std::string(400, 'x')}},
+       "INVALID_ARGUMENT",
+       "Song title and artist name must be under 300 characters."},
       {{{"songTitle", "Broken Song"}, {"artistName", "Band"}}, "UNAVAILABLE", provider_down},
       {{{"songTitle", "Slow Song"}, {"artistName", "Band"}}, "UNAVAILABLE", provider_down},
   };
@@ -69,7 +81,8 @@ TEST(FetchLyrics, LyricsFoundOnceAreServedFromTheCache) {
   ASSERT_EQ(w.client.call("fetchLyrics", request, &s).status, 200);
   w.lyrics.set_handler([](const FakeRequest&) { return FakeAnswer{503, "{}"}; });
   const size_t asked = w.lyrics.requests().size();
-  Answer again = w.client.call("fetchLyrics", json::object{{"songTitle", "YESTERDAY "}, {"artistName", "the beatles"}}, &s);
+  Answer again =
+      w.client.call("fetchLyrics", json::object{{"songTitle", "YESTERDAY "}, {"artistName", "the beatles"}}, &s);
   Answer missing = w.client.call("fetchLyrics", json::object{{"songTitle", "Never Cached"}, {"artistName", "X"}}, &s);
   w.lyrics.set_handler(fake_lyrics_provider);
   ASSERT_EQ(again.status, 200) << json::serialize(again.json);

@@ -72,7 +72,8 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
   if (!link.ok()) return error(Code::kInternal, "Could not read the student's details. Please try again.");
   const std::string teacher_uid = link.value() ? text_field(link.value()->fields, "teacherUid") : std::string();
   if (caller.uid != sid && (teacher_uid.empty() || teacher_uid != caller.uid)) {
-    return error(Code::kPermissionDenied, "You can only generate insights for yourself or for a student linked to you.");
+    return error(Code::kPermissionDenied,
+                 "You can only generate insights for yourself or for a student linked to you.");
   }
   auto profile = db_.get("users/" + sid);
   if (!profile.ok()) return error(Code::kInternal, "Could not read the student's details. Please try again.");
@@ -109,14 +110,22 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
         !in_range(time_field(f, "date"), from, now)) {
       continue;
     }
-    NoteFact n{text_field(f, "title"), text_field(f, "type"), text_field(f, "content"),
-               strings_of(array_field(f, "labels")), strings_of(array_field(f, "topicsCovered")), 0, 0, {}};
+    NoteFact n{text_field(f, "title"),
+               text_field(f, "type"),
+               text_field(f, "content"),
+               strings_of(array_field(f, "labels")),
+               strings_of(array_field(f, "topicsCovered")),
+               0,
+               0,
+               {}};
     for (const auto& item : array_field(f, "homeworkItems")) {
       const Map* m = item.map();
       if (!m) continue;
       ++n.homework_total;
-      if (bool_field(*m, "completed")) ++n.homework_done;
-      else n.open_homework.push_back(text_field(*m, "text"));
+      if (bool_field(*m, "completed"))
+        ++n.homework_done;
+      else
+        n.open_homework.push_back(text_field(*m, "text"));
     }
     facts.notes.push_back(std::move(n));
   }
@@ -148,8 +157,10 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
       const Map* m = e.map();
       if (!m || !in_range(time_field(*m, "date"), from, now)) continue;
       int64_t amount = int_field(*m, "amountChange");
-      if (amount > 0) facts.coins_earned += amount;
-      else facts.coins_spent -= amount;
+      if (amount > 0)
+        facts.coins_earned += amount;
+      else
+        facts.coins_spent -= amount;
     }
   }
 
@@ -160,21 +171,19 @@ Result<boost::json::value> ServerFunctions::generate_student_insights(const Call
     if (auto phrased = phrase_with_model(endpoint, insight, *perspective, custom_prompt)) insight = *phrased;
   }
 
-  Map entry{{"id", db_.auto_id()},
-            {"generatedAt", timestamp_of_us(now)},
-            {"perspective", *perspective},
-            {"timeRange", *time_range},
-            {"customPrompt", custom_prompt},
-            {"insight", insight}};
-  auto committed = db_.run_transaction([&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
-    auto current = tx.get("users/" + sid);
-    if (!current.ok()) return current.status();
-    if (!current.value()) return error(Code::kNotFound, "This student's profile could not be found.");
-    Array history = array_field(current.value()->fields, "insightsHistory");
-    history.push_back(entry);
-    if (history.size() > kMaxInsights) history.erase(history.begin(), history.end() - kMaxInsights);
-    return std::vector<Write>{update_fields("users/" + sid, Map{{"insightsHistory", std::move(history)}})};
-  }, 10);
+  Map entry{{"id", db_.auto_id()},      {"generatedAt", timestamp_of_us(now)}, {"perspective", *perspective},
+            {"timeRange", *time_range}, {"customPrompt", custom_prompt},       {"insight", insight}};
+  auto committed = db_.run_transaction(
+      [&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
+        auto current = tx.get("users/" + sid);
+        if (!current.ok()) return current.status();
+        if (!current.value()) return error(Code::kNotFound, "This student's profile could not be found.");
+        Array history = array_field(current.value()->fields, "insightsHistory");
+        history.push_back(entry);
+        if (history.size() > kMaxInsights) history.erase(history.begin(), history.end() - kMaxInsights);
+        return std::vector<Write>{update_fields("users/" + sid, Map{{"insightsHistory", std::move(history)}})};
+      },
+      10);
   if (!committed.ok()) return committed.status();
   return boost::json::value(boost::json::object{{"insight", insight}});
 }

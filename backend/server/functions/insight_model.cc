@@ -3,8 +3,8 @@
 #include <boost/json.hpp>
 #include <iostream>
 
-#include "uvo/backend/http_client.h"
 #include "request_args.h"
+#include "uvo/backend/http_client.h"
 
 namespace uvo::functions {
 
@@ -12,16 +12,18 @@ using backend::http_post_json;
 
 std::string model_request_body(const std::string& model, const std::string& facts_markdown,
                                const std::string& perspective, const std::string& focus) {
-  std::string reader = perspective == "teacher" ? "the student's music teacher" : "the music student (address them as \"you\")";
+  std::string reader =
+      perspective == "teacher" ? "the student's music teacher" : "the music student (address them as \"you\")";
   std::string system =
       "You write short progress summaries for a music school. Rewrite the summary you are given for " + reader +
       ". Use Markdown with headings, bullet lists and bold emphasis. Use only the facts in the summary; never invent "
       "songs, notes, lessons or numbers.";
   if (!trim(focus).empty()) system += " Focus especially on: " + trim(focus);
-  boost::json::object body{{"model", model},
-                           {"temperature", 0.4},
-                           {"messages", boost::json::array{boost::json::object{{"role", "system"}, {"content", system}},
-                                                           boost::json::object{{"role", "user"}, {"content", facts_markdown}}}}};
+  boost::json::object body{
+      {"model", model},
+      {"temperature", 0.4},
+      {"messages", boost::json::array{boost::json::object{{"role", "system"}, {"content", system}},
+                                      boost::json::object{{"role", "user"}, {"content", facts_markdown}}}}};
   return boost::json::serialize(body);
 }
 

@@ -7,7 +7,7 @@ namespace uvo::functions {
 
 // The model endpoint's settings.
 struct ModelEndpoint {
-  std::string url;      // e.g. http://host/v1/chat/completions
+  std::string url;  // e.g. http://host/v1/chat/completions
   std::string model;
   std::string api_key;  // "" = no Authorization header
   long timeout_ms = 30000;

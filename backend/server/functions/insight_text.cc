@@ -57,13 +57,16 @@ std::string range_label(const std::string& time_range) {
 
 std::vector<std::string> focus_keywords(const std::string& prompt) {
   static const std::set<std::string> kCommon = {
-      "focus", "focused", "focusing", "about", "please", "with", "more", "less", "what", "that", "this", "these",
-      "those", "their", "there", "them", "they", "have", "from", "into", "onto", "some", "much", "many", "very",
-      "also", "just", "only", "give", "make", "write", "summary", "summarise", "summarize", "insight", "insights",
-      "student", "students", "teacher", "progress", "recent", "activity", "should", "could", "would", "which",
-      "when", "where", "your", "mine", "will", "been", "being", "were", "does", "doing", "done", "each", "every",
-      "suggestions", "suggestion", "improvement", "improve", "improving", "anything", "something", "things",
-      "thing", "week", "weeks", "month", "months", "keep", "short", "brief", "detail", "details", "include",
+      "focus",     "focused",   "focusing", "about",       "please",     "with",        "more",    "less",
+      "what",      "that",      "this",     "these",       "those",      "their",       "there",   "them",
+      "they",      "have",      "from",     "into",        "onto",       "some",        "much",    "many",
+      "very",      "also",      "just",     "only",        "give",       "make",        "write",   "summary",
+      "summarise", "summarize", "insight",  "insights",    "student",    "students",    "teacher", "progress",
+      "recent",    "activity",  "should",   "could",       "would",      "which",       "when",    "where",
+      "your",      "mine",      "will",     "been",        "being",      "were",        "does",    "doing",
+      "done",      "each",      "every",    "suggestions", "suggestion", "improvement", "improve", "improving",
+      "anything",  "something", "things",   "thing",       "week",       "weeks",       "month",   "months",
+      "keep",      "short",     "brief",    "detail",      "details",    "include",
   };
   std::vector<std::string> words;
   std::string current;
@@ -76,8 +79,10 @@ std::vector<std::string> focus_keywords(const std::string& prompt) {
     current.clear();
   };
   for (unsigned char c : lower(prompt)) {
-    if (std::isalnum(c) || c >= 0x80) current += static_cast<char>(c);
-    else flush();
+    if (std::isalnum(c) || c >= 0x80)
+      current += static_cast<char>(c);
+    else
+      flush();
   }
   flush();
   return words;
@@ -120,7 +125,8 @@ std::string render_insight(const InsightFacts& f) {
   out += "- Homework items completed: " + bold(homework_done) + " of " + bold(homework_total) + "\n";
   out += "- Lessons booked: " + bold(static_cast<int64_t>(f.lessons_booked.size())) +
          ", lessons taken: " + bold(static_cast<int64_t>(f.lessons_taken.size())) + "\n";
-  out += "- Uvo Coins earned: " + bold(f.coins_earned) + (f.coins_spent ? ", spent: " + bold(f.coins_spent) : "") + "\n\n";
+  out +=
+      "- Uvo Coins earned: " + bold(f.coins_earned) + (f.coins_spent ? ", spent: " + bold(f.coins_spent) : "") + "\n\n";
 
   out += "### Songs\n\n";
   if (f.songs_added.empty() && f.songs_started.empty() && f.songs_mastered.empty()) {
@@ -146,7 +152,8 @@ std::string render_insight(const InsightFacts& f) {
     for (const auto& n : f.notes) {
       out += "- **" + n.title + "** (" + (n.type.empty() ? std::string("general") : n.type) + ")";
       if (!n.topics.empty()) out += ": topics " + join(n.topics, ", ");
-      if (n.homework_total > 0) out += "; homework " + std::to_string(n.homework_done) + " of " + std::to_string(n.homework_total) + " done";
+      if (n.homework_total > 0)
+        out += "; homework " + std::to_string(n.homework_done) + " of " + std::to_string(n.homework_total) + " done";
       out += "\n";
     }
     std::vector<std::string> open;
@@ -195,8 +202,9 @@ std::string render_insight(const InsightFacts& f) {
   out += "### Next steps\n\n";
   const bool quiet = f.songs_added.empty() && f.songs_started.empty() && f.songs_mastered.empty() && f.notes.empty();
   if (quiet) {
-    out += for_student ? "- Pick one song and practise it a little every day: small steps add up.\n"
-                       : "- " + name + " was quiet in this period: a short check-in could help restart the practice routine.\n";
+    out += for_student
+               ? "- Pick one song and practise it a little every day: small steps add up.\n"
+               : "- " + name + " was quiet in this period: a short check-in could help restart the practice routine.\n";
   }
   if (homework_total > homework_done) {
     out += for_student ? "- Finish the open homework items before your next lesson.\n"

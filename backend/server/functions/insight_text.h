@@ -31,9 +31,9 @@ struct LessonFact {
 // Everything the summary says, gathered from the student's documents.
 struct InsightFacts {
   std::string student_name;
-  std::string time_range;    // "week", "2-weeks" or "month"
-  std::string perspective;   // "student" or "teacher"
-  std::string custom_prompt; // "" = no focus
+  std::string time_range;     // "week", "2-weeks" or "month"
+  std::string perspective;    // "student" or "teacher"
+  std::string custom_prompt;  // "" = no focus
   std::vector<SongFact> songs_added, songs_started, songs_mastered;
   std::vector<NoteFact> notes;
   std::vector<LessonFact> lessons_booked, lessons_taken;

@@ -14,7 +14,14 @@ InsightFacts sample(const std::string& perspective, const std::string& prompt) {
   f.songs_added = {{"Yesterday", "The Beatles"}, {"Blackbird", ""}};
   f.songs_started = {{"Yesterday", "The Beatles"}};
   f.songs_mastered = {{"Clair de Lune", "Debussy"}};
-  NoteFact technique{"Scales", "lesson", "Work on finger technique at 80 bpm", {"Technique"}, {"scales"}, 2, 1, {"C major two octaves"}};
+  NoteFact technique{"Scales",
+                     "lesson",
+                     "Work on finger technique at 80 bpm",
+                     {"Technique"},
+                     {"scales"},
+                     2,
+                     1,
+                     {"C major two octaves"}};
   NoteFact theory{"Chords", "homework", "Learn the circle of fifths", {"Homework"}, {}, 1, 1, {}};
   f.notes = {technique, theory};
   f.lessons_taken = {{"2026-12-10", "17:00"}};
@@ -108,8 +115,10 @@ TEST(InsightText, FocusKeywordsAndRanges) {
             (std::vector<std::string>{"practice", "consistency"}));
   EXPECT_EQ(focus_keywords("TECHNIQUE, technique and Rhythm"), (std::vector<std::string>{"technique", "rhythm"}));
   EXPECT_TRUE(focus_keywords("on it").empty());
-  const std::tuple<const char*, int, const char*> ranges[] = {
-      {"week", 7, "the last week"}, {"2-weeks", 14, "the last 2 weeks"}, {"month", 30, "the last month"}, {"year", 0, ""}};
+  const std::tuple<const char*, int, const char*> ranges[] = {{"week", 7, "the last week"},
+                                                              {"2-weeks", 14, "the last 2 weeks"},
+                                                              {"month", 30, "the last month"},
+                                                              {"year", 0, ""}};
   for (const auto& [range, days, label] : ranges) {
     EXPECT_EQ(range_days(range), days) << range;
     if (days) {

@@ -16,8 +16,9 @@ Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller
   if (trim(*typed).empty()) return error(Code::kInvalidArgument, "Please enter your teacher's Teacher ID.");
   auto teacher_id = normalize_teacher_id(*typed);
   if (!teacher_id) {
-    return error(Code::kInvalidArgument,
-                 "That is not a valid Teacher ID. A Teacher ID looks like UVO-TCHR-XXXXXXX; please check it with your teacher.");
+    return error(
+        Code::kInvalidArgument,
+        "That is not a valid Teacher ID. A Teacher ID looks like UVO-TCHR-XXXXXXX; please check it with your teacher.");
   }
 
   // The entry must belong to a teacher: an entry whose owner is not a teacher links nobody.
@@ -44,64 +45,69 @@ Result<boost::json::value> ServerFunctions::link_to_teacher(const Caller& caller
 
   const std::string link_path = "studentTeacherLinks/" + caller.uid;
   std::string teacher_name;
-  auto committed = db_.run_transaction([&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
-    auto profile = tx.get("users/" + caller.uid);
-    if (!profile.ok()) return profile.status();
-    if (!profile.value()) {
-      return error(Code::kFailedPrecondition, "Your profile could not be found. Please sign out, sign in again and retry.");
-    }
-    const Map& me = profile.value()->fields;
-    std::string role = text_field(me, "role");
-    if (!role.empty() && role != "student") {
-      return error(Code::kPermissionDenied, "Only students can link to a teacher.");
-    }
-    auto teacher = tx.get(teacher_path);
-    if (!teacher.ok()) return teacher.status();
-    if (!teacher.value() || text_field(teacher.value()->fields, "teacherId") != *teacher_id) {
-      return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
-                                        ". Please check the ID with your teacher and try again.");
-    }
-    auto owner = tx.get("users/" + teacher_uid);
-    if (!owner.ok()) return owner.status();
-    if (!owner.value() || text_field(owner.value()->fields, "role") != "teacher") {
-      return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
-                                        ". Please check the ID with your teacher and try again.");
-    }
-    teacher_name = text_field(teacher.value()->fields, "name");
-    auto link = tx.get(link_path);
-    if (!link.ok()) return link.status();
-    if (link.value()) {
-      std::string current = text_field(link.value()->fields, "teacherUid");
-      if (current == teacher_uid) return error(Code::kAlreadyExists, "You are already linked to this teacher.");
-      if (!current.empty()) {
-        return error(Code::kFailedPrecondition,
-                     "You are already linked to a teacher. Unlink from your current teacher on your Profile page first.");
-      }
-    }
+  auto committed = db_.run_transaction(
+      [&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
+        auto profile = tx.get("users/" + caller.uid);
+        if (!profile.ok()) return profile.status();
+        if (!profile.value()) {
+          return error(Code::kFailedPrecondition,
+                       "Your profile could not be found. Please sign out, sign in again and retry.");
+        }
+        const Map& me = profile.value()->fields;
+        std::string role = text_field(me, "role");
+        if (!role.empty() && role != "student") {
+          return error(Code::kPermissionDenied, "Only students can link to a teacher.");
+        }
+        auto teacher = tx.get(teacher_path);
+        if (!teacher.ok()) return teacher.status();
+        if (!teacher.value() || text_field(teacher.value()->fields, "teacherId") != *teacher_id) {
+          return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
+                                            ". Please check the ID with your teacher and try again.");
+        }
+        auto owner = tx.get("users/" + teacher_uid);
+        if (!owner.ok()) return owner.status();
+        if (!owner.value() || text_field(owner.value()->fields, "role") != "teacher") {
+          return error(Code::kNotFound, "No teacher was found with the Teacher ID " + *teacher_id +
+                                            ". Please check the ID with your teacher and try again.");
+        }
+        teacher_name = text_field(teacher.value()->fields, "name");
+        auto link = tx.get(link_path);
+        if (!link.ok()) return link.status();
+        if (link.value()) {
+          std::string current = text_field(link.value()->fields, "teacherUid");
+          if (current == teacher_uid) return error(Code::kAlreadyExists, "You are already linked to this teacher.");
+          if (!current.empty()) {
+            return error(
+                Code::kFailedPrecondition,
+                "You are already linked to a teacher. Unlink from your current teacher on your Profile page first.");
+          }
+        }
 
-    std::string student_name = text_field(me, "displayName");
-    std::string student_email = text_field(me, "email");
-    if (student_email.empty()) student_email = caller.email;
-    Map link_fields{{"studentUid", caller.uid}, {"teacherUid", teacher_uid}};
-    if (!student_name.empty()) link_fields["studentName"] = student_name;
-    if (!student_email.empty()) link_fields["studentEmail"] = student_email;
+        std::string student_name = text_field(me, "displayName");
+        std::string student_email = text_field(me, "email");
+        if (student_email.empty()) student_email = caller.email;
+        Map link_fields{{"studentUid", caller.uid}, {"teacherUid", teacher_uid}};
+        if (!student_name.empty()) link_fields["studentName"] = student_name;
+        if (!student_email.empty()) link_fields["studentEmail"] = student_email;
 
-    Map details{{"teacherId", *teacher_id}};
-    if (!teacher_name.empty()) details["teacherName"] = teacher_name;
-    Map entry{{"actorUid", caller.uid},
-              {"actorName", student_name.empty() ? std::string("Unknown User") : student_name},
-              {"actionType", "STUDENT_LINKED_TO_TEACHER"},
-              {"details", std::move(details)},
-              {"targetStudentUid", caller.uid},
-              {"targetTeacherUid", teacher_uid}};
+        Map details{{"teacherId", *teacher_id}};
+        if (!teacher_name.empty()) details["teacherName"] = teacher_name;
+        Map entry{{"actorUid", caller.uid},
+                  {"actorName", student_name.empty() ? std::string("Unknown User") : student_name},
+                  {"actionType", "STUDENT_LINKED_TO_TEACHER"},
+                  {"details", std::move(details)},
+                  {"targetStudentUid", caller.uid},
+                  {"targetTeacherUid", teacher_uid}};
 
-    std::vector<Write> writes;
-    writes.push_back(set_document(link_path, std::move(link_fields), {"linkedAt"}));
-    writes.push_back(create_document("activityLog/" + db_.auto_id(), std::move(entry), {"timestamp"}));
-    return writes;
-  }, 10);
+        std::vector<Write> writes;
+        writes.push_back(set_document(link_path, std::move(link_fields), {"linkedAt"}));
+        writes.push_back(create_document("activityLog/" + db_.auto_id(), std::move(entry), {"timestamp"}));
+        return writes;
+      },
+      10);
   if (!committed.ok()) return committed.status();
-  return boost::json::value(boost::json::object{{"teacherName", teacher_name.empty() ? std::string("Your Teacher") : teacher_name}});
+  return boost::json::value(
+      boost::json::object{{"teacherName", teacher_name.empty() ? std::string("Your Teacher") : teacher_name}});
 }
 
 }  // namespace uvo::functions

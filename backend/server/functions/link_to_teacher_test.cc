@@ -72,7 +72,8 @@ TEST(LinkToTeacher, RefusalsWriteNothing) {
   // A student cannot make a teacher entry, so a Teacher ID the student picked links nobody.
   Account self = w.client.student("Self Linker");
   const std::string self_id = unique_teacher_id();
-  EXPECT_THROW(w.client.commit(self, json::array{set_write("teachers/" + self.uid, json::object{{"name", "Self"}, {"teacherId", self_id}})}),
+  EXPECT_THROW(w.client.commit(self, json::array{set_write("teachers/" + self.uid,
+                                                           json::object{{"name", "Self"}, {"teacherId", self_id}})}),
                std::runtime_error);
   Account no_profile = w.client.sign_up("No Profile");
 
@@ -92,10 +93,12 @@ TEST(LinkToTeacher, RefusalsWriteNothing) {
       {"too long", &fresh, json::value("UVO-TCHR-ABCDEFGH"), "INVALID_ARGUMENT",
        "That is not a valid Teacher ID. A Teacher ID looks like UVO-TCHR-XXXXXXX; please check it with your teacher."},
       {"unknown", &fresh, json::value("UVO-TCHR-ZZZZZZZ"), "NOT_FOUND",
-       "No teacher was found with the Teacher ID UVO-TCHR-ZZZZZZZ. Please check the ID with your teacher and try again."},
+       "No teacher was found with the Teacher ID UVO-TCHR-ZZZZZZZ. Please check the ID with your teacher and try "
+       "again."},
       {"teacher caller", &other_teacher, json::value(id), "PERMISSION_DENIED", "Only students can link to a teacher."},
       {"a student's own ID", &self, json::value(self_id), "NOT_FOUND",
-       "No teacher was found with the Teacher ID " + self_id + ". Please check the ID with your teacher and try again."},
+       "No teacher was found with the Teacher ID " + self_id +
+           ". Please check the ID with your teacher and try again."},
       {"same teacher again", &linked, json::value(id), "ALREADY_EXISTS", "You are already linked to this teacher."},
       {"another teacher", &linked, json::value(other_id), "FAILED_PRECONDITION",
        "You are already linked to a teacher. Unlink from your current teacher on your Profile page first."},
@@ -140,7 +143,9 @@ TEST(LinkToTeacher, ConcurrentCalls) {
   Account two = w.client.student("Student Two");
   Account twice = w.client.student("Double Clicker");
   auto call = [&](const Account* who) {
-    return std::async(std::launch::async, [&w, who, id] { return w.client.call("linkToTeacher", json::object{{"teacherId", id}}, who); });
+    return std::async(std::launch::async, [&w, who, id] {
+      return w.client.call("linkToTeacher", json::object{{"teacherId", id}}, who);
+    });
   };
   // Two students at once: both are linked.
   auto f1 = call(&one), f2 = call(&two);

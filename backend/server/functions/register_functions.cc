@@ -40,9 +40,9 @@ namespace uvo::backend {
 Status register_functions(Services& services) {
   using namespace uvo::functions;
   Settings settings = settings_from(*services.config);
-  std::clog << "functions: lyrics provider " << (settings.lyrics_provider.empty() ? "not configured" : settings.lyrics_provider)
-            << "; insights model " << (settings.insights_model_url.empty() ? "not configured" : settings.insights_model_url)
-            << std::endl;
+  std::clog << "functions: lyrics provider "
+            << (settings.lyrics_provider.empty() ? "not configured" : settings.lyrics_provider) << "; insights model "
+            << (settings.insights_model_url.empty() ? "not configured" : settings.insights_model_url) << std::endl;
   auto functions = std::make_shared<ServerFunctions>(*services.database, std::move(settings));
   services.keep(functions);
   add_function_routes(*functions, *services.router);

@@ -84,7 +84,8 @@ std::string avatar_svg(const std::string& prompt) {
   svg += "<circle cx=\"128\" cy=\"136\" r=\"72\" fill=\"" + face + "\"/>";
   svg += "<circle cx=\"" + std::to_string(128 - eye_gap) + "\" cy=\"120\" r=\"9\" fill=\"#1f2937\"/>";
   svg += "<circle cx=\"" + std::to_string(128 + eye_gap) + "\" cy=\"120\" r=\"9\" fill=\"#1f2937\"/>";
-  svg += "<path d=\"M96 160 Q128 " + std::to_string(160 + smile) + " 160 160\" stroke=\"#1f2937\" stroke-width=\"6\" "
+  svg += "<path d=\"M96 160 Q128 " + std::to_string(160 + smile) +
+         " 160 160\" stroke=\"#1f2937\" stroke-width=\"6\" "
          "fill=\"none\" stroke-linecap=\"round\"/>";
   svg += "<path d=\"M56 96 Q128 20 200 96\" stroke=\"" + accent + "\" stroke-width=\"14\" fill=\"none\"/>";
   svg += "<rect x=\"44\" y=\"92\" width=\"20\" height=\"40\" rx=\"8\" fill=\"" + accent + "\"/>";

@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -110,7 +110,8 @@ Account Client::sign_up(const std::string& name) const {
   Account a;
   a.name = name;
   a.email = "user" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "@example.test";
-  auto r = post("/v1/auth/signUp", json::object{{"email", a.email}, {"password", "Correct-Horse-42!"}, {"displayName", name}});
+  auto r = post("/v1/auth/signUp",
+                json::object{{"email", a.email}, {"password", "Correct-Horse-42!"}, {"displayName", name}});
   if (r.status != 200) throw std::runtime_error("sign-up failed: " + json::serialize(r.json));
   a.token = std::string(r.json.at("idToken").as_string());
   a.uid = std::string(r.json.at("user").at("uid").as_string());
@@ -152,15 +153,18 @@ Account Client::student(const std::string& name) const {
 Account Client::teacher(const std::string& name, const std::string& teacher_id) const {
   Account a = sign_up(name);
   // The profile first: only a teacher (by the stored role) writes a teacher entry.
-  commit(a, json::array{set_write("users/" + a.uid, json::object{{"email", a.email}, {"displayName", name}, {"role", "teacher"}},
+  commit(a, json::array{set_write("users/" + a.uid,
+                                  json::object{{"email", a.email}, {"displayName", name}, {"role", "teacher"}},
                                   {"createdAt"})});
   commit(a, json::array{set_write("teachers/" + a.uid,
-                                  json::object{{"name", name}, {"email", a.email}, {"teacherId", teacher_id}}, {"createdAt"})});
+                                  json::object{{"name", name}, {"email", a.email}, {"teacherId", teacher_id}},
+                                  {"createdAt"})});
   return a;
 }
 
 json::value timestamp_ago(int64_t seconds_ago) {
-  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return json::object{{"$timestamp", json::object{{"seconds", now - seconds_ago}, {"nanos", 0}}}};
 }
 
@@ -168,7 +172,8 @@ json::object set_write(const std::string& path, json::object data, std::vector<s
   json::object w{{"op", "set"}, {"path", path}, {"data", std::move(data)}};
   if (!server_time_fields.empty()) {
     json::array transforms;
-    for (const auto& f : server_time_fields) transforms.push_back(json::object{{"field", f}, {"kind", "serverTimestamp"}});
+    for (const auto& f : server_time_fields)
+      transforms.push_back(json::object{{"field", f}, {"kind", "serverTimestamp"}});
     w["transforms"] = std::move(transforms);
   }
   return w;

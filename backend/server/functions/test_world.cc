@@ -1,6 +1,5 @@
 #include "test_world.h"
 
-
 namespace uvo::functions::testing {
 
 namespace json = boost::json;
@@ -42,14 +41,18 @@ FakeAnswer fake_lyrics_provider(const FakeRequest& r) {
   if (track == "Slow Song") return {200, R"({"plainLyrics":"too late"})", true};
   if (r.target.rfind("/api/get?", 0) == 0) {
     if (track == "Yesterday" && artist == "The Beatles") {
-      return {200, R"({"id":1,"trackName":"Yesterday","artistName":"The Beatles","plainLyrics":"Yesterday, all my troubles seemed so far away"})"};
+      return {
+          200,
+          R"({"id":1,"trackName":"Yesterday","artistName":"The Beatles","plainLyrics":"Yesterday, all my troubles seemed so far away"})"};
     }
     return {404, R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})"};
   }
   if (r.target.rfind("/api/search?", 0) == 0) {
     if (track == "Blackbird") {
-      return {200, R"([{"id":7,"trackName":"Blackbird","instrumental":true,"plainLyrics":null},)"
-                   R"({"id":8,"trackName":"Blackbird","artistName":"The Beatles","plainLyrics":"Blackbird singing in the dead of night"}])"};
+      return {
+          200,
+          R"([{"id":7,"trackName":"Blackbird","instrumental":true,"plainLyrics":null},)"
+          R"({"id":8,"trackName":"Blackbird","artistName":"The Beatles","plainLyrics":"Blackbird singing in the dead of night"}])"};
     }
     return {200, "[]"};
   }
@@ -60,7 +63,9 @@ World::World()
     : lyrics(fake_lyrics_provider),
       model([this](const FakeRequest&) -> FakeAnswer {
         if (!model_works) return {500, R"({"error":{"message":"model overloaded"}})"};
-        return {200, R"({"id":"c1","choices":[{"index":0,"message":{"role":"assistant","content":"## Phrased by the model\n\n- **Well done!**"}}]})"};
+        return {
+            200,
+            R"({"id":"c1","choices":[{"index":0,"message":{"role":"assistant","content":"## Phrased by the model\n\n- **Well done!**"}}]})"};
       }),
       backend({}, {{"UVO_LYRICS_PROVIDER", lyrics.base_url()},
                    {"UVO_LYRICS_TIMEOUT_MS", "3000"},
@@ -76,7 +81,8 @@ World& world() {
   return w;
 }
 
-SeedWorld::SeedWorld() : backend({"--insecure-allow-all"}, {{"UVO_SIGNUP_LIMIT", "100000"}}), client(backend.base_url()) {}
+SeedWorld::SeedWorld()
+    : backend({"--insecure-allow-all"}, {{"UVO_SIGNUP_LIMIT", "100000"}}), client(backend.base_url()) {}
 
 SeedWorld& seed_world() {
   static SeedWorld w;

@@ -45,7 +45,8 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
   boost::json::value generated = nullptr;
   Map kept;  // the same, as stored
   if (reward->action == RewardAction::kGenerate) {
-    if (prompt.empty()) return error(Code::kInvalidArgument, "Please describe what you would like for \"" + title + "\".");
+    if (prompt.empty())
+      return error(Code::kInvalidArgument, "Please describe what you would like for \"" + title + "\".");
     if (prompt.size() > kMaxPrompt) {
       return error(Code::kInvalidArgument, "Your prompt is too long: please keep it under 1,000 characters.");
     }
@@ -58,7 +59,8 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
       std::vector<PoemSong> songs;
       if (auto found = db_.run_query(q); found.ok()) {
         for (const auto& d : *found) {
-          songs.push_back({text_field(d.fields, "title"), text_field(d.fields, "artist"), text_field(d.fields, "status")});
+          songs.push_back(
+              {text_field(d.fields, "title"), text_field(d.fields, "artist"), text_field(d.fields, "status")});
         }
       }
       std::string poem = write_poem(name, songs, prompt);
@@ -74,38 +76,42 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
 
   const int64_t now = now_us_();
   const std::string entry_id = db_.auto_id();
-  auto committed = db_.run_transaction([&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
-    auto balance = tx.get("uvoCoinBalances/" + caller.uid);
-    if (!balance.ok()) return balance.status();
-    const Map* current = balance.value() ? &balance.value()->fields : nullptr;
-    if (!reward->repeatable && current && bool_field(map_field(*current, "unlockedRewards"), std::string(reward->id))) {
-      return error(Code::kAlreadyExists, "You have already unlocked \"" + title + "\".");
-    }
-    const int64_t have = stored_balance(current);
-    if (have < reward->cost) {
-      return error(Code::kFailedPrecondition, "Not enough Uvo Coins: \"" + title + "\" costs " + grouped(reward->cost) +
-                                                  " coins and your balance is " + grouped(have) + ".");
-    }
-    auto profile = tx.get("users/" + caller.uid);
-    if (!profile.ok()) return profile.status();
-    std::string owner = profile.value() ? text_field(profile.value()->fields, "displayName") : std::string();
-    if (owner.empty()) owner = caller.email;
+  auto committed = db_.run_transaction(
+      [&](backend::TransactionReader& tx) -> Result<std::vector<Write>> {
+        auto balance = tx.get("uvoCoinBalances/" + caller.uid);
+        if (!balance.ok()) return balance.status();
+        const Map* current = balance.value() ? &balance.value()->fields : nullptr;
+        if (!reward->repeatable && current &&
+            bool_field(map_field(*current, "unlockedRewards"), std::string(reward->id))) {
+          return error(Code::kAlreadyExists, "You have already unlocked \"" + title + "\".");
+        }
+        const int64_t have = stored_balance(current);
+        if (have < reward->cost) {
+          return error(Code::kFailedPrecondition, "Not enough Uvo Coins: \"" + title + "\" costs " +
+                                                      grouped(reward->cost) + " coins and your balance is " +
+                                                      grouped(have) + ".");
+        }
+        auto profile = tx.get("users/" + caller.uid);
+        if (!profile.ok()) return profile.status();
+        std::string owner = profile.value() ? text_field(profile.value()->fields, "displayName") : std::string();
+        if (owner.empty()) owner = caller.email;
 
-    CoinChange change;
-    change.amount = -reward->cost;
-    change.description = "Unlocked reward: " + title;
-    change.entry_id = entry_id;
-    change.now_us = now;
-    if (!reward->repeatable) change.unlock_reward = std::string(reward->id);
-    Map fields = apply_coin_change(current, owner, change);
-    if (!kept.empty()) {
-      kept["createdAt"] = timestamp_of_us(now);
-      Map made = map_field(fields, "generatedRewards");
-      made[std::string(reward->id)] = kept;
-      fields["generatedRewards"] = std::move(made);
-    }
-    return coin_writes(caller.uid, std::move(fields), profile.value().has_value());
-  }, 25);
+        CoinChange change;
+        change.amount = -reward->cost;
+        change.description = "Unlocked reward: " + title;
+        change.entry_id = entry_id;
+        change.now_us = now;
+        if (!reward->repeatable) change.unlock_reward = std::string(reward->id);
+        Map fields = apply_coin_change(current, owner, change);
+        if (!kept.empty()) {
+          kept["createdAt"] = timestamp_of_us(now);
+          Map made = map_field(fields, "generatedRewards");
+          made[std::string(reward->id)] = kept;
+          fields["generatedRewards"] = std::move(made);
+        }
+        return coin_writes(caller.uid, std::move(fields), profile.value().has_value());
+      },
+      25);
   if (!committed.ok()) return committed.status();
   boost::json::object answer{{"success", true}, {"rewardId", *reward_id}};
   answer["data"] = std::move(generated);

@@ -19,7 +19,10 @@ TEST(UnlockReward, RepeatableAndOneTimeRewards) {
   World& w = world();
   Account s = w.client.student("Big Spender");
   for (int i = 0; i < 12; ++i) {
-    ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Song " + std::to_string(i)}}, &s).status, 200);
+    ASSERT_EQ(
+        w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Song " + std::to_string(i)}}, &s)
+            .status,
+        200);
   }
   struct Step {
     const char* reward;
@@ -43,7 +46,8 @@ TEST(UnlockReward, RepeatableAndOneTimeRewards) {
     auto b = w.client.get(s, "uvoCoinBalances/" + s.uid);
     EXPECT_EQ(int_of(*b, "balance"), step.balance_after) << step.reward;
   }
-  EXPECT_EQ(error_message(unlock(w.client, s, "dailyQuoteWidget")), "You have already unlocked \"Daily Quote Widget\".");
+  EXPECT_EQ(error_message(unlock(w.client, s, "dailyQuoteWidget")),
+            "You have already unlocked \"Daily Quote Widget\".");
   EXPECT_EQ(error_message(unlock(w.client, s, "celebrate")),
             "Not enough Uvo Coins: \"Instant Celebration\" costs 100 coins and your balance is 0.");
   auto b = *w.client.get(s, "uvoCoinBalances/" + s.uid);
@@ -62,7 +66,8 @@ TEST(UnlockReward, RepeatableAndOneTimeRewards) {
 TEST(UnlockReward, RefusalsTakeNoCoins) {
   World& w = world();
   Account s = w.client.student("Careful Student");
-  ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Only Song"}}, &s).status, 200);
+  ASSERT_EQ(w.client.call("earnCoins", json::object{{"event", "masterSong"}, {"subject", "Only Song"}}, &s).status,
+            200);
   auto before = *w.client.get(s, "uvoCoinBalances/" + s.uid);
   struct Case {
     json::object data;
@@ -70,12 +75,17 @@ TEST(UnlockReward, RefusalsTakeNoCoins) {
     const char* message;
   };
   const Case cases[] = {
-      {{{"rewardId", "goldenGuitar"}, {"prompt", ""}}, "NOT_FOUND", "There is no reward \"goldenGuitar\" in the Uvo Store."},
-      {{{"rewardId", "discordInvite"}, {"prompt", ""}}, "FAILED_PRECONDITION",
+      {{{"rewardId", "goldenGuitar"}, {"prompt", ""}},
+       "NOT_FOUND",
+       "There is no reward \"goldenGuitar\" in the Uvo Store."},
+      {{{"rewardId", "discordInvite"}, {"prompt", ""}},
+       "FAILED_PRECONDITION",
        "Not enough Uvo Coins: \"Uvo Legends Discord Invite\" costs 5,000 coins and your balance is 100."},
-      {{{"rewardId", "freeLesson"}}, "FAILED_PRECONDITION",
+      {{{"rewardId", "freeLesson"}},
+       "FAILED_PRECONDITION",
        "Not enough Uvo Coins: \"A 'Free' Lesson\" costs 50,000 coins and your balance is 100."},
-      {{{"rewardId", "aiPoem"}, {"prompt", "  "}}, "INVALID_ARGUMENT",
+      {{{"rewardId", "aiPoem"}, {"prompt", "  "}},
+       "INVALID_ARGUMENT",
        "Please describe what you would like for \"Your Personal AI Poem\"."},
       {{{"rewardId", 3}, {"prompt", ""}}, "INVALID_ARGUMENT", "\"rewardId\" must be a string."},
       {{{"rewardId", "celebrate"}, {"prompt", false}}, "INVALID_ARGUMENT", "\"prompt\" must be a string."},
@@ -92,19 +102,25 @@ TEST(UnlockReward, RefusalsTakeNoCoins) {
 TEST(UnlockReward, GenerateRewardsAnswerWhatTheyMade) {
   SeedWorld& w = seed_world();
   Account s = w.client.student("Poet Student");
-  w.client.commit(s, json::array{
-      set_write("uvoCoinBalances/" + s.uid, json::object{{"balance", 30000}, {"breakdown", json::object{{"masteredSongs", 30000}}},
-                                                         {"unlockedRewards", json::object{}}, {"coinHistory", json::array{}},
-                                                         {"ownerName", "Poet Student"}}),
-      set_write("users/" + s.uid + "/songs/s1", json::object{{"title", "Autumn Leaves"}, {"artist", "Chet Baker"}, {"status", "Mastered"}}),
-      set_write("users/" + s.uid + "/songs/s2", json::object{{"title", "So What"}, {"artist", "Miles Davis"}, {"status", "Learning"}}),
-  });
+  w.client.commit(
+      s, json::array{
+             set_write("uvoCoinBalances/" + s.uid, json::object{{"balance", 30000},
+                                                                {"breakdown", json::object{{"masteredSongs", 30000}}},
+                                                                {"unlockedRewards", json::object{}},
+                                                                {"coinHistory", json::array{}},
+                                                                {"ownerName", "Poet Student"}}),
+             set_write("users/" + s.uid + "/songs/s1",
+                       json::object{{"title", "Autumn Leaves"}, {"artist", "Chet Baker"}, {"status", "Mastered"}}),
+             set_write("users/" + s.uid + "/songs/s2",
+                       json::object{{"title", "So What"}, {"artist", "Miles Davis"}, {"status", "Learning"}}),
+         });
   Answer poem = unlock(w.client, s, "aiPoem", "my love of jazz");
   ASSERT_EQ(poem.status, 200) << json::serialize(poem.json);
   const auto& pd = poem.json.at("result").at("data").as_object();
   EXPECT_EQ(pd.at("type").as_string(), "poem");
   std::string text(pd.at("poem").as_string());
-  for (const char* part : {"Poet Student", "my love of jazz", "\"Autumn Leaves\" by Chet Baker", "\"So What\" by Miles Davis"}) {
+  for (const char* part :
+       {"Poet Student", "my love of jazz", "\"Autumn Leaves\" by Chet Baker", "\"So What\" by Miles Davis"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
   Answer avatar = unlock(w.client, s, "aiAvatar", "a cat playing a keytar <3");
@@ -133,10 +149,12 @@ TEST(UnlockReward, WindowsUnlockingAtOnceNeverOverspend) {
   SeedWorld& w = seed_world();
   // A balance that pays for one celebration (100) and not two; eight windows press "Activate" together.
   Account s = w.client.student("Quick Fingers");
-  w.client.commit(s, json::array{set_write("uvoCoinBalances/" + s.uid,
-                                           json::object{{"balance", 150}, {"breakdown", json::object{{"notes", 150}}},
-                                                        {"unlockedRewards", json::object{}}, {"coinHistory", json::array{}},
-                                                        {"ownerName", "Quick Fingers"}})});
+  w.client.commit(
+      s, json::array{set_write("uvoCoinBalances/" + s.uid, json::object{{"balance", 150},
+                                                                        {"breakdown", json::object{{"notes", 150}}},
+                                                                        {"unlockedRewards", json::object{}},
+                                                                        {"coinHistory", json::array{}},
+                                                                        {"ownerName", "Quick Fingers"}})});
   constexpr int kWindows = 8;
   std::vector<std::string> statuses(kWindows);
   std::vector<std::thread> windows;
@@ -146,8 +164,10 @@ TEST(UnlockReward, WindowsUnlockingAtOnceNeverOverspend) {
   for (auto& t : windows) t.join();
   int unlocked = 0, refused = 0;
   for (const auto& st : statuses) {
-    if (st.empty()) ++unlocked;
-    else if (st == "FAILED_PRECONDITION") ++refused;
+    if (st.empty())
+      ++unlocked;
+    else if (st == "FAILED_PRECONDITION")
+      ++refused;
   }
   EXPECT_EQ(unlocked, 1);
   EXPECT_EQ(refused, kWindows - 1);

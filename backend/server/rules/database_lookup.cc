@@ -79,7 +79,8 @@ std::vector<std::string> DatabaseLookup::holders_of_teacher_id(const std::string
 
 int64_t DatabaseLookup::comment_count(const std::string& item_path) const {
   // Inside a commit check the count includes the comments that earlier writes of the same commit add.
-  if (const auto* in_commit = backend::tls_in_commit_counter) return std::max<int64_t>((*in_commit)(item_path + "/comments"), 0);
+  if (const auto* in_commit = backend::tls_in_commit_counter)
+    return std::max<int64_t>((*in_commit)(item_path + "/comments"), 0);
   if (!db_) return 0;
   backend::Query q;
   q.collection = item_path + "/comments";

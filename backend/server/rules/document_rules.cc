@@ -142,7 +142,6 @@ bool unchanged(const Document* before, const Document* after, const char* name) 
   return backend::compare(*a, *b) == 0 && a->v.index() == b->v.index();
 }
 
-
 // Everything one check needs.
 struct Ctx {
   const Caller& caller;
@@ -235,8 +234,9 @@ bool ledger_appends_spending(const Document* before, const Document* after, doub
 // What the linked teacher may change on a student's profile: the personal details, goals, feature flags,
 // assigned package and lesson credits with their ledger. Everything else there is the student's.
 constexpr const char* kTeacherProfileFields[] = {
-    "firstName", "lastName", "displayName",      "birthday", "favouriteArtists",    "favouriteSongs",
-    "favouriteColour", "goals", "lessonsRemaining", "lessonCreditHistory", "assignedPackage", "preferences"};
+    "firstName",       "lastName",        "displayName", "birthday",         "favouriteArtists",
+    "favouriteSongs",  "favouriteColour", "goals",       "lessonsRemaining", "lessonCreditHistory",
+    "assignedPackage", "preferences"};
 
 bool teacher_may_change(const std::string& name) {
   return std::any_of(std::begin(kTeacherProfileFields), std::end(kTeacherProfileFields),
@@ -303,8 +303,7 @@ bool user_profile(const Ctx& c, const std::string& uid) {
   if (c.incoming && !finite_or_missing(c.incoming, "lessonsRemaining")) return false;
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return c.is(uid) || c.admin() || c.teaches(uid);
+    case Operation::kList: return c.is(uid) || c.admin() || c.teaches(uid);
     case Operation::kCreate: {
       if (!c.is(uid)) return false;
       std::string role = str(c.incoming, "role");
@@ -346,8 +345,7 @@ bool user_profile(const Ctx& c, const std::string& uid) {
       }
       return teacher_profile_change(c);
     }
-    case Operation::kDelete:
-      return c.is(uid);
+    case Operation::kDelete: return c.is(uid);
   }
   return false;
 }
@@ -375,12 +373,10 @@ bool student_note(const Ctx& c, const std::string& uid) {
       // the editor the author; nobody writes another person in as author, and only the student stars.
       if (is_true(c.existing, "isPrivate") && str(c.existing, "authorUid") != c.caller.uid) return false;
       if (is_true(c.incoming, "isPrivate") && str(c.incoming, "authorUid") != c.caller.uid) return false;
-      if (!unchanged(c.existing, c.incoming, "authorUid") && str(c.incoming, "authorUid") != c.caller.uid)
-        return false;
+      if (!unchanged(c.existing, c.incoming, "authorUid") && str(c.incoming, "authorUid") != c.caller.uid) return false;
       if (!c.is(uid) && !unchanged(c.existing, c.incoming, "isStarred")) return false;
       return note_within_limits(c.existing, *c.incoming);
-    case Operation::kDelete:
-      return !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
+    case Operation::kDelete: return !is_true(c.existing, "isPrivate") || str(c.existing, "authorUid") == c.caller.uid;
   }
   return false;
 }
@@ -390,10 +386,8 @@ bool student_note(const Ctx& c, const std::string& uid) {
 // changes once made.
 bool teacher_entry(const Ctx& c, const std::string& uid) {
   switch (c.op) {
-    case Operation::kGet:
-      return c.signed_in();
-    case Operation::kList:
-      return c.admin();
+    case Operation::kGet: return c.signed_in();
+    case Operation::kList: return c.admin();
     case Operation::kCreate:
     case Operation::kUpdate: {
       if (!c.is(uid) || !c.is_teacher()) return false;
@@ -405,8 +399,7 @@ bool teacher_entry(const Ctx& c, const std::string& uid) {
       auto holders = c.lookup.holders_of_teacher_id(id);
       return std::all_of(holders.begin(), holders.end(), [&](const std::string& h) { return h == uid; });
     }
-    case Operation::kDelete:
-      return false;
+    case Operation::kDelete: return false;
   }
   return false;
 }
@@ -415,12 +408,9 @@ bool teacher_entry(const Ctx& c, const std::string& uid) {
 bool link(const Ctx& c, const std::string& student_uid) {
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return c.is(student_uid) || (c.existing && c.is(str(c.existing, "teacherUid"))) || c.admin();
-    case Operation::kDelete:
-      return c.is(student_uid) || c.is(str(c.existing, "teacherUid"));
-    default:
-      return false;  // created only by the server function
+    case Operation::kList: return c.is(student_uid) || (c.existing && c.is(str(c.existing, "teacherUid"))) || c.admin();
+    case Operation::kDelete: return c.is(student_uid) || c.is(str(c.existing, "teacherUid"));
+    default: return false;  // created only by the server function
   }
 }
 
@@ -428,15 +418,12 @@ bool link(const Ctx& c, const std::string& student_uid) {
 bool coin_balance(const Ctx& c, const std::string& uid) {
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return c.is(uid) || c.admin();
+    case Operation::kList: return c.is(uid) || c.admin();
     case Operation::kCreate:
       return c.is(uid) && number(c.incoming, "balance") == 0 && empty_container(c.incoming, "breakdown") &&
              empty_container(c.incoming, "unlockedRewards") && empty_container(c.incoming, "coinHistory");
-    case Operation::kUpdate:
-      return false;  // the coin functions only
-    case Operation::kDelete:
-      return c.is(uid);
+    case Operation::kUpdate: return false;  // the coin functions only
+    case Operation::kDelete: return c.is(uid);
   }
   return false;
 }
@@ -466,8 +453,7 @@ bool activity_entry(const Ctx& c) {
       }
       return true;
     }
-    default:
-      return false;  // entries are never changed or deleted
+    default: return false;  // entries are never changed or deleted
   }
 }
 
@@ -511,8 +497,7 @@ bool resource(const Ctx& c) {
       }
       return unchanged(d, n, "status") && unchanged(d, n, "approvedByUid") && unchanged(d, n, "approvedAt");
     }
-    case Operation::kDelete:
-      return c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")));
+    case Operation::kDelete: return c.is_teacher() && (!is_true(d, "isPrivate") || c.is(str(d, "submittedByUid")));
   }
   return false;
 }
@@ -532,8 +517,7 @@ bool feedback_item(const Ctx& c) {
   const Document* n = c.incoming;
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return true;
+    case Operation::kList: return true;
     case Operation::kCreate:
       return c.is(str(n, "submitterUid")) && str(n, "status") == "New" && empty_container(n, "upvotes") &&
              number(n, "upvoteCount") == 0 && number(n, "commentCount") == 0 &&
@@ -563,8 +547,8 @@ bool feedback_item(const Ctx& c) {
         std::set<std::string> diff;
         std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(diff, diff.end()));
         bool own_vote = diff.empty() || (diff.size() == 1 && *diff.begin() == c.caller.uid);
-        bool count_ok = number(n, "upvoteCount") >= 0 &&
-                        number(n, "upvoteCount") == static_cast<double>(na) && na <= nb + 1 && nb <= na + 1;
+        bool count_ok = number(n, "upvoteCount") >= 0 && number(n, "upvoteCount") == static_cast<double>(na) &&
+                        na <= nb + 1 && nb <= na + 1;
         return own_vote && count_ok;
       }
       // A comment raises the count by one.
@@ -576,8 +560,7 @@ bool feedback_item(const Ctx& c) {
       if (c.is(str(d, "submitterUid"))) return only_changes(d, n, {"attachments", "updatedAt"});
       return false;
     }
-    case Operation::kDelete:
-      return c.admin() || c.is(str(d, "submitterUid"));
+    case Operation::kDelete: return c.admin() || c.is(str(d, "submitterUid"));
   }
   return false;
 }
@@ -587,8 +570,7 @@ bool feedback_comment(const Ctx& c) {
   if (!c.signed_in()) return false;
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return true;
+    case Operation::kList: return true;
     case Operation::kCreate: {
       const Document* n = c.incoming;
       // An anonymous comment is shown as "Anonymous" unless the administrator wrote it (always marked).
@@ -596,8 +578,7 @@ bool feedback_comment(const Ctx& c) {
       return c.is(str(n, "commenterUid")) && (!is_true(n, "isAdminComment") || c.admin()) &&
              own_address(c, n, "actualCommenterEmail");
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -609,14 +590,12 @@ bool news_item(const Ctx& c) {
       std::string author = str(c.existing, "authorUid");
       return c.existing && (c.is(author) || c.learns_from(author) || c.admin());
     }
-    case Operation::kCreate:
-      return c.is(str(c.incoming, "authorUid")) && c.is_teacher();
+    case Operation::kCreate: return c.is(str(c.incoming, "authorUid")) && c.is_teacher();
     case Operation::kUpdate:
       // An edit keeps the author and the creation time.
       return c.is(str(c.existing, "authorUid")) && unchanged(c.existing, c.incoming, "authorUid") &&
              unchanged(c.existing, c.incoming, "createdAt");
-    case Operation::kDelete:
-      return c.is(str(c.existing, "authorUid"));
+    case Operation::kDelete: return c.is(str(c.existing, "authorUid"));
   }
   return false;
 }
@@ -627,12 +606,9 @@ bool slot(const Ctx& c, const std::string& teacher_uid) {
   const Document* n = c.incoming;
   switch (c.op) {
     case Operation::kGet:
-    case Operation::kList:
-      return c.is(teacher_uid) || c.learns_from(teacher_uid) || c.admin();
-    case Operation::kCreate:
-      return c.is(teacher_uid) && str(n, "teacherUid") == teacher_uid;
-    case Operation::kDelete:
-      return c.is(teacher_uid);
+    case Operation::kList: return c.is(teacher_uid) || c.learns_from(teacher_uid) || c.admin();
+    case Operation::kCreate: return c.is(teacher_uid) && str(n, "teacherUid") == teacher_uid;
+    case Operation::kDelete: return c.is(teacher_uid);
     case Operation::kUpdate: {
       if (c.is(teacher_uid)) return unchanged(d, n, "teacherUid");
       if (!c.learns_from(teacher_uid)) return false;
@@ -642,12 +618,14 @@ bool slot(const Ctx& c, const std::string& teacher_uid) {
       if (from == "available" && !is_true(d, "isBooked") && is_null_or_missing(d, "bookedByStudentUid")) {
         return to == "pending_teacher_approval" && is_true(n, "isBooked") &&
                str(n, "bookedByStudentUid") == c.caller.uid &&
-               only_changes(d, n, {"isBooked", "bookingStatus", "bookedByStudentUid", "studentBookingNotes", "updatedAt"});
+               only_changes(d, n,
+                            {"isBooked", "bookingStatus", "bookedByStudentUid", "studentBookingNotes", "updatedAt"});
       }
       if (from == "confirmed" && str(d, "bookedByStudentUid") == c.caller.uid) {
         return to == "pending_student_cancellation" &&
-               only_changes(d, n, {"bookingStatus", "cancellationRequestByStudentNote", "studentRequestedCancellationAt",
-                                   "updatedAt"});
+               only_changes(d, n,
+                            {"bookingStatus", "cancellationRequestByStudentNote", "studentRequestedCancellationAt",
+                             "updatedAt"});
       }
       return false;
     }
@@ -663,12 +641,10 @@ bool lesson_package(const Ctx& c) {
       std::string owner = str(c.existing, "teacherId");
       return c.existing && (c.is(owner) || c.learns_from(owner) || c.admin());
     }
-    case Operation::kCreate:
-      return c.is(str(c.incoming, "teacherId")) && c.is_teacher();
+    case Operation::kCreate: return c.is(str(c.incoming, "teacherId")) && c.is_teacher();
     case Operation::kUpdate:
       return c.is(str(c.existing, "teacherId")) && unchanged(c.existing, c.incoming, "teacherId");
-    case Operation::kDelete:
-      return c.is(str(c.existing, "teacherId"));
+    case Operation::kDelete: return c.is(str(c.existing, "teacherId"));
   }
   return false;
 }
@@ -677,9 +653,9 @@ bool lesson_package(const Ctx& c) {
 bool may_query(const Ctx& c, const std::vector<std::string_view>& s) {
   if (!c.signed_in()) return false;
   if (s.size() == 1) {
-    static const std::set<std::string_view> kOpen = {"users",        "studentTeacherLinks", "uvoCoinBalances",
-                                                     "activityLog",  "resources",           "feedbackItems",
-                                                     "newsItems",    "lessonPackages"};
+    static const std::set<std::string_view> kOpen = {"users",       "studentTeacherLinks", "uvoCoinBalances",
+                                                     "activityLog", "resources",           "feedbackItems",
+                                                     "newsItems",   "lessonPackages"};
     if (s[0] == "teachers") return c.admin();
     return kOpen.count(s[0]) != 0;
   }

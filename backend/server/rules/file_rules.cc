@@ -49,15 +49,12 @@ bool allow_file(const backend::Caller& caller, FileOp op, std::string_view path,
   if (kind == Kind::kNone) return false;
   const bool owner = s[1] == caller.uid;
   switch (op) {
-    case FileOp::kRead:
-      return true;
-    case FileOp::kDelete:
-      return owner || (kind == Kind::kAttachment && caller.is_admin);
+    case FileOp::kRead: return true;
+    case FileOp::kDelete: return owner || (kind == Kind::kAttachment && caller.is_admin);
     case FileOp::kCreate:
     case FileOp::kUpdate:
       if (!owner || !write || write->size < 0) return false;
-      if (kind == Kind::kAvatar)
-        return write->size <= kAvatarLimit && write->content_type.rfind("image/", 0) == 0;
+      if (kind == Kind::kAvatar) return write->size <= kAvatarLimit && write->content_type.rfind("image/", 0) == 0;
       return write->size <= kAttachmentLimit;
   }
   return false;

@@ -9,7 +9,9 @@ namespace {
 
 using namespace uvo::backend;
 
-Value item(const std::string& text) { return Value(Map{{"id", Value("1")}, {"text", Value(text)}, {"completed", Value(false)}}); }
+Value item(const std::string& text) {
+  return Value(Map{{"id", Value("1")}, {"text", Value(text)}, {"completed", Value(false)}});
+}
 
 Document note(Map fields) { return Document{"users/s1/notes/n1", std::move(fields), 1, 1}; }
 
@@ -36,14 +38,24 @@ TEST(NoteLimits, FieldsOfANewNote) {
       {"content of 2000", {{"title", Value("t")}, {"content", Value(std::string(2000, 'c'))}}, true},
       {"content of 2001", {{"title", Value("t")}, {"content", Value(std::string(2001, 'c'))}}, false},
       {"empty content", {{"title", Value("t")}, {"content", Value("")}}, true},
-      {"topics typed in 500", {{"title", Value("t")}, {"topicsCovered", Value(Array{Value(std::string(249, 'x')), Value(std::string(250, 'y'))})}}, true},
-      {"topics typed in 501", {{"title", Value("t")}, {"topicsCovered", Value(Array{Value(std::string(250, 'x')), Value(std::string(250, 'y'))})}}, false},
+      {"topics typed in 500",
+       {{"title", Value("t")},
+        {"topicsCovered", Value(Array{Value(std::string(249, 'x')), Value(std::string(250, 'y'))})}},
+       true},
+      {"topics typed in 501",
+       {{"title", Value("t")},
+        {"topicsCovered", Value(Array{Value(std::string(250, 'x')), Value(std::string(250, 'y'))})}},
+       false},
       {"topics not text", {{"title", Value("t")}, {"topicsCovered", Value(Array{Value(int64_t{1})})}}, false},
       {"no topics", {{"title", Value("t")}, {"topicsCovered", Value(Array{})}}, true},
-      {"homework items of 1 and 50", {{"title", Value("t")}, {"homeworkItems", Value(Array{item("a"), item(fifty)})}}, true},
+      {"homework items of 1 and 50",
+       {{"title", Value("t")}, {"homeworkItems", Value(Array{item("a"), item(fifty)})}},
+       true},
       {"homework item of 51", {{"title", Value("t")}, {"homeworkItems", Value(Array{item(fifty + "b")})}}, false},
       {"empty homework item", {{"title", Value("t")}, {"homeworkItems", Value(Array{item("")})}}, false},
-      {"homework item without text", {{"title", Value("t")}, {"homeworkItems", Value(Array{Value(Map{{"id", Value("1")}})})}}, false},
+      {"homework item without text",
+       {{"title", Value("t")}, {"homeworkItems", Value(Array{Value(Map{{"id", Value("1")}})})}},
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(note_within_limits(nullptr, note(c.fields)), c.ok) << c.name;
 }
@@ -73,11 +85,12 @@ TEST(CreateLimit, OnlyTheStudentsOwnNoteAdditionsAreCapped) {
     int64_t limit;
   };
   const Case cases[] = {
-      {&student, "users/s1/notes", 1000}, {&teacher, "users/s1/notes", 0},  {&anonymous, "users/s1/notes", 0},
-      {&student, "users/s2/notes", 0},    {&student, "users/s1/songs", 1000}, {&teacher, "users/s1/songs", 1000},
-      {&student, "users/s1/noteLabels", 0}, {&student, "users//notes", 0},  {&student, "notes", 0},
+      {&student, "users/s1/notes", 1000},   {&teacher, "users/s1/notes", 0},    {&anonymous, "users/s1/notes", 0},
+      {&student, "users/s2/notes", 0},      {&student, "users/s1/songs", 1000}, {&teacher, "users/s1/songs", 1000},
+      {&student, "users/s1/noteLabels", 0}, {&student, "users//notes", 0},      {&student, "notes", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(create_limit(*c.caller, c.collection), c.limit) << c.collection << " " << c.caller->uid;
+  for (const auto& c : cases)
+    EXPECT_EQ(create_limit(*c.caller, c.collection), c.limit) << c.collection << " " << c.caller->uid;
 }
 
 }  // namespace

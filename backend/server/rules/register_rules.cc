@@ -11,7 +11,9 @@ namespace uvo::backend {
 Status register_rules(Services& services) {
   struct Installed final : public Rules {
     Installed(Database* db, std::unique_ptr<uvo::rules::RoleLedger> l)
-        : ledger(std::move(l)), lookup(db, 1000, ledger.get()), rules(lookup, [this](std::string_view p) { lookup.forget(p); }) {}
+        : ledger(std::move(l)),
+          lookup(db, 1000, ledger.get()),
+          rules(lookup, [this](std::string_view p) { lookup.forget(p); }) {}
     bool allow(const Caller& caller, Operation op, std::string_view path, const Document* existing,
                const Document* incoming) const override {
       return rules.allow(caller, op, path, existing, incoming);
@@ -42,8 +44,10 @@ Status register_rules(Services& services) {
   std::unique_ptr<uvo::rules::RoleLedger> ledger;
   if (services.config && !services.config->data_dir.empty()) {
     auto opened = uvo::rules::RoleLedger::open(services.config->data_dir + "/roles.db");
-    if (opened.ok()) ledger = std::move(opened.value());
-    else std::cerr << "uvo-backend: " << opened.status().message << "\n";
+    if (opened.ok())
+      ledger = std::move(opened.value());
+    else
+      std::cerr << "uvo-backend: " << opened.status().message << "\n";
   }
   auto installed = std::make_shared<Installed>(services.database, std::move(ledger));
   // A new ledger starts from the profiles that exist.

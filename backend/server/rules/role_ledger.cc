@@ -19,8 +19,10 @@ Result<std::unique_ptr<RoleLedger>> RoleLedger::open(const std::string& file) {
   }
   ::chmod(file.c_str(), 0600);
   char* err = nullptr;
-  if (sqlite3_exec(db, "PRAGMA busy_timeout=5000; CREATE TABLE IF NOT EXISTS first_roles (uid TEXT PRIMARY KEY, role TEXT NOT NULL)",
-                   nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite3_exec(
+          db,
+          "PRAGMA busy_timeout=5000; CREATE TABLE IF NOT EXISTS first_roles (uid TEXT PRIMARY KEY, role TEXT NOT NULL)",
+          nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : "unknown error";
     sqlite3_free(err);
     sqlite3_close(db);

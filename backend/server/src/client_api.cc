@@ -50,8 +50,9 @@ Status ClientApi::within_limit(const Rules& rules, const Caller& caller, const s
   auto n = store_.count_in_write(collection);
   if (!n.ok()) return n.status();
   if (n.value() >= max) {
-    return error(Code::kResourceExhausted,
-                 "The collection " + collection + " already holds the most documents allowed (" + std::to_string(max) + ").");
+    return error(
+        Code::kResourceExhausted,
+        "The collection " + collection + " already holds the most documents allowed (" + std::to_string(max) + ").");
   }
   return Status::Ok();
 }
@@ -76,7 +77,9 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
     case Request::Kind::kCount: {
       const Query& q = *request.query;
       if (!rules->allow(caller, Operation::kList, q.collection, nullptr, nullptr)) return answer(denied());
-      Readable readable = [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); };
+      Readable readable = [&](const Document& d) {
+        return rules->allow(caller, Operation::kList, d.path, &d, nullptr);
+      };
       if (request.kind == Request::Kind::kCount) {
         auto n = engine_.count(q, readable);
         if (!n.ok()) return answer(n.status());
@@ -92,7 +95,8 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
     case Request::Kind::kCommit: {
       Caller who = caller;
       auto all_writes = std::make_shared<const std::vector<Write>>(request.writes);
-      WriteCheck check = [rules, who, all_writes, this](const Write& w, const Document* before, const Document* after) -> Status {
+      WriteCheck check = [rules, who, all_writes, this](const Write& w, const Document* before,
+                                                        const Document* after) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
@@ -106,7 +110,8 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
           // A transaction's write to a document that changed since the caller read it is a conflict the client
           // retries (and then decides on what is there now), not a refusal, as long as the caller may read the
           // document as it is: that answer reveals nothing a read would not.
-          const bool stale = w.update_time_us && *w.update_time_us != 0 && (!before || before->update_time_us != *w.update_time_us);
+          const bool stale =
+              w.update_time_us && *w.update_time_us != 0 && (!before || before->update_time_us != *w.update_time_us);
           if (stale && rules->allow(who, Operation::kGet, w.path, before, nullptr)) {
             return error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
           }
@@ -123,8 +128,7 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
       });
       return;
     }
-    default:
-      return answer(error(Code::kInvalidArgument, "Not a one-shot operation."));
+    default: return answer(error(Code::kInvalidArgument, "Not a one-shot operation."));
   }
 }
 

@@ -64,10 +64,12 @@ class ClientApiTest : public ::testing::Test {
     store_ = std::move(Store::open(dir_.string(), {}).value());
     engine_ = std::make_unique<QueryEngine>(*store_, "http://console");
     std::vector<Write> writes;
-    for (auto [id, secret, owner, n] : {std::tuple{"a", false, "u1", 1}, {"b", true, "u1", 2}, {"c", true, "u2", 3}, {"d", false, "u2", 4}}) {
+    for (auto [id, secret, owner, n] :
+         {std::tuple{"a", false, "u1", 1}, {"b", true, "u1", 2}, {"c", true, "u2", 3}, {"d", false, "u2", 4}}) {
       Write w;
       w.path = std::string("notes/") + id;
-      w.fields = Map{{"secret", Value(secret)}, {"owner", Value(owner)}, {"n", Value(int64_t{n})}, {"adminOnly", Value("x")}};
+      w.fields =
+          Map{{"secret", Value(secret)}, {"owner", Value(owner)}, {"n", Value(int64_t{n})}, {"adminOnly", Value("x")}};
       writes.push_back(std::move(w));
     }
     ASSERT_TRUE(store_->commit(std::move(writes)).ok());
@@ -121,8 +123,12 @@ TEST_F(ClientApiTest, QueriesHoldOnlyReadableDocumentsAndLimitCountsThem) {
   const Case cases[] = {
       {"u1", R"({"op":"query","query":{"collection":"notes"}})", {"notes/a", "notes/b", "notes/d"}},
       {"u2", R"({"op":"query","query":{"collection":"notes"}})", {"notes/a", "notes/c", "notes/d"}},
-      {"u2", R"({"op":"query","query":{"collection":"notes","orderBy":[{"field":"n"}],"limit":2}})", {"notes/a", "notes/c"}},
-      {"u3", R"({"op":"query","query":{"collection":"notes","orderBy":[{"field":"n","direction":"desc"}],"limit":2}})", {"notes/d", "notes/a"}},
+      {"u2",
+       R"({"op":"query","query":{"collection":"notes","orderBy":[{"field":"n"}],"limit":2}})",
+       {"notes/a", "notes/c"}},
+      {"u3",
+       R"({"op":"query","query":{"collection":"notes","orderBy":[{"field":"n","direction":"desc"}],"limit":2}})",
+       {"notes/d", "notes/a"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(std::string(c.uid) + " " + c.query);
@@ -146,7 +152,9 @@ TEST_F(ClientApiTest, QueriesHoldOnlyReadableDocumentsAndLimitCountsThem) {
   ASSERT_TRUE(admin.ok());
   EXPECT_TRUE(admin->at("document").at("fields").as_object().contains("adminOnly"));
   // Writes by a signed-out caller fail as a whole.
-  EXPECT_EQ(call(api, R"({"op":"commit","writes":[{"op":"set","path":"notes/z","data":{}}]})", Caller::anonymous()).status().code,
+  EXPECT_EQ(call(api, R"({"op":"commit","writes":[{"op":"set","path":"notes/z","data":{}}]})", Caller::anonymous())
+                .status()
+                .code,
             Code::kPermissionDenied);
   EXPECT_TRUE(call(api, R"({"op":"commit","writes":[{"op":"set","path":"notes/z","data":{}}]})", user("u1")).ok());
 }
@@ -157,7 +165,8 @@ TEST_F(ClientApiTest, LiveResultsAreFilteredAndRedactedToo) {
   LiveQueries live(*store_, *engine_, rules);
   store_->set_change_listener([&](ChangeBatch b) { live.on_changes(std::move(b)); });
   auto out = std::make_shared<RecordingOutput>();
-  live.listen(1, out, user("u1"), decode_request_text(R"({"op":"listen","target":5,"query":{"collection":"notes"}})").value());
+  live.listen(1, out, user("u1"),
+              decode_request_text(R"({"op":"listen","target":5,"query":{"collection":"notes"}})").value());
   std::string initial = out->wait_frame(0);
   EXPECT_NE(initial.find("notes/b"), std::string::npos);
   EXPECT_EQ(initial.find("notes/c"), std::string::npos);

@@ -1,10 +1,10 @@
 #include "http_server.h"
 
+#include <sys/resource.h>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/url/parse.hpp>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -33,7 +33,8 @@ class ConnectionCounter : public std::enable_shared_from_this<ConnectionCounter>
     ~Slot() { counter->release(address); }
   };
 
-  ConnectionCounter(size_t max_total, size_t max_per_address) : max_total_(max_total), max_per_address_(max_per_address) {}
+  ConnectionCounter(size_t max_total, size_t max_per_address)
+      : max_total_(max_total), max_per_address_(max_per_address) {}
 
   // A slot for one more connection from `address`, or nullptr when a limit is reached.
   std::shared_ptr<Slot> take(const std::string& address) {
@@ -111,10 +112,10 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     caller_ = caller;
     auto self = shared_from_this();
     ws_.async_accept(request, asio::bind_executor(ws_.get_executor(), [self](beast::error_code ec) {
-      if (ec) return;
-      self->handler_ = self->options_.make_ws_handler(self, self->caller_);
-      self->read();
-    }));
+                       if (ec) return;
+                       self->handler_ = self->options_.make_ws_handler(self, self->caller_);
+                       self->read();
+                     }));
   }
 
   void send(std::string text) override {
@@ -139,9 +140,8 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
   void set_message_limit(size_t bytes) override {
     auto self = shared_from_this();
     // Called from on_message (on this connection's strand): applies before the next read starts.
-    asio::dispatch(ws_.get_executor(), [self, bytes] {
-      self->ws_.read_message_max(std::min(bytes, self->options_.max_ws_message_bytes));
-    });
+    asio::dispatch(ws_.get_executor(),
+                   [self, bytes] { self->ws_.read_message_max(std::min(bytes, self->options_.max_ws_message_bytes)); });
   }
 
   void resume_reading() override {
@@ -286,12 +286,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void unauthenticated_body() {
     drain_after_answer_ = true;
-    send_simple(401, R"({"error":{"status":"UNAUTHENTICATED","code":"unauthenticated","message":"Sign in to send a request this large."}})", false);
+    send_simple(
+        401,
+        R"({"error":{"status":"UNAUTHENTICATED","code":"unauthenticated","message":"Sign in to send a request this large."}})",
+        false);
   }
 
   void too_large() {
     drain_after_answer_ = true;
-    send_simple(413, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large (at most 11 MiB)."}})", false);
+    send_simple(
+        413,
+        R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Request body too large (at most 11 MiB)."}})",
+        false);
   }
 
   void add_cors(http::response_header<>& h, const std::string& origin) {
@@ -305,16 +311,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_never();
     std::string origin(req[http::field::origin]);
     auto parsed = boost::urls::parse_origin_form(req.target());
-    if (!parsed) return send_simple(400, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Bad request target."}})", false);
+    if (!parsed)
+      return send_simple(
+          400, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Bad request target."}})",
+          false);
     std::string path = parsed->path();  // percent-decoded
     std::string query(parsed->encoded_query());
     keep_alive_ = req.keep_alive();
 
     if (websocket::is_upgrade(req)) {
-      if (path != "/v1/ws") return send_simple(404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"No WebSocket endpoint here."}})", false);
+      if (path != "/v1/ws")
+        return send_simple(
+            404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"No WebSocket endpoint here."}})",
+            false);
       std::string host(req[http::field::host]);
       if (!origin.empty() && !origin_allowed(*options_.config, origin) && origin != "http://" + host) {
-        return send_simple(403, R"({"error":{"status":"PERMISSION_DENIED","code":"permission-denied","message":"Origin not allowed."}})", false);
+        return send_simple(
+            403,
+            R"({"error":{"status":"PERMISSION_DENIED","code":"permission-denied","message":"Origin not allowed."}})",
+            false);
       }
       auto ws = std::make_shared<WsSession>(stream_.release_socket(), options_, slot_);
       ws->run(std::move(req), Caller::anonymous());
@@ -353,8 +368,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto self = shared_from_this();
       // Database routes have their own workers, so slow calls (password hashing, outgoing requests of
       // server functions) never hold up reads and writes.
-      asio::thread_pool& pool = path.rfind("/v1/db/", 0) == 0 || !options_.call_workers ? *options_.workers
-                                                                                        : *options_.call_workers;
+      asio::thread_pool& pool =
+          path.rfind("/v1/db/", 0) == 0 || !options_.call_workers ? *options_.workers : *options_.call_workers;
       asio::post(pool, [self, handler, request = std::move(request), origin]() {
         HttpResponse response;
         auto caller = self->options_.resolve_caller(request.header("authorization"));
@@ -375,7 +390,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (options_.router->has_path(path)) {
-      return send_simple(405, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Method not allowed."}})", keep_alive_, origin);
+      return send_simple(
+          405, R"({"error":{"status":"INVALID_ARGUMENT","code":"invalid-argument","message":"Method not allowed."}})",
+          keep_alive_, origin);
     }
 
     if ((req.method() == http::verb::get || req.method() == http::verb::head) && !options_.config->web_root.empty()) {
@@ -398,7 +415,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
       }
     }
-    send_simple(404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"Not found."}})", keep_alive_, origin);
+    send_simple(404, R"({"error":{"status":"NOT_FOUND","code":"not-found","message":"Not found."}})", keep_alive_,
+                origin);
   }
 
   void send_response(HttpResponse response, const std::string& origin) {
@@ -477,7 +495,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& io, HttpServerOptions options)
-    : io_(io), options_(std::move(options)), acceptor_(asio::make_strand(io)), retry_(acceptor_.get_executor()),
+    : io_(io),
+      options_(std::move(options)),
+      acceptor_(asio::make_strand(io)),
+      retry_(acceptor_.get_executor()),
       counter_(std::make_shared<ConnectionCounter>(connection_limit(options_.max_connections),
                                                    options_.max_connections_per_address)) {}
 
@@ -492,8 +513,9 @@ Result<unsigned short> HttpServer::start() {
   if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor_.bind(ep, ec);
   if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return error(Code::kUnavailable, "Cannot listen on " + options_.config->host + ":" +
-                                               std::to_string(options_.config->port) + ": " + ec.message());
+  if (ec)
+    return error(Code::kUnavailable, "Cannot listen on " + options_.config->host + ":" +
+                                         std::to_string(options_.config->port) + ": " + ec.message());
   unsigned short port = acceptor_.local_endpoint().port();
   accept();
   return port;

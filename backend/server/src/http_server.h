@@ -39,8 +39,8 @@ class WsConnectionHandler {
 struct HttpServerOptions {
   const Config* config = nullptr;
   Router* router = nullptr;
-  boost::asio::thread_pool* workers = nullptr;        // runs the database routes (/v1/db/)
-  boost::asio::thread_pool* call_workers = nullptr;   // runs every other route (accounts, functions, files)
+  boost::asio::thread_pool* workers = nullptr;       // runs the database routes (/v1/db/)
+  boost::asio::thread_pool* call_workers = nullptr;  // runs every other route (accounts, functions, files)
   std::function<Result<Caller>(const std::string& authorization)> resolve_caller;
   std::function<std::shared_ptr<WsConnectionHandler>(std::shared_ptr<WsOutput>, const Caller&)> make_ws_handler;
   size_t max_body_bytes = 11 << 20;

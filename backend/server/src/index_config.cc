@@ -103,8 +103,10 @@ Result<std::vector<CompositeIndex>> parse_index_config(const std::string& text) 
       IndexField field;
       field.field = fp.value();
       if (const json::value* order = fo->if_contains("order")) {
-        if (*order == "DESCENDING") field.descending = true;
-        else if (*order != "ASCENDING") return error(Code::kInvalidArgument, "Index order must be ASCENDING or DESCENDING.");
+        if (*order == "DESCENDING")
+          field.descending = true;
+        else if (*order != "ASCENDING")
+          return error(Code::kInvalidArgument, "Index order must be ASCENDING or DESCENDING.");
       } else if (const json::value* array = fo->if_contains("arrayConfig")) {
         if (*array != "CONTAINS") return error(Code::kInvalidArgument, "arrayConfig must be CONTAINS.");
         field.contains = true;

@@ -6,8 +6,8 @@
 namespace uvo::backend {
 namespace {
 
-constexpr unsigned char kNull = 0x05, kBool = 0x0A, kNaN = 0x0F, kNumber = 0x10, kTimestamp = 0x14,
-                        kString = 0x19, kArray = 0x32, kMap = 0x37, kEnd = 0x00, kMapKey = 0x01;
+constexpr unsigned char kNull = 0x05, kBool = 0x0A, kNaN = 0x0F, kNumber = 0x10, kTimestamp = 0x14, kString = 0x19,
+                        kArray = 0x32, kMap = 0x37, kEnd = 0x00, kMapKey = 0x01;
 
 void put_u64(uint64_t v, std::string& out) {
   for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>((v >> (i * 8)) & 0xFF));
@@ -100,6 +100,8 @@ unsigned char type_begin(const Value& value) {
   }
 }
 
-unsigned char type_end(const Value& value) { return static_cast<unsigned char>(type_begin(value) + 1 + (value.is_number() ? 1 : 0)); }
+unsigned char type_end(const Value& value) {
+  return static_cast<unsigned char>(type_begin(value) + 1 + (value.is_number() ? 1 : 0));
+}
 
 }  // namespace uvo::backend

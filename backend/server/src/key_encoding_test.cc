@@ -66,8 +66,8 @@ TEST(KeyEncoding, EqualNumbersEncodeAlike) {
 
 // Concatenated keys keep the order of their first component whatever follows.
 TEST(KeyEncoding, EncodingsArePrefixFree) {
-  std::vector<Value> values = {Value(""), Value("a"), Value(Map{}), Value(Map{{"", Value(Null{})}}), Value(Array{}),
-                               Value(Array{Value("")})};
+  std::vector<Value> values = {
+      Value(""), Value("a"), Value(Map{}), Value(Map{{"", Value(Null{})}}), Value(Array{}), Value(Array{Value("")})};
   for (auto& a : values) {
     for (auto& b : values) {
       if (compare(a, b) >= 0) continue;

@@ -14,16 +14,14 @@ struct LiveQueries::Listener {
   std::shared_ptr<WsOutput> out;
   Caller caller;
   bool document_mode = false;
-  std::string path;  // document listeners
-  Query query;       // query listeners (normalized)
+  std::string path;                                 // document listeners
+  Query query;                                      // query listeners (normalized)
   std::unordered_map<std::string, int64_t> result;  // path -> update time
 };
 
 namespace {
 
-std::string target_prefix(int64_t target) {
-  return "{\"type\":\"snapshot\",\"target\":" + std::to_string(target);
-}
+std::string target_prefix(int64_t target) { return "{\"type\":\"snapshot\",\"target\":" + std::to_string(target); }
 
 std::string error_message(int64_t target, const Status& s) {
   return json::serialize(json::object{{"type", "error"},
@@ -148,7 +146,8 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
   int64_t target = *request.target;
   auto& slots = by_session_[session];
   if (slots.count(target)) {
-    out->send(error_message(target, error(Code::kInvalidArgument, "Target " + std::to_string(target) + " is already listening.")));
+    out->send(error_message(
+        target, error(Code::kInvalidArgument, "Target " + std::to_string(target) + " is already listening.")));
     return;
   }
   // One connection's listeners are re-evaluated on the thread every user shares: their number, and
@@ -161,7 +160,8 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
     size_t windowed = 0;
     for (const auto& [t, other] : slots) windowed += (!other->document_mode && other->query.limit) ? 1 : 0;
     if (windowed >= kMaxWindowedListenersPerConnection) {
-      out->send(error_message(target, error(Code::kResourceExhausted, "Too many listeners with a limit on one connection.")));
+      out->send(
+          error_message(target, error(Code::kResourceExhausted, "Too many listeners with a limit on one connection.")));
       return;
     }
   }
@@ -180,9 +180,11 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
     if (!doc.ok()) return l->out->send(error_message(target, doc.status()));
     const Document* existing = doc.value() ? &*doc.value() : nullptr;
     if (!rules->allow(caller, Operation::kGet, l->path, existing, nullptr)) {
-      return l->out->send(error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
+      return l->out->send(
+          error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
     }
-    std::string msg = target_prefix(target) + ",\"initial\":true,\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
+    std::string msg =
+        target_prefix(target) + ",\"initial\":true,\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
     if (existing) {
       msg += doc_json(*rules, caller, *existing, shared);
       l->result[l->path] = existing->update_time_us;
@@ -200,9 +202,11 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
     if (!q.ok()) return l->out->send(error_message(target, q.status()));
     l->query = std::move(q.value());
     if (!rules->allow(caller, Operation::kList, l->query.collection, nullptr, nullptr)) {
-      return l->out->send(error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
+      return l->out->send(
+          error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
     }
-    auto docs = engine_.run(l->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
+    auto docs = engine_.run(
+        l->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
     if (!docs.ok()) return l->out->send(error_message(target, docs.status()));
     std::string msg = target_prefix(target) + ",\"initial\":true,\"changes\":[";
     bool first = true;
@@ -314,7 +318,8 @@ void LiveQueries::apply(const ChangeBatch& batch) {
         relevant = relevant || l->result.count(c->path) || (c->after && QueryEngine::matches(q, *c->after));
       }
       if (!relevant) continue;
-      auto docs = engine_.run(q, [&](const Document& d) { return rules->allow(l->caller, Operation::kList, d.path, &d, nullptr); });
+      auto docs = engine_.run(
+          q, [&](const Document& d) { return rules->allow(l->caller, Operation::kList, d.path, &d, nullptr); });
       if (!docs.ok()) {
         failures.emplace_back(l, docs.status());
         continue;
@@ -337,8 +342,10 @@ void LiveQueries::apply(const ChangeBatch& batch) {
   }
   // One frame per connection: a JSON array when several of its listeners changed.
   for (auto& [out, pending] : outgoing) {
-    if (pending.count == 1) out->send(std::move(pending.text));
-    else out->send("[" + pending.text + "]");
+    if (pending.count == 1)
+      out->send(std::move(pending.text));
+    else
+      out->send("[" + pending.text + "]");
   }
   for (auto& [l, s] : failures) fail(l, s);
 }

@@ -8,7 +8,7 @@
 namespace uvo::backend {
 Status register_modules(Services& services);
 void add_module_options(CommandLine& cli, Config& config);
-}
+}  // namespace uvo::backend
 
 #ifndef UVO_DEFAULT_INDEXES
 #define UVO_DEFAULT_INDEXES ""

@@ -36,7 +36,8 @@ Status check_document_path(std::string_view path) {
   auto n = count_segments(path);
   if (!n.ok()) return n.status();
   if (n.value() % 2 != 0) {
-    return error(Code::kInvalidArgument, "Invalid document path \"" + std::string(path) + "\": it must have an even number of segments.");
+    return error(Code::kInvalidArgument,
+                 "Invalid document path \"" + std::string(path) + "\": it must have an even number of segments.");
   }
   return Status::Ok();
 }
@@ -45,7 +46,8 @@ Status check_collection_path(std::string_view path) {
   auto n = count_segments(path);
   if (!n.ok()) return n.status();
   if (n.value() % 2 != 1) {
-    return error(Code::kInvalidArgument, "Invalid collection path \"" + std::string(path) + "\": it must have an odd number of segments.");
+    return error(Code::kInvalidArgument,
+                 "Invalid collection path \"" + std::string(path) + "\": it must have an odd number of segments.");
   }
   return Status::Ok();
 }

@@ -84,10 +84,22 @@ bool range_for(const std::string& prefix, const std::vector<const Filter*>& ineq
     std::string type_hi = prefix + std::string(1, static_cast<char>(type_end(f->value)));
     std::string lo, hi;
     switch (f->op) {
-      case FilterOp::kGt: lo = prefix_successor(at); hi = type_hi; break;
-      case FilterOp::kGe: lo = at; hi = type_hi; break;
-      case FilterOp::kLt: lo = type_lo; hi = at; break;
-      default: lo = type_lo; hi = prefix_successor(at); break;
+      case FilterOp::kGt:
+        lo = prefix_successor(at);
+        hi = type_hi;
+        break;
+      case FilterOp::kGe:
+        lo = at;
+        hi = type_hi;
+        break;
+      case FilterOp::kLt:
+        lo = type_lo;
+        hi = at;
+        break;
+      default:
+        lo = type_lo;
+        hi = prefix_successor(at);
+        break;
     }
     r.lower = std::max(r.lower, lo);
     r.upper = std::min(r.upper, hi);
@@ -113,7 +125,8 @@ Result<Query> QueryEngine::normalize(const Query& query) {
       size_t max = f.op == FilterOp::kNotIn ? 10 : 30;
       if (!a || a->empty() || a->size() > max) {
         return error(Code::kInvalidArgument, std::string("Invalid query: '") + filter_op_name(f.op) +
-                                                 "' needs a non-empty array of at most " + std::to_string(max) + " values.");
+                                                 "' needs a non-empty array of at most " + std::to_string(max) +
+                                                 " values.");
       }
     }
     if (f.op == FilterOp::kIn || f.op == FilterOp::kArrayContainsAny) ++disjunctive;
@@ -129,10 +142,14 @@ Result<Query> QueryEngine::normalize(const Query& query) {
       inequality = &f.field;
     }
   }
-  if (disjunctive > 1) return error(Code::kInvalidArgument, "Invalid query: use at most one 'in' or 'array-contains-any' filter.");
-  if (array_ops > 1) return error(Code::kInvalidArgument, "Invalid query: use at most one 'array-contains' or 'array-contains-any' filter.");
+  if (disjunctive > 1)
+    return error(Code::kInvalidArgument, "Invalid query: use at most one 'in' or 'array-contains-any' filter.");
+  if (array_ops > 1)
+    return error(Code::kInvalidArgument,
+                 "Invalid query: use at most one 'array-contains' or 'array-contains-any' filter.");
   if (not_in > 1 || (not_in && (not_equal || disjunctive))) {
-    return error(Code::kInvalidArgument, "Invalid query: 'not-in' cannot be combined with 'not-in', '!=', 'in' or 'array-contains-any'.");
+    return error(Code::kInvalidArgument,
+                 "Invalid query: 'not-in' cannot be combined with 'not-in', '!=', 'in' or 'array-contains-any'.");
   }
   for (auto& o : q.order_by) {
     if (o.field.empty()) return error(Code::kInvalidArgument, "An ordering needs a field.");
@@ -146,11 +163,11 @@ Result<Query> QueryEngine::normalize(const Query& query) {
     if (q.order_by.empty()) {
       q.order_by.push_back(OrderBy{*inequality, false});
     } else if (q.order_by.front().field != *inequality) {
-      return error(Code::kInvalidArgument,
-                   "Invalid query. You have a where filter with an inequality on field '" +
-                       field_path_string(*inequality) + "' and so you must also use '" +
-                       field_path_string(*inequality) + "' as your first orderBy(), but your first orderBy() is on field '" +
-                       field_path_string(q.order_by.front().field) + "' instead.");
+      return error(Code::kInvalidArgument, "Invalid query. You have a where filter with an inequality on field '" +
+                                               field_path_string(*inequality) + "' and so you must also use '" +
+                                               field_path_string(*inequality) +
+                                               "' as your first orderBy(), but your first orderBy() is on field '" +
+                                               field_path_string(q.order_by.front().field) + "' instead.");
     }
   }
   if (q.limit && *q.limit < 0) return error(Code::kInvalidArgument, "Invalid query: limit must not be negative.");
@@ -188,8 +205,10 @@ int QueryEngine::compare_docs(const Query& q, const Document& a, const Document&
     } else {
       const Value* x = lookup(a.fields, o.field);
       const Value* y = lookup(b.fields, o.field);
-      if (!x || !y) c = (x ? 1 : 0) - (y ? 1 : 0);
-      else c = compare(*x, *y);
+      if (!x || !y)
+        c = (x ? 1 : 0) - (y ? 1 : 0);
+      else
+        c = compare(*x, *y);
     }
     if (c) return o.descending ? -c : c;
   }
@@ -225,10 +244,14 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
   const Filter* disjunct = nullptr;
   const Filter* array_filter = nullptr;
   for (auto& f : q.filters) {
-    if (f.op == FilterOp::kEq) equalities.push_back(&f);
-    else if (f.op == FilterOp::kIn) disjunct = &f;
-    else if (f.op == FilterOp::kArrayContains || f.op == FilterOp::kArrayContainsAny) array_filter = &f;
-    else inequalities.push_back(&f);
+    if (f.op == FilterOp::kEq)
+      equalities.push_back(&f);
+    else if (f.op == FilterOp::kIn)
+      disjunct = &f;
+    else if (f.op == FilterOp::kArrayContains || f.op == FilterOp::kArrayContainsAny)
+      array_filter = &f;
+    else
+      inequalities.push_back(&f);
   }
   std::vector<OrderBy> order(q.order_by.begin(), q.order_by.end() - 1);  // without the document id
   const bool name_desc = q.order_by.back().descending;
@@ -249,7 +272,9 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
   }
   size_t combos = 1;
   for (auto& e : eqs) combos = std::max(combos, e.values.size());
-  auto value_of = [&](const Eq& e, size_t combo) -> const Value& { return e.values.size() == 1 ? e.values[0] : e.values[combo]; };
+  auto value_of = [&](const Eq& e, size_t combo) -> const Value& {
+    return e.values.size() == 1 ? e.values[0] : e.values[combo];
+  };
 
   std::set<std::string> seen;
   bool stop = false;
@@ -275,19 +300,23 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
     for (size_t c = 0; c < combos && !stop && status.ok(); ++c) {
       size_t taken = 0;
       if (eqs.empty()) {
-        status = reader.scan_collection(q.collection, name_desc, [&](const std::string& p) { return visit(p, per_limit, taken); });
+        status = reader.scan_collection(q.collection, name_desc,
+                                        [&](const std::string& p) { return visit(p, per_limit, taken); });
       } else if (eqs.size() == 1) {
         const Eq& e = eqs[0];
-        std::string prefix = (e.contains ? contains_prefix(q.collection, e.field) : single_field_prefix(q.collection, e.field)) +
-                             encoded(value_of(e, c));
-        status = reader.scan_index(prefix, prefix_successor(prefix), name_desc,
-                                   [&](const std::string&, const std::string& p) { return visit(p, per_limit, taken); });
+        std::string prefix =
+            (e.contains ? contains_prefix(q.collection, e.field) : single_field_prefix(q.collection, e.field)) +
+            encoded(value_of(e, c));
+        status =
+            reader.scan_index(prefix, prefix_successor(prefix), name_desc,
+                              [&](const std::string&, const std::string& p) { return visit(p, per_limit, taken); });
       } else {
         // Merge the single-field indexes: seek each one to the highest candidate until all agree.
         std::vector<std::string> prefixes;
         for (auto& e : eqs) {
-          prefixes.push_back((e.contains ? contains_prefix(q.collection, e.field) : single_field_prefix(q.collection, e.field)) +
-                             encoded(value_of(e, c)));
+          prefixes.push_back(
+              (e.contains ? contains_prefix(q.collection, e.field) : single_field_prefix(q.collection, e.field)) +
+              encoded(value_of(e, c)));
         }
         std::vector<std::string> matched;
         std::string candidate;  // paths below it are settled
@@ -331,7 +360,8 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
   } else {
     // Ordered or ranged: a single-field index when nothing else constrains the query, else a
     // declared composite index with the equality fields first and the orderings after.
-    bool uniform = std::all_of(order.begin(), order.end(), [&](const OrderBy& o) { return o.descending == order[0].descending; });
+    bool uniform =
+        std::all_of(order.begin(), order.end(), [&](const OrderBy& o) { return o.descending == order[0].descending; });
     bool reverse = !order.empty() && order[0].descending;
     if (!uniform) {
       reader.end();
@@ -350,7 +380,8 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
         std::vector<const Eq*> picked;
         for (size_t i = 0; i < eqs.size() && ok; ++i) {
           const IndexField& f = index.fields[i];
-          auto it = std::find_if(eqs.begin(), eqs.end(), [&](const Eq& e) { return e.field == f.field && e.contains == f.contains; });
+          auto it = std::find_if(eqs.begin(), eqs.end(),
+                                 [&](const Eq& e) { return e.field == f.field && e.contains == f.contains; });
           ok = it != eqs.end() && std::find(picked.begin(), picked.end(), &*it) == picked.end();
           if (ok) picked.push_back(&*it);
         }
@@ -370,13 +401,18 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
       if (!found) {
         reader.end();
         std::string fields;
-        for (auto& e : eqs) fields += "{\"fieldPath\":\"" + field_path_string(e.field) + (e.contains ? "\",\"arrayConfig\":\"CONTAINS\"}," : "\",\"order\":\"ASCENDING\"},");
-        for (auto& o : order) fields += "{\"fieldPath\":\"" + field_path_string(o.field) + "\",\"order\":\"" + (o.descending ? "DESCENDING" : "ASCENDING") + "\"},";
+        for (auto& e : eqs)
+          fields += "{\"fieldPath\":\"" + field_path_string(e.field) +
+                    (e.contains ? "\",\"arrayConfig\":\"CONTAINS\"}," : "\",\"order\":\"ASCENDING\"},");
+        for (auto& o : order)
+          fields += "{\"fieldPath\":\"" + field_path_string(o.field) + "\",\"order\":\"" +
+                    (o.descending ? "DESCENDING" : "ASCENDING") + "\"},";
         if (!fields.empty()) fields.pop_back();
-        std::string wanted = "{\"collectionGroup\":\"" + group + "\",\"queryScope\":\"COLLECTION\",\"fields\":[" + fields + "]}";
-        return error(Code::kFailedPrecondition,
-                     "The query requires an index. Visit " + console_url_ + "?create_composite=" + percent_encode(wanted) +
-                         " to create it, or declare it in backend/indexes.json: " + wanted);
+        std::string wanted =
+            "{\"collectionGroup\":\"" + group + "\",\"queryScope\":\"COLLECTION\",\"fields\":[" + fields + "]}";
+        return error(Code::kFailedPrecondition, "The query requires an index. Visit " + console_url_ +
+                                                    "?create_composite=" + percent_encode(wanted) +
+                                                    " to create it, or declare it in backend/indexes.json: " + wanted);
       }
       base = composite_prefix(q.collection, *found);
     }
@@ -394,7 +430,8 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
   if (!status.ok()) return status;
   if (combos > 1 || !order.empty() || name_desc) {
     if (keep_docs) {
-      std::stable_sort(out.begin(), out.end(), [&](const Document& a, const Document& b) { return compare_docs(q, a, b) < 0; });
+      std::stable_sort(out.begin(), out.end(),
+                       [&](const Document& a, const Document& b) { return compare_docs(q, a, b) < 0; });
     }
   }
   if (per_limit) {

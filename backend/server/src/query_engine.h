@@ -32,8 +32,8 @@ class QueryEngine {
   Result<int64_t> count(const Query& query, const Readable& readable = nullptr);
 
  private:
-  Status execute(const Query& normalized, const Readable& readable, bool keep_docs,
-                 std::vector<Document>& out, int64_t& counted);
+  Status execute(const Query& normalized, const Readable& readable, bool keep_docs, std::vector<Document>& out,
+                 int64_t& counted);
   Store& store_;
   std::string console_url_;
 };

@@ -11,8 +11,7 @@ TEST(HttpRequestTest, QueryParamsAreFoundAndDecoded) {
   struct Case {
     const char* name;
     std::optional<std::string> want;
-  } cases[] = {
-      {"mode", "resetPassword"}, {"oobCode", "a/b c"}, {"flag", ""}, {"empty", ""}, {"missing", std::nullopt}};
+  } cases[] = {{"mode", "resetPassword"}, {"oobCode", "a/b c"}, {"flag", ""}, {"empty", ""}, {"missing", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(req.query_param(c.name), c.want) << c.name;
 }
 
@@ -24,8 +23,14 @@ TEST(HttpRequestTest, EmptyQueryHasNoParams) {
 TEST(RouterTest, LongestPrefixWinsAndMethodsAreSeparate) {
   Router router;
   std::string hit;
-  router.add("GET", "/v1/", [&](const HttpRequest&, const Caller&) { hit = "v1"; return HttpResponse{}; });
-  router.add("GET", "/v1/auth/", [&](const HttpRequest&, const Caller&) { hit = "auth"; return HttpResponse{}; });
+  router.add("GET", "/v1/", [&](const HttpRequest&, const Caller&) {
+    hit = "v1";
+    return HttpResponse{};
+  });
+  router.add("GET", "/v1/auth/", [&](const HttpRequest&, const Caller&) {
+    hit = "auth";
+    return HttpResponse{};
+  });
   const HttpHandler* h = router.find("GET", "/v1/auth/signIn");
   ASSERT_NE(h, nullptr);
   (*h)(HttpRequest{}, Caller{});

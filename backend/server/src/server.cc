@@ -12,9 +12,7 @@ namespace json = boost::json;
 namespace uvo::backend {
 namespace {
 
-json::object error_json(const Status& s) {
-  return json::object{{"code", code_name(s.code)}, {"message", s.message}};
-}
+json::object error_json(const Status& s) { return json::object{{"code", code_name(s.code)}, {"message", s.message}}; }
 
 // One WebSocket client: requests, listeners and the caller it authenticated as.
 //
@@ -29,8 +27,14 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
   DbSocket(uint64_t id, std::shared_ptr<WsOutput> out, Caller caller, ClientApi& api, LiveQueries& live,
            boost::asio::thread_pool& workers, std::function<Result<Caller>(const std::string&)> verify,
            size_t signed_in_message_bytes)
-      : id_(id), out_(std::move(out)), caller_(std::move(caller)), api_(api), live_(live), workers_(workers),
-        verify_(std::move(verify)), signed_in_message_bytes_(signed_in_message_bytes) {}
+      : id_(id),
+        out_(std::move(out)),
+        caller_(std::move(caller)),
+        api_(api),
+        live_(live),
+        workers_(workers),
+        verify_(std::move(verify)),
+        signed_in_message_bytes_(signed_in_message_bytes) {}
 
   bool on_message(std::string message) override {
     if (!session_holds(false)) return false;
@@ -54,7 +58,8 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
     Request& r = request.value();
     switch (r.kind) {
       case Request::Kind::kPing:
-        out_->send(r.id ? "{\"type\":\"pong\",\"id\":" + std::to_string(*r.id) + "}" : std::string("{\"type\":\"pong\"}"));
+        out_->send(r.id ? "{\"type\":\"pong\",\"id\":" + std::to_string(*r.id) + "}"
+                        : std::string("{\"type\":\"pong\"}"));
         return true;
       case Request::Kind::kAuth: {
         auto who = r.token.empty() ? Result<Caller>(Caller::anonymous()) : verify_(r.token);
@@ -75,12 +80,8 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
         out_->send(json::serialize(answer));
         return true;
       }
-      case Request::Kind::kListen:
-        live_.listen(id_, out_, caller(), std::move(r));
-        return true;
-      case Request::Kind::kUnlisten:
-        live_.unlisten(id_, *r.target);
-        return true;
+      case Request::Kind::kListen: live_.listen(id_, out_, caller(), std::move(r)); return true;
+      case Request::Kind::kUnlisten: live_.unlisten(id_, *r.target); return true;
       case Request::Kind::kCommit:
         in_flight_.fetch_add(1);
         answer_with(std::move(r));
@@ -140,8 +141,10 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
     api_.handle(r, caller(), [self, out, id](Result<json::value> result) {
       json::object answer{{"type", "result"}};
       if (id) answer["id"] = *id;
-      if (result.ok()) answer["result"] = std::move(result.value());
-      else answer["error"] = error_json(result.status());
+      if (result.ok())
+        answer["result"] = std::move(result.value());
+      else
+        answer["error"] = error_json(result.status());
       out->send(json::serialize(answer));
       if (self->in_flight_.fetch_sub(1) == kMaxInFlight) out->resume_reading();
     });
@@ -244,9 +247,11 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     std::string escaped = html_escape(wanted);
     HttpResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body = "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index needed</h1>"
-             "<p>Add this entry to the <code>indexes</code> array of <code>backend/indexes.json</code> and restart "
-             "uvo-backend; existing documents are indexed at start-up.</p><pre>" + escaped + "</pre>";
+    r.body =
+        "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index needed</h1>"
+        "<p>Add this entry to the <code>indexes</code> array of <code>backend/indexes.json</code> and restart "
+        "uvo-backend; existing documents are indexed at start-up.</p><pre>" +
+        escaped + "</pre>";
     return r;
   });
 
@@ -284,9 +289,9 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
   options.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
   options.make_ws_handler = [this, limit = options.max_ws_message_bytes](std::shared_ptr<WsOutput> out,
                                                                          const Caller& caller) {
-    auto socket = std::make_shared<DbSocket>(next_session_++, std::move(out), caller, *api_, *live_, workers_,
-                                             [this](const std::string& token) { return verify_token(token); },
-                                             limit);
+    auto socket = std::make_shared<DbSocket>(
+        next_session_++, std::move(out), caller, *api_, *live_, workers_,
+        [this](const std::string& token) { return verify_token(token); }, limit);
     std::lock_guard lock(sockets_mu_);
     sockets_.push_back(socket);
     return socket;

@@ -17,8 +17,10 @@ SqliteStatement& SqliteStatement::bind(int i, const std::string& v) {
 }
 
 SqliteStatement& SqliteStatement::bind_nullable(int i, const std::string& v) {
-  if (v.empty()) sqlite3_bind_null(s_, i);
-  else bind(i, v);
+  if (v.empty())
+    sqlite3_bind_null(s_, i);
+  else
+    bind(i, v);
   return *this;
 }
 

@@ -29,9 +29,15 @@ TEST_F(StaticFiles, LooksUpLikeTheShell) {
     const char* file;  // relative to the root, "" = not found
   };
   const Case cases[] = {
-      {"/", "index.html"},           {"/_next/app.js", "_next/app.js"}, {"/about", "about.html"},
-      {"/login", "login/index.html"}, {"/login/", "login/index.html"}, {"/missing", ""},
-      {"/../secret.txt", ""},        {"/login/../../secret.txt", ""},  {"relative", ""},
+      {"/", "index.html"},
+      {"/_next/app.js", "_next/app.js"},
+      {"/about", "about.html"},
+      {"/login", "login/index.html"},
+      {"/login/", "login/index.html"},
+      {"/missing", ""},
+      {"/../secret.txt", ""},
+      {"/login/../../secret.txt", ""},
+      {"relative", ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -55,14 +61,10 @@ TEST_F(StaticFiles, UnknownWebPathsGetTheNotFoundPageApiPathsDoNot) {
   EXPECT_FALSE(answer_static_request(root_.string(), "/no-such-page/").has_value());
   std::ofstream(root_ / "404.html") << "404.html";
   const Case cases[] = {
-      {"/login/", "login/index.html", 200},
-      {"/no-such-page/", "404.html", 404},
-      {"/deep/no/such/page", "404.html", 404},
-      {"/../secret.txt", "404.html", 404},
-      {"/v1/no-such-endpoint", "", 0},
-      {"/v1", "", 0},
-      {"/__/no-such-handler", "", 0},
-      {"/v1x/page", "404.html", 404},
+      {"/login/", "login/index.html", 200},    {"/no-such-page/", "404.html", 404},
+      {"/deep/no/such/page", "404.html", 404}, {"/../secret.txt", "404.html", 404},
+      {"/v1/no-such-endpoint", "", 0},         {"/v1", "", 0},
+      {"/__/no-such-handler", "", 0},          {"/v1x/page", "404.html", 404},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -92,7 +92,8 @@ Result<std::optional<Document>> StoreReader::get(const std::string& path) {
   int rc = sqlite3_step(get_);
   if (rc == SQLITE_DONE) return std::optional<Document>();
   if (rc != SQLITE_ROW) return sql_error(db_, "read");
-  auto doc = decode_document(path, column_string(get_, 0), sqlite3_column_int64(get_, 1), sqlite3_column_int64(get_, 2));
+  auto doc =
+      decode_document(path, column_string(get_, 0), sqlite3_column_int64(get_, 1), sqlite3_column_int64(get_, 2));
   sqlite3_reset(get_);
   if (!doc.ok()) return doc.status();
   return std::optional<Document>(std::move(doc.value()));
@@ -123,8 +124,10 @@ Result<std::optional<std::pair<std::string, std::string>>> StoreReader::next_ind
   bind_blob(next_, 2, upper);
   int rc = sqlite3_step(next_);
   std::optional<std::pair<std::string, std::string>> out;
-  if (rc == SQLITE_ROW) out.emplace(column_string(next_, 0), column_string(next_, 1));
-  else if (rc != SQLITE_DONE) return sql_error(db_, "seek");
+  if (rc == SQLITE_ROW)
+    out.emplace(column_string(next_, 0), column_string(next_, 1));
+  else if (rc != SQLITE_DONE)
+    return sql_error(db_, "seek");
   sqlite3_reset(next_);
   return out;
 }
@@ -182,7 +185,8 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
     return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
   };
   if (!prep("SELECT data, ctime, utime FROM docs WHERE path = ?1", &store->w_get_) ||
-      !prep("INSERT OR REPLACE INTO docs(path, coll, grp, data, ctime, utime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", &store->w_put_) ||
+      !prep("INSERT OR REPLACE INTO docs(path, coll, grp, data, ctime, utime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+            &store->w_put_) ||
       !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
       !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
       !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_) ||
@@ -279,13 +283,15 @@ void Store::commit_async(std::vector<Write> writes, WriteCheck check, std::funct
 Result<CommitResult> Store::commit(std::vector<Write> writes, WriteCheck check) {
   std::promise<Result<CommitResult>> promise;
   auto future = promise.get_future();
-  commit_async(std::move(writes), std::move(check), [&promise](Result<CommitResult> r) { promise.set_value(std::move(r)); });
+  commit_async(std::move(writes), std::move(check),
+               [&promise](Result<CommitResult> r) { promise.set_value(std::move(r)); });
   return future.get();
 }
 
 int64_t Store::next_commit_time() {
-  int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   last_commit_us_ = std::max(now, last_commit_us_ + 1);
   return last_commit_us_;
 }
@@ -306,7 +312,8 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
   CommitResult result;
   result.commit_time_us = next_commit_time();
   const int64_t t = result.commit_time_us;
-  Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000, static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
+  Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000,
+                static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
   for (auto& w : p.writes) {
     if (auto s = check_document_path(w.path); !s.ok()) return s;
     std::optional<Document> before;
@@ -314,7 +321,8 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
     bind_text(w_get_, 1, w.path);
     int rc = sqlite3_step(w_get_);
     if (rc == SQLITE_ROW) {
-      auto d = decode_document(w.path, column_string(w_get_, 0), sqlite3_column_int64(w_get_, 1), sqlite3_column_int64(w_get_, 2));
+      auto d = decode_document(w.path, column_string(w_get_, 0), sqlite3_column_int64(w_get_, 1),
+                               sqlite3_column_int64(w_get_, 2));
       sqlite3_reset(w_get_);
       if (!d.ok()) return d.status();
       before = std::move(d.value());
@@ -371,8 +379,10 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
     if (!pre.ok()) return pre;
     if (!before && !after) continue;  // deleting a missing document
 
-    std::vector<std::string> old_keys = before ? index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};
-    std::vector<std::string> new_keys = after ? index_keys(w.path, after->fields, composites_) : std::vector<std::string>{};
+    std::vector<std::string> old_keys =
+        before ? index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};
+    std::vector<std::string> new_keys =
+        after ? index_keys(w.path, after->fields, composites_) : std::vector<std::string>{};
     if (new_keys.size() > kMaxIndexEntries) {
       return error(Code::kInvalidArgument, "Document " + w.path + " has too many index entries (at most 40000).");
     }

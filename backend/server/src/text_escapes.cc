@@ -5,9 +5,7 @@
 
 namespace uvo::backend {
 
-std::string percent_encode(std::string_view text) {
-  return boost::urls::encode(text, boost::urls::unreserved_chars);
-}
+std::string percent_encode(std::string_view text) { return boost::urls::encode(text, boost::urls::unreserved_chars); }
 
 std::string html_escape(std::string_view text) {
   std::string out;

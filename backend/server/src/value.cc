@@ -10,11 +10,11 @@ int type_rank(const Value& v) {
     case 0: return 0;  // null
     case 1: return 1;  // bool
     case 2:
-    case 3: return 2;  // number
-    case 4: return 3;  // timestamp
-    case 5: return 4;  // string
-    case 6: return 5;  // array
-    default: return 6; // map
+    case 3: return 2;   // number
+    case 4: return 3;   // timestamp
+    case 5: return 4;   // string
+    case 6: return 5;   // array
+    default: return 6;  // map
   }
 }
 

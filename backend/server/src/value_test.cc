@@ -27,11 +27,11 @@ TEST(ValueJson, RoundTripsEveryType) {
 
 TEST(ValueJson, RefusesBadValues) {
   const char* cases[] = {
-      R"({"x":{"$ref":"a/b"}})",                             // unknown tag
-      R"({"x":{"$timestamp":{"seconds":"1"}}})",             // wrong type
+      R"({"x":{"$ref":"a/b"}})",                  // unknown tag
+      R"({"x":{"$timestamp":{"seconds":"1"}}})",  // wrong type
       R"({"x":{"$timestamp":{"seconds":1,"nanos":1000000000}}})",
-      R"({"x":[[1]]})",                                      // nested arrays
-      R"({"":1})",                                           // empty name
+      R"({"x":[[1]]})",  // nested arrays
+      R"({"":1})",       // empty name
       R"({"__reserved__":1})",
   };
   for (const char* text : cases) {

@@ -107,8 +107,10 @@ Result<Query> decode_query(const json::value& j) {
       if (!field.ok()) return field.status();
       ob.field = field.value();
       if (auto dir = get_string(*oo, "direction")) {
-        if (*dir == "desc") ob.descending = true;
-        else if (*dir != "asc") return bad("An ordering's direction must be \"asc\" or \"desc\".");
+        if (*dir == "desc")
+          ob.descending = true;
+        else if (*dir != "asc")
+          return bad("An ordering's direction must be \"asc\" or \"desc\".");
       }
       q.order_by.push_back(std::move(ob));
     }
@@ -129,11 +131,16 @@ Result<Write> decode_write(const json::value& j) {
   if (!op || !path) return bad("A write needs \"op\" and \"path\".");
   w.path = *path;
   if (auto s = check_document_path(w.path); !s.ok()) return s;
-  if (*op == "set") w.kind = Write::Kind::kSet;
-  else if (*op == "update") w.kind = Write::Kind::kUpdate;
-  else if (*op == "delete") w.kind = Write::Kind::kDelete;
-  else if (*op == "verify") w.kind = Write::Kind::kVerify;
-  else return bad("Unknown write \"" + *op + "\".");
+  if (*op == "set")
+    w.kind = Write::Kind::kSet;
+  else if (*op == "update")
+    w.kind = Write::Kind::kUpdate;
+  else if (*op == "delete")
+    w.kind = Write::Kind::kDelete;
+  else if (*op == "verify")
+    w.kind = Write::Kind::kVerify;
+  else
+    return bad("Unknown write \"" + *op + "\".");
 
   if (w.kind == Write::Kind::kSet) {
     const json::value* data = o->if_contains("data");
@@ -198,11 +205,16 @@ Result<Write> decode_write(const json::value& j) {
         ft.field = fp.value();
         auto kind = get_string(*to, "kind");
         if (!kind) return bad("A transform needs \"kind\".");
-        if (*kind == "serverTimestamp") ft.kind = TransformKind::kServerTimestamp;
-        else if (*kind == "increment") ft.kind = TransformKind::kIncrement;
-        else if (*kind == "arrayUnion") ft.kind = TransformKind::kArrayUnion;
-        else if (*kind == "arrayRemove") ft.kind = TransformKind::kArrayRemove;
-        else return bad("Unknown transform \"" + *kind + "\".");
+        if (*kind == "serverTimestamp")
+          ft.kind = TransformKind::kServerTimestamp;
+        else if (*kind == "increment")
+          ft.kind = TransformKind::kIncrement;
+        else if (*kind == "arrayUnion")
+          ft.kind = TransformKind::kArrayUnion;
+        else if (*kind == "arrayRemove")
+          ft.kind = TransformKind::kArrayRemove;
+        else
+          return bad("Unknown transform \"" + *kind + "\".");
         if (ft.kind != TransformKind::kServerTimestamp) {
           const json::value* value = to->if_contains("value");
           if (!value) return bad("A transform needs \"value\".");
@@ -210,7 +222,8 @@ Result<Write> decode_write(const json::value& j) {
           if (!v.ok()) return v.status();
           ft.value = std::move(v.value());
           if (ft.kind == TransformKind::kIncrement && !ft.value.is_number()) return bad("increment() needs a number.");
-          if (ft.kind != TransformKind::kIncrement && !ft.value.is_array()) return bad("arrayUnion()/arrayRemove() need an array.");
+          if (ft.kind != TransformKind::kIncrement && !ft.value.is_array())
+            return bad("arrayUnion()/arrayRemove() need an array.");
         }
         w.transforms.push_back(std::move(ft));
       }

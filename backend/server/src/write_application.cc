@@ -10,8 +10,10 @@ void collect_leaves(const Map& fields, FieldPath& at, std::vector<FieldPath>& ou
   for (auto& [k, v] : fields) {
     at.push_back(k);
     const Map* m = v.map();
-    if (m && !m->empty()) collect_leaves(*m, at, out);
-    else out.push_back(at);
+    if (m && !m->empty())
+      collect_leaves(*m, at, out);
+    else
+      out.push_back(at);
     at.pop_back();
   }
 }
@@ -111,8 +113,10 @@ Result<Map> apply_write(const Write& w, const Map* before, const Timestamp& now)
     if (w.kind == Write::Kind::kSet && mask.empty()) mask = leaf_paths(w.fields);
     for (auto& path : mask) {
       if (path.empty()) continue;
-      if (const Value* v = lookup(w.fields, path)) set_path(fields, path, *v);
-      else delete_path(fields, path);
+      if (const Value* v = lookup(w.fields, path))
+        set_path(fields, path, *v);
+      else
+        delete_path(fields, path);
     }
   }
   for (auto& tr : w.transforms) {

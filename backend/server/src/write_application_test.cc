@@ -39,8 +39,10 @@ TEST(WriteApplication, SetAndDeleteByPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     Map fields = fields_of(c.before);
-    if (c.remove) delete_path(fields, c.path);
-    else set_path(fields, c.path, Value(int64_t{7}));
+    if (c.remove)
+      delete_path(fields, c.path);
+    else
+      set_path(fields, c.path, Value(int64_t{7}));
     EXPECT_EQ(text_of(fields), text_of(fields_of(c.after)));
   }
 }
@@ -78,7 +80,8 @@ TEST(WriteApplication, Transforms) {
       {"increment absent", transform(TransformKind::kIncrement, Value(int64_t{2})), std::nullopt, Value(int64_t{2})},
       {"increment non-number", transform(TransformKind::kIncrement, Value(int64_t{2})), Value(std::string("x")),
        Value(int64_t{2})},
-      {"increment ints", transform(TransformKind::kIncrement, Value(int64_t{2})), Value(int64_t{40}), Value(int64_t{42})},
+      {"increment ints", transform(TransformKind::kIncrement, Value(int64_t{2})), Value(int64_t{40}),
+       Value(int64_t{42})},
       {"increment mixed", transform(TransformKind::kIncrement, Value(0.5)), Value(int64_t{1}), Value(1.5)},
       {"increment saturates up", transform(TransformKind::kIncrement, Value(int64_t{5})), Value(max - 1), Value(max)},
       {"increment saturates down", transform(TransformKind::kIncrement, Value(int64_t{-5})), Value(min + 1),

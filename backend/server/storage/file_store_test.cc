@@ -41,7 +41,9 @@ TEST(ValidObjectPath, AcceptsNamesAndRefusesTraversalAndJunk) {
       {"", false},
       {std::string("a\0b", 3), false},
       {"a\nb", false},
-      {"bad\xff" "utf8", false},
+      {"bad\xff"
+       "utf8",
+       false},
       {std::string(1025, 'a'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(valid_object_path(c.path), c.ok) << c.path;
@@ -84,9 +86,9 @@ TEST(FileStore, RemovePrefixTakesOnlyThatPrefixAndSurvivesReopen) {
   TempDir dir;
   {
     auto store = std::move(FileStore::open(dir.path).value());
-    for (const char* p : {"avatars/u1/profilePicture", "feedback_attachments/u1/i/1-a.txt",
-                          "feedback_attachments/u1/i/2-b.txt", "feedback_attachments/u10/i/3-c.txt",
-                          "avatars/u%/profilePicture"})
+    for (const char* p :
+         {"avatars/u1/profilePicture", "feedback_attachments/u1/i/1-a.txt", "feedback_attachments/u1/i/2-b.txt",
+          "feedback_attachments/u10/i/3-c.txt", "avatars/u%/profilePicture"})
       ASSERT_TRUE(store->put(p, p, "text/plain").ok()) << p;
     EXPECT_EQ(store->remove_prefix("feedback_attachments/u1/"), 2);
     EXPECT_EQ(store->remove_prefix("avatars/u%/"), 1);

@@ -1,9 +1,9 @@
 // The file endpoints under /v1/storage/ (see backend/PROTOCOL.md), checked by the file rules, and the
 // removal of a deleted account's files.
 #include <boost/json.hpp>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <cctype>
 #include <iostream>
 
 #include "uvo/backend/services.h"
@@ -47,7 +47,9 @@ boost::json::object meta_json(const ObjectMeta& m, const std::string& bucket) {
 }
 
 HttpResponse denied(const Caller& caller) {
-  if (!caller.signed_in) return error_response(error(Code::kUnauthenticated, "User is not authenticated, please authenticate and try again."));
+  if (!caller.signed_in)
+    return error_response(
+        error(Code::kUnauthenticated, "User is not authenticated, please authenticate and try again."));
   return error_response(error(Code::kPermissionDenied, "User does not have permission to access this object."));
 }
 
@@ -73,8 +75,8 @@ std::string owner_of(const std::string& path) {
 
 // The type a stored file is served as: one well-formed type from a short list, else a download.
 std::string served_type(const std::string& stored) {
-  static const char* kAllowed[] = {"image/png", "image/jpeg", "image/gif", "image/webp", "application/pdf",
-                                   "text/plain", "audio/mpeg", "audio/wav", "audio/ogg", "video/mp4"};
+  static const char* kAllowed[] = {"image/png",  "image/jpeg", "image/gif", "image/webp", "application/pdf",
+                                   "text/plain", "audio/mpeg", "audio/wav", "audio/ogg",  "video/mp4"};
   std::string t = stored.substr(0, stored.find(';'));
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
   for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -123,19 +125,20 @@ Status register_storage(Services& services) {
       if (limit > 0 && w.size > limit && caller.signed_in) {
         uvo::rules::FileWrite small{0, w.content_type};
         if (uvo::rules::allow_file(caller, op, path, &small))
-          return error_response(error(Code::kPermissionDenied,
-                                      "The file is too large: at most " + std::to_string(limit) + " bytes."));
+          return error_response(
+              error(Code::kPermissionDenied, "The file is too large: at most " + std::to_string(limit) + " bytes."));
       }
       return denied(caller);
     }
     // Each account's files together stay within its quota (a replaced file no longer counts).
     if (std::string owner = owner_of(path); !owner.empty()) {
-      int64_t used = store.bytes_under("avatars/" + owner + "/") + store.bytes_under("feedback_attachments/" + owner + "/");
+      int64_t used =
+          store.bytes_under("avatars/" + owner + "/") + store.bytes_under("feedback_attachments/" + owner + "/");
       if (existing) used -= existing->size;
       if (used + w.size > kQuotaBytes) {
-        return error_response(error(Code::kResourceExhausted,
-                                    "Your files use all of your storage (" + std::to_string(kQuotaBytes >> 20) +
-                                        " MiB). Delete some before uploading more."));
+        return error_response(error(Code::kResourceExhausted, "Your files use all of your storage (" +
+                                                                  std::to_string(kQuotaBytes >> 20) +
+                                                                  " MiB). Delete some before uploading more."));
       }
     }
     auto meta = store.put(path, req.body, w.content_type);
@@ -145,30 +148,33 @@ Status register_storage(Services& services) {
 
   // Metadata, content (?alt=media, by address token or by rules) and deletion: /v1/storage/o/<path>.
   auto object_path = [](const HttpRequest& req) { return req.path.substr(std::string("/v1/storage/o/").size()); };
-  services.router->add("GET", "/v1/storage/o/", [&store, bucket, object_path](const HttpRequest& req, const Caller& caller) {
-    std::string path = object_path(req);
-    if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
-    auto meta = store.stat(path);
-    const bool media = req.query_param("alt").value_or("") == "media";
-    std::string token = req.query_param("token").value_or("");
-    bool by_token = media && meta && !token.empty() && tokens_equal(token, meta->token);
-    if (!by_token && !uvo::rules::allow_file(caller, uvo::rules::FileOp::kRead, path, nullptr)) return denied(caller);
-    if (!meta) return error_response(error(Code::kNotFound, "Object '" + path + "' does not exist."));
-    if (!media) return json_response(200, meta_json(*meta, bucket));
-    auto bytes = store.read(*meta);
-    if (!bytes.ok()) return error_response(bytes.status());
-    HttpResponse r;
-    r.content_type = served_type(meta->content_type);
-    r.body = std::move(bytes.value());
-    // Stored files never run as pages of this origin.
-    r.headers.push_back({"X-Content-Type-Options", "nosniff"});
-    r.headers.push_back({"Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'"});
-    bool inline_ok = r.content_type.rfind("image/", 0) == 0 || r.content_type == "application/pdf" ||
-                     r.content_type.rfind("audio/", 0) == 0 || r.content_type.rfind("video/", 0) == 0;
-    r.headers.push_back({"Content-Disposition", inline_ok ? "inline" : "attachment"});
-    r.headers.push_back({"Cache-Control", "private, max-age=300"});
-    return r;
-  });
+  services.router->add(
+      "GET", "/v1/storage/o/", [&store, bucket, object_path](const HttpRequest& req, const Caller& caller) {
+        std::string path = object_path(req);
+        if (!valid_object_path(path)) return error_response(error(Code::kInvalidArgument, "Invalid file path."));
+        auto meta = store.stat(path);
+        const bool media = req.query_param("alt").value_or("") == "media";
+        std::string token = req.query_param("token").value_or("");
+        bool by_token = media && meta && !token.empty() && tokens_equal(token, meta->token);
+        if (!by_token && !uvo::rules::allow_file(caller, uvo::rules::FileOp::kRead, path, nullptr))
+          return denied(caller);
+        if (!meta) return error_response(error(Code::kNotFound, "Object '" + path + "' does not exist."));
+        if (!media) return json_response(200, meta_json(*meta, bucket));
+        auto bytes = store.read(*meta);
+        if (!bytes.ok()) return error_response(bytes.status());
+        HttpResponse r;
+        r.content_type = served_type(meta->content_type);
+        r.body = std::move(bytes.value());
+        // Stored files never run as pages of this origin.
+        r.headers.push_back({"X-Content-Type-Options", "nosniff"});
+        r.headers.push_back({"Content-Security-Policy",
+                             "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'"});
+        bool inline_ok = r.content_type.rfind("image/", 0) == 0 || r.content_type == "application/pdf" ||
+                         r.content_type.rfind("audio/", 0) == 0 || r.content_type.rfind("video/", 0) == 0;
+        r.headers.push_back({"Content-Disposition", inline_ok ? "inline" : "attachment"});
+        r.headers.push_back({"Cache-Control", "private, max-age=300"});
+        return r;
+      });
 
   services.router->add("DELETE", "/v1/storage/o/", [&store, object_path](const HttpRequest& req, const Caller& caller) {
     std::string path = object_path(req);

@@ -317,11 +317,14 @@ class GtkBackend : public PlatformRuntime {
     // A request to terminate (kill, Ctrl+C, a closed terminal) ends the loop like any other exit, so the
     // services clean up (the single-instance socket is removed); the status tells the signal.
     for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-      g_unix_signal_add(signo, +[](gpointer self_ptr) -> gboolean {
-        auto* pair = static_cast<std::pair<GtkBackend*, int>*>(self_ptr);
-        pair->first->exit(128 + pair->second);
-        return G_SOURCE_CONTINUE;
-      }, new std::pair<GtkBackend*, int>(this, signo));
+      g_unix_signal_add(
+          signo,
+          +[](gpointer self_ptr) -> gboolean {
+            auto* pair = static_cast<std::pair<GtkBackend*, int>*>(self_ptr);
+            pair->first->exit(128 + pair->second);
+            return G_SOURCE_CONTINUE;
+          },
+          new std::pair<GtkBackend*, int>(this, signo));
     }
     post_to_main(std::move(on_ready));
     gtk_main();
@@ -377,10 +380,11 @@ class GtkBackend : public PlatformRuntime {
 void finish_with(WebKitURISchemeRequest* request, unsigned status, const char* reason, const std::string& content_type,
                  std::string body) {
   auto* heap = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -420,8 +424,7 @@ void GtkBackend::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   webkit_application_info_set_name(info, "uvo-studio");
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) -> WebKitWebView* {
                      auto* backend = static_cast<GtkBackend*>(p);
                      auto* w = static_cast<GtkNativeWindow*>(backend->window("main"));
                      return w ? w->view() : nullptr;
@@ -468,9 +471,8 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   std::vector<const char*> allow;
   for (const auto& p : patterns) allow.push_back(p.c_str());
   allow.push_back(nullptr);
-  WebKitUserScript* script =
-      webkit_user_script_new(setup_.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(setup_.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "uvo", nullptr)) {
@@ -505,8 +507,8 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   if (config_.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
   if (!setup_.icon_png.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(setup_.icon_png.data()),
-                                setup_.icon_png.size(), nullptr) &&
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(setup_.icon_png.data()), setup_.icon_png.size(),
+                                nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
       gtk_window_set_icon(w, gdk_pixbuf_loader_get_pixbuf(loader));
     }
@@ -565,13 +567,9 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     std::string target = uri ? uri : "";
     switch (top_level_navigation(target, self->setup_.script_origins)) {
-      case TopLevelNavigation::kStay:
-        return FALSE;
-      case TopLevelNavigation::kOpenInBrowser:
-        (void)self->backend_->open_uri(target);
-        break;
-      case TopLevelNavigation::kRefuse:
-        break;
+      case TopLevelNavigation::kStay: return FALSE;
+      case TopLevelNavigation::kOpenInBrowser: (void)self->backend_->open_uri(target); break;
+      case TopLevelNavigation::kRefuse: break;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -592,7 +590,8 @@ gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*
   if (verdict == TopLevelNavigation::kStay) return FALSE;  // the app's own page: the usual error page
   // A page outside the app that failed before its answer (no network, an unknown host): the default browser
   // gets a web address (unless the refusal above already handled it), and no error page replaces the app.
-  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  bool refused_here =
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
   if (verdict == TopLevelNavigation::kOpenInBrowser && !refused_here && !cancelled) {
     (void)self->backend_->open_uri(target);

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -25,7 +25,7 @@ std::string env_or(const char* name, const std::string& fallback) {
 }  // namespace
 
 bool is_private_folder(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
          (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
@@ -47,7 +47,8 @@ Result<std::string> rendezvous_directory() {
 
 std::string rendezvous_path(std::string_view identifier, std::string_view directory) {
   std::string name(identifier);
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '.' || c == '-'; }, '_');
   std::string path(directory);
   if (path.empty() || path.back() != '/') path += '/';
   return path + name + "_si.sock";

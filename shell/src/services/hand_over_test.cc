@@ -99,7 +99,8 @@ TEST(Rendezvous, DirectoryIsPrivateToTheUser) {
       {"the per-user folder is a symbolic link", nullptr, nullptr, (root / "tmp-link").string(), ""},
   };
   for (const auto& c : cases) {
-    ScopedEnv env({{"UVO_RENDEZVOUS_DIR", c.override_dir}, {"XDG_RUNTIME_DIR", c.runtime_dir}, {"TMPDIR", c.tmp_dir.c_str()}});
+    ScopedEnv env(
+        {{"UVO_RENDEZVOUS_DIR", c.override_dir}, {"XDG_RUNTIME_DIR", c.runtime_dir}, {"TMPDIR", c.tmp_dir.c_str()}});
     auto dir = rendezvous_directory();
     if (c.want.empty()) {
       EXPECT_FALSE(dir.ok()) << c.name << ": " << (dir.ok() ? dir.value() : "");
@@ -113,7 +114,8 @@ TEST(Rendezvous, DirectoryIsPrivateToTheUser) {
     }
   }
   if (can_chown) {
-    ScopedEnv env({{"UVO_RENDEZVOUS_DIR", nullptr}, {"XDG_RUNTIME_DIR", nullptr}, {"TMPDIR", (root / "tmp-foreign").c_str()}});
+    ScopedEnv env(
+        {{"UVO_RENDEZVOUS_DIR", nullptr}, {"XDG_RUNTIME_DIR", nullptr}, {"TMPDIR", (root / "tmp-foreign").c_str()}});
     EXPECT_FALSE(rendezvous_directory().ok()) << "another user's folder";
   }
   fs::remove_all(root);

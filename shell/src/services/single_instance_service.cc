@@ -60,7 +60,7 @@ class Listener {
     if (!ec) acceptor_.bind(local::endpoint(path_), ec);
     if (ec) return Status::error("cannot serve " + path_ + ": " + ec.message());
     ::chmod(path_.c_str(), S_IRUSR | S_IWUSR);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
       device_ = st.st_dev;
       inode_ = st.st_ino;
@@ -101,7 +101,7 @@ class Listener {
 
   // Removes the socket file, unless another copy has put its own there since.
   void remove_socket_file() {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
   }
 
@@ -148,10 +148,8 @@ class SingleInstanceService : public Service {
       case Reach::kHandedOver:
         host.platform.exit(0);  // no window exists yet: the process ends here
         return Status::success();
-      case Reach::kOtherError:
-        return Status::success();  // run as an independent copy
-      case Reach::kNobodyThere:
-        break;
+      case Reach::kOtherError: return Status::success();  // run as an independent copy
+      case Reach::kNobodyThere: break;
     }
     Platform& platform = host.platform;
     auto listener = std::make_unique<Listener>(path, [this, &platform](const HandOver& hand_over) {
@@ -171,8 +169,7 @@ class SingleInstanceService : public Service {
 
 }  // namespace
 
-std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler,
-                                                      std::shared_ptr<HandOverBus> bus) {
+std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus) {
   return std::make_unique<SingleInstanceService>(std::move(handler), std::move(bus));
 }
 

@@ -42,8 +42,8 @@ class UpdaterService : public Service {
 
   Status initialize(ServiceHost& host) override {
     const AppConfig& config = host.context.config;
-    settings_ = updater_settings_from(config.updater_endpoints, config.updater_pubkey, config.version,
-                                      running_executable());
+    settings_ =
+        updater_settings_from(config.updater_endpoints, config.updater_pubkey, config.version, running_executable());
     runner_->platform = &host.platform;
     resources_ = &host.resources;
     callbacks_ = host.callbacks;
@@ -110,7 +110,7 @@ class UpdaterService : public Service {
   ResourceTable* resources_ = nullptr;
   CallbackSink callbacks_;
   std::map<std::uint32_t, std::weak_ptr<PendingUpdate>> pending_;  // main thread only
-  bool installing_ = false;                                          // main thread only
+  bool installing_ = false;                                        // main thread only
 };
 
 }  // namespace

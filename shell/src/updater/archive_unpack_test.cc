@@ -25,8 +25,9 @@ TEST(ArchiveUnpackTest, UnpacksFilesFoldersAndInsideLinks) {
   });
   auto st = unpack_tar_gz(archive, dest.path());
   ASSERT_TRUE(st.ok) << st.message;
-  EXPECT_EQ(test::describe_tree(dest.path()),
-            "app/\napp/bin/\napp/bin/data->../data.txt\napp/bin/run=#!/bin/sh\n\napp/copy.txt=data\napp/data.txt=data\n");
+  EXPECT_EQ(
+      test::describe_tree(dest.path()),
+      "app/\napp/bin/\napp/bin/data->../data.txt\napp/bin/run=#!/bin/sh\n\napp/copy.txt=data\napp/data.txt=data\n");
   struct stat info;
   ASSERT_EQ(::stat((dest.path() + "/app/bin/run").c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IXUSR);
@@ -43,11 +44,11 @@ TEST(ArchiveUnpackTest, RefusesEntriesThatLeaveTheFolder) {
       {"absolute name", {{"/tmp/uvo-escaped-absolute", Kind::kFile, "x"}}},
       {"absolute link", {{"app/", Kind::kFolder}, {"app/etc", Kind::kSymlink, "/etc"}}},
       {"link climbing out", {{"app/", Kind::kFolder}, {"app/up", Kind::kSymlink, "../../outside"}}},
-      {"link climbing through a link", {{"app/", Kind::kFolder}, {"app/here", Kind::kSymlink, "."},
-                                         {"app/out", Kind::kSymlink, "here/../../x"}}},
+      {"link climbing through a link",
+       {{"app/", Kind::kFolder}, {"app/here", Kind::kSymlink, "."}, {"app/out", Kind::kSymlink, "here/../../x"}}},
       {"hard link outside", {{"app/", Kind::kFolder}, {"app/passwd", Kind::kHardlink, "../../etc/passwd"}}},
-      {"write through a link", {{"app/", Kind::kFolder}, {"app/sub", Kind::kSymlink, "."},
-                                 {"app/sub/file", Kind::kFile, "x"}}},
+      {"write through a link",
+       {{"app/", Kind::kFolder}, {"app/sub", Kind::kSymlink, "."}, {"app/sub/file", Kind::kFile, "x"}}},
   };
   for (const auto& c : cases) {
     test::TempFolder root;

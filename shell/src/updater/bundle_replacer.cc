@@ -59,7 +59,8 @@ Status touch(const std::string& path) {
 
 // Runs the elevation tool with the fixed script; true when it ran and succeeded.
 bool run_elevated(const ReplaceOptions& options, const std::string& installed, const std::string& replacement) {
-  std::vector<std::string> args = {options.elevation_tool, "/bin/sh", "-c", kElevatedScript, "sh", installed, replacement};
+  std::vector<std::string> args = {
+      options.elevation_tool, "/bin/sh", "-c", kElevatedScript, "sh", installed, replacement};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

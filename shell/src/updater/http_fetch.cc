@@ -52,8 +52,7 @@ Status check_update_address(std::string_view url) {
   Status st = Status::success();
   if (rc != CURLUE_OK) {
     st = Status::error("invalid update address \"" + text + "\"");
-  } else if (std::string_view(scheme) != "https" &&
-             !(std::string_view(scheme) == "http" && is_loopback_host(host))) {
+  } else if (std::string_view(scheme) != "https" && !(std::string_view(scheme) == "http" && is_loopback_host(host))) {
     st = Status::error("refusing the update address \"" + text + "\": only https:// addresses are allowed");
   }
   curl_free(scheme);
@@ -73,18 +72,20 @@ Result<HttpResponse> http_get(const std::string& url, std::size_t max_bytes) {
   } sink{{}, max_bytes};
   curl_easy_setopt(h.get(), CURLOPT_TIMEOUT, 120L);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
-    auto* s = static_cast<Sink*>(user);
-    if (s->body.size() + n > s->max) {
-      s->too_large = true;
-      return 0;
-    }
-    s->body.append(data, n);
-    return n;
-  });
+  curl_easy_setopt(
+      h.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
+        auto* s = static_cast<Sink*>(user);
+        if (s->body.size() + n > s->max) {
+          s->too_large = true;
+          return 0;
+        }
+        s->body.append(data, n);
+        return n;
+      });
   CURLcode rc = curl_easy_perform(h.get());
   if (sink.too_large) return R::error("the update response is larger than " + std::to_string(max_bytes) + " bytes");
-  if (rc != CURLE_OK) return R::error(std::string("error sending request for url (") + url + "): " + curl_easy_strerror(rc));
+  if (rc != CURLE_OK)
+    return R::error(std::string("error sending request for url (") + url + "): " + curl_easy_strerror(rc));
   HttpResponse response;
   curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
@@ -105,31 +106,32 @@ Result<std::string> http_download(const std::string& url, std::size_t max_bytes,
     bool too_large = false;
   } sink{h.get(), &observer, {}, max_bytes};
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
-    auto* s = static_cast<Sink*>(user);
-    if (!s->started) {
-      long status = 0;
-      curl_easy_getinfo(s->handle, CURLINFO_RESPONSE_CODE, &status);
-      if (status < 200 || status > 299) {
-        s->bad_status = status;
-        return 0;
-      }
-      curl_off_t length = -1;
-      curl_easy_getinfo(s->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      s->started = true;
-      if (s->observer->started) {
-        s->observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                         : std::nullopt);
-      }
-    }
-    if (s->body.size() + n > s->max) {
-      s->too_large = true;
-      return 0;
-    }
-    s->body.append(data, n);
-    if (s->observer->chunk) s->observer->chunk(n);
-    return n;
-  });
+  curl_easy_setopt(
+      h.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* user) -> size_t {
+        auto* s = static_cast<Sink*>(user);
+        if (!s->started) {
+          long status = 0;
+          curl_easy_getinfo(s->handle, CURLINFO_RESPONSE_CODE, &status);
+          if (status < 200 || status > 299) {
+            s->bad_status = status;
+            return 0;
+          }
+          curl_off_t length = -1;
+          curl_easy_getinfo(s->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+          s->started = true;
+          if (s->observer->started) {
+            s->observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                                             : std::nullopt);
+          }
+        }
+        if (s->body.size() + n > s->max) {
+          s->too_large = true;
+          return 0;
+        }
+        s->body.append(data, n);
+        if (s->observer->chunk) s->observer->chunk(n);
+        return n;
+      });
   CURLcode rc = curl_easy_perform(h.get());
   long status = 0;
   curl_easy_getinfo(h.get(), CURLINFO_RESPONSE_CODE, &status);

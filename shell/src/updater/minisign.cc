@@ -135,8 +135,8 @@ Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& si
   if (signature.key_id != key.key_id) {
     MinisignPublicKey other;
     other.key_id = signature.key_id;
-    return Status::error("the signature was made with another key (key id " + other.key_id_hex() +
-                         ", expected " + key.key_id_hex() + ")");
+    return Status::error("the signature was made with another key (key id " + other.key_id_hex() + ", expected " +
+                         key.key_id_hex() + ")");
   }
   int bad = 0;
   if (signature.prehashed) {

@@ -91,8 +91,8 @@ TEST_F(MinisignTest, RefusesMalformedText) {
       {"bad Base64", line(0) + "\n!!!!\n" + line(2) + "\n" + line(3) + "\n"},
       {"short signature", line(0) + "\nRUQAAAAA\n" + line(2) + "\n" + line(3) + "\n"},
       {"short global signature", line(0) + "\n" + line(1) + "\n" + line(2) + "\nAAAA\n"},
-      {"unknown algorithm", line(0) + "\n" + test::base64("Xx" + std::string(72, 'a')) + "\n" + line(2) + "\n" +
-                                line(3) + "\n"},
+      {"unknown algorithm",
+       line(0) + "\n" + test::base64("Xx" + std::string(72, 'a')) + "\n" + line(2) + "\n" + line(3) + "\n"},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_minisign_signature(c.text).ok()) << c.what;
   EXPECT_TRUE(parse_minisign_signature(good).ok());

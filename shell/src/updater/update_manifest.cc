@@ -93,7 +93,8 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
   SemanticVersion v;
   if (std::size_t plus = s.find('+'); plus != std::string_view::npos) {
     v.build = std::string(s.substr(plus + 1));
-    if (!valid_identifiers(v.build, false)) return R::error("invalid build metadata in version \"" + std::string(text) + "\"");
+    if (!valid_identifiers(v.build, false))
+      return R::error("invalid build metadata in version \"" + std::string(text) + "\"");
     s = s.substr(0, plus);
   }
   if (std::size_t dash = s.find('-'); dash != std::string_view::npos) {
@@ -131,8 +132,8 @@ int compare_versions(const SemanticVersion& a, const SemanticVersion& b) {
 
 Status check_rfc3339(std::string_view s) {
   int year, month, day, hour, minute, second;
-  if (!read_digits(s, 0, 4, year) || s.size() < 5 || s[4] != '-' || !read_digits(s, 5, 2, month) ||
-      s.size() < 8 || s[7] != '-' || !read_digits(s, 8, 2, day)) {
+  if (!read_digits(s, 0, 4, year) || s.size() < 5 || s[4] != '-' || !read_digits(s, 5, 2, month) || s.size() < 8 ||
+      s[7] != '-' || !read_digits(s, 8, 2, day)) {
     return Status::error("expected a date as YYYY-MM-DD");
   }
   if (month < 1 || month > 12) return Status::error("month out of range");
@@ -178,7 +179,8 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view body) {
   if (!raw.is_object()) return R::error("the update response is not a JSON object");
   const auto& obj = raw.get_object();
   const auto* version = obj.if_contains("version");
-  if (version == nullptr || version->is_null()) return R::error("the `version` field was not set on the updater response");
+  if (version == nullptr || version->is_null())
+    return R::error("the `version` field was not set on the updater response");
   if (!version->is_string()) return R::error("invalid type for `version`: expected a string");
   ReleaseManifest m;
   m.version = std::string(version->get_string());
@@ -192,8 +194,8 @@ Result<ReleaseManifest> parse_release_manifest(std::string_view body) {
     if (!st.ok) return R::error("invalid value for `pub_date`: " + st.message);
   }
   m.pub_date = pub_date.value();
-  if (const auto* platforms = obj.if_contains("platforms"); platforms != nullptr && !platforms->is_null() &&
-                                                            !platforms->is_object()) {
+  if (const auto* platforms = obj.if_contains("platforms");
+      platforms != nullptr && !platforms->is_null() && !platforms->is_object()) {
     return R::error("invalid type for `platforms`: expected an object");
   }
   m.raw = std::move(raw);

@@ -22,11 +22,20 @@ TEST(SemanticVersionTest, OrdersByPrecedence) {
     const char* b;
     int expected;
   } cases[] = {
-      {"0.2.2", "0.2.1", 1},           {"v0.2.2", "0.2.1", 1},          {"0.2.1", "0.2.1", 0},
-      {"v0.2.1", "0.2.1", 0},          {"0.2.0", "0.2.1", -1},          {"0.10.0", "0.9.9", 1},
-      {"1.0.0", "0.99.99", 1},         {"0.2.2-beta.1", "0.2.1", 1},    {"0.2.1-beta.1", "0.2.1", -1},
-      {"1.0.0-alpha", "1.0.0-alpha.1", -1}, {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
-      {"1.0.0-beta.2", "1.0.0-beta.11", -1}, {"1.0.0-rc.1", "1.0.0-beta.11", 1}, {"1.0.0+build.9", "1.0.0", 0},
+      {"0.2.2", "0.2.1", 1},
+      {"v0.2.2", "0.2.1", 1},
+      {"0.2.1", "0.2.1", 0},
+      {"v0.2.1", "0.2.1", 0},
+      {"0.2.0", "0.2.1", -1},
+      {"0.10.0", "0.9.9", 1},
+      {"1.0.0", "0.99.99", 1},
+      {"0.2.2-beta.1", "0.2.1", 1},
+      {"0.2.1-beta.1", "0.2.1", -1},
+      {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1},
+      {"1.0.0-rc.1", "1.0.0-beta.11", 1},
+      {"1.0.0+build.9", "1.0.0", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(cmp(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
@@ -39,18 +48,18 @@ TEST(SemanticVersionTest, RefusesWhatIsNotAVersion) {
 }
 
 TEST(Rfc3339Test, AcceptsDateTimesWithOffsets) {
-  for (const char* text : {"2026-12-16T10:00:00Z", "2026-12-16t10:00:00z", "2026-12-16T10:00:00.123456Z",
-                           "2026-12-16T10:00:00+02:00", "2026-12-16T23:59:60-11:30", "2024-02-29T00:00:00Z",
-                           "2026-12-16 10:00:00Z"}) {
+  for (const char* text :
+       {"2026-12-16T10:00:00Z", "2026-12-16t10:00:00z", "2026-12-16T10:00:00.123456Z", "2026-12-16T10:00:00+02:00",
+        "2026-12-16T23:59:60-11:30", "2024-02-29T00:00:00Z", "2026-12-16 10:00:00Z"}) {
     EXPECT_TRUE(check_rfc3339(text).ok) << text;
   }
 }
 
 TEST(Rfc3339Test, RefusesMalformedDateTimes) {
-  for (const char* text : {"", "2026-12-16", "2026-12-16T10:00:00", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z",
-                           "2026-04-31T00:00:00Z", "2026-12-16T24:00:00Z", "2026-12-16T10:60:00Z",
-                           "2026-12-16T10:00:00.Z", "2026-12-16T10:00:00+2:00", "2026-12-16T10:00:00+02:00 ",
-                           "16/12/2026 10:00", "2026-12-16T10:00Z", "yesterday"}) {
+  for (const char* text :
+       {"", "2026-12-16", "2026-12-16T10:00:00", "2026-13-01T00:00:00Z", "2026-02-29T00:00:00Z", "2026-04-31T00:00:00Z",
+        "2026-12-16T24:00:00Z", "2026-12-16T10:60:00Z", "2026-12-16T10:00:00.Z", "2026-12-16T10:00:00+2:00",
+        "2026-12-16T10:00:00+02:00 ", "16/12/2026 10:00", "2026-12-16T10:00Z", "yesterday"}) {
     EXPECT_FALSE(check_rfc3339(text).ok) << text;
   }
 }
@@ -102,13 +111,16 @@ TEST(ReleaseManifestTest, PicksTopLevelEntryOrThisTarget) {
        "https://a/linux", nullptr},
       {R"({"platforms":{"darwin-aarch64":{"url":"https://a/mac","signature":"x"}}})", nullptr,
        "the platform `linux-x86_64` was not found in the response `platforms` object"},
-      {R"({"version":"1.0.0"})", nullptr, "the platform `linux-x86_64` was not found in the response `platforms` object"},
-      {R"({"platforms":{"linux-x86_64":{"signature":"y"}}})", nullptr, "the `url` field was not set on the updater response"},
+      {R"({"version":"1.0.0"})", nullptr,
+       "the platform `linux-x86_64` was not found in the response `platforms` object"},
+      {R"({"platforms":{"linux-x86_64":{"signature":"y"}}})", nullptr,
+       "the `url` field was not set on the updater response"},
       {R"({"platforms":{"linux-x86_64":{"url":"https://a/linux"}}})", nullptr,
        "the `signature` field was not set on the updater response"},
       {R"({"signature":"y"})", nullptr, "the `url` field was not set on the updater response"},
       {R"({"url":"https://a/top"})", nullptr, "the `signature` field was not set on the updater response"},
-      {R"({"url":"https://a/top","signature":""})", nullptr, "the `signature` field was not set on the updater response"},
+      {R"({"url":"https://a/top","signature":""})", nullptr,
+       "the `signature` field was not set on the updater response"},
   };
   for (const auto& c : cases) {
     auto r = pick_release_download(boost::json::parse(c.body), kUpdateTarget);

@@ -49,8 +49,8 @@ class UpdaterTest : public ::testing::Test {
     json::object m{{"version", version},
                    {"notes", "Faster start"},
                    {"pub_date", "2026-12-01T12:00:00Z"},
-                   {"platforms", json::object{{"linux-x86_64", json::object{{"url", server_.url(path)},
-                                                                           {"signature", signature}}}}}};
+                   {"platforms", json::object{{"linux-x86_64",
+                                               json::object{{"url", server_.url(path)}, {"signature", signature}}}}}};
     return json::serialize(m);
   }
 
@@ -101,13 +101,16 @@ TEST_F(UpdaterTest, CheckAnswersNothingOrTheErrorOfThePart) {
       {"server error", 500, "{}", "update endpoint did not respond with a successful status code"},
       {"not found", 404, "", "update endpoint did not respond with a successful status code"},
       {"malformed manifest", 200, "{\"version\": ", "the update response is not valid JSON"},
-      {"malformed pub_date", 200, R"({"version":"0.3.0","pub_date":"1 Dec 2026","url":"http://127.0.0.1/a","signature":"x"})",
+      {"malformed pub_date", 200,
+       R"({"version":"0.3.0","pub_date":"1 Dec 2026","url":"http://127.0.0.1/a","signature":"x"})",
        "invalid value for `pub_date`: "},
       {"same version", 200, R"({"version":"0.2.1","url":"http://127.0.0.1/a","signature":"x"})", nullptr},
       {"same version with v", 200, R"({"version":"v0.2.1","platforms":{}})", nullptr},
       {"older version", 200, R"({"version":"0.1.9","url":"http://127.0.0.1/a","signature":"x"})", nullptr},
-      {"pre-release of this version", 200, R"({"version":"0.2.1-rc.1","url":"http://127.0.0.1/a","signature":"x"})", nullptr},
-      {"missing platform", 200, R"({"version":"0.3.0","platforms":{"darwin-aarch64":{"url":"http://127.0.0.1/a","signature":"x"}}})",
+      {"pre-release of this version", 200, R"({"version":"0.2.1-rc.1","url":"http://127.0.0.1/a","signature":"x"})",
+       nullptr},
+      {"missing platform", 200,
+       R"({"version":"0.3.0","platforms":{"darwin-aarch64":{"url":"http://127.0.0.1/a","signature":"x"}}})",
        "the platform `linux-x86_64` was not found in the response `platforms` object"},
       {"missing url", 200, R"({"version":"0.3.0","platforms":{"linux-x86_64":{"signature":"x"}}})",
        "the `url` field was not set on the updater response"},
@@ -203,11 +206,12 @@ TEST_F(UpdaterTest, GoodUpdateReplacesTheProgramFolderWithProgressInOrder) {
 TEST_F(UpdaterTest, RefusedUpdatesLeaveTheInstalledBuildAsItWas) {
   std::string good = new_archive("0.3.0");
   test::MinisignKeyPair stranger;
-  std::string escaping = test::make_tar_gz({{"uvo-studio/", test::TarEntry::Kind::kFolder},
-                                            {"uvo-studio/../../escaped", test::TarEntry::Kind::kFile, "x"}});
-  std::string two_folders = test::make_tar_gz({{"a/", test::TarEntry::Kind::kFolder}, {"b/", test::TarEntry::Kind::kFolder}});
-  std::string not_a_program = test::make_tar_gz({{"uvo-studio/", test::TarEntry::Kind::kFolder},
-                                                 {"uvo-studio/readme", test::TarEntry::Kind::kFile, "hi"}});
+  std::string escaping = test::make_tar_gz(
+      {{"uvo-studio/", test::TarEntry::Kind::kFolder}, {"uvo-studio/../../escaped", test::TarEntry::Kind::kFile, "x"}});
+  std::string two_folders =
+      test::make_tar_gz({{"a/", test::TarEntry::Kind::kFolder}, {"b/", test::TarEntry::Kind::kFolder}});
+  std::string not_a_program = test::make_tar_gz(
+      {{"uvo-studio/", test::TarEntry::Kind::kFolder}, {"uvo-studio/readme", test::TarEntry::Kind::kFile, "hi"}});
   struct Case {
     const char* what;
     std::string archive;
@@ -215,7 +219,8 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheInstalledBuildAsItWas) {
     ReleaseServer::Framing framing;
     const char* error_part;
   } cases[] = {
-      {"signed by another key", good, stranger.sign_base64(good), ReleaseServer::Framing::kContentLength, "another key"},
+      {"signed by another key", good, stranger.sign_base64(good), ReleaseServer::Framing::kContentLength,
+       "another key"},
       {"signature of other bytes", good, key().sign_base64(good + " "), ReleaseServer::Framing::kContentLength,
        "signature verification failed"},
       {"signature not minisign", good, test::base64("hello"), ReleaseServer::Framing::kContentLength,
@@ -224,8 +229,8 @@ TEST_F(UpdaterTest, RefusedUpdatesLeaveTheInstalledBuildAsItWas) {
        "outside its folder"},
       {"two folders", two_folders, key().sign_base64(two_folders), ReleaseServer::Framing::kContentLength,
        "exactly one program folder"},
-      {"not a program folder", not_a_program, key().sign_base64(not_a_program),
-       ReleaseServer::Framing::kContentLength, "not a Uvo Studio program folder"},
+      {"not a program folder", not_a_program, key().sign_base64(not_a_program), ReleaseServer::Framing::kContentLength,
+       "not a Uvo Studio program folder"},
       {"download cut half way", good, key().sign_base64(good), ReleaseServer::Framing::kCutHalfWay,
        "the update download failed"},
   };
@@ -267,7 +272,8 @@ TEST_F(UpdaterTest, DownloadErrorsAndMissingSettingsChangeNothing) {
 TEST(UpdaterSettingsTest, EnvironmentOverridesEndpointAndKey) {
   ::unsetenv("UVO_UPDATER_ENDPOINT");
   ::unsetenv("UVO_UPDATER_PUBKEY");
-  auto s = updater_settings_from({"https://releases.example/latest.json"}, "KEY", "0.2.1", "/opt/uvo/lib/uvo-studio/uvo-studio");
+  auto s = updater_settings_from({"https://releases.example/latest.json"}, "KEY", "0.2.1",
+                                 "/opt/uvo/lib/uvo-studio/uvo-studio");
   EXPECT_EQ(s.endpoints, std::vector<std::string>{"https://releases.example/latest.json"});
   EXPECT_EQ(s.pubkey, "KEY");
   EXPECT_EQ(s.program_folder, "/opt/uvo/lib/uvo-studio");

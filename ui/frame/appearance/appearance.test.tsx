@@ -11,7 +11,12 @@ beforeEach(() => {
   document.head.innerHTML = "";
   document.documentElement.className = "";
   document.documentElement.style.colorScheme = "";
-  vi.stubGlobal("matchMedia", (q: string) => ({ matches: systemDark && q === "(prefers-color-scheme: dark)", media: q, addEventListener() {}, removeEventListener() {} }));
+  vi.stubGlobal("matchMedia", (q: string) => ({
+    matches: systemDark && q === "(prefers-color-scheme: dark)",
+    media: q,
+    addEventListener() {},
+    removeEventListener() {},
+  }));
 });
 afterEach(() => {
   cleanup();
@@ -26,13 +31,18 @@ function Probe() {
     <>
       <p data-testid="a">{`${a.theme}/${a.resolvedTheme}`}</p>
       {CHOICES.map((c) => (
-        <button key={c} onClick={() => a.setTheme(c)}>{c}</button>
+        <button key={c} onClick={() => a.setTheme(c)}>
+          {c}
+        </button>
       ))}
     </>
   );
 }
 
-const root = () => ({ classes: [...document.documentElement.classList].sort().join(" "), scheme: document.documentElement.style.colorScheme });
+const root = () => ({
+  classes: [...document.documentElement.classList].sort().join(" "),
+  scheme: document.documentElement.style.colorScheme,
+});
 
 describe("appearance service", { timeout: 30_000 }, () => {
   it.each([
@@ -56,23 +66,26 @@ describe("appearance service", { timeout: 30_000 }, () => {
     { choice: "light" as const, dark: true, classes: "light", scheme: "light" },
     { choice: "system" as const, dark: true, classes: "dark", scheme: "dark" },
     { choice: "system" as const, dark: false, classes: "light", scheme: "light" },
-  ])("setting $choice (system dark: $dark) stores it and applies the class at once", ({ choice, dark, classes, scheme }) => {
-    systemDark = dark;
-    render(
-      <AppearanceProvider>
-        <Probe />
-      </AppearanceProvider>,
-    );
-    act(() => {
-      fireEvent.click(screen.getByRole("button", { name: choice }));
-    });
-    expect(localStorage.getItem("theme")).toBe(choice);
-    expect(root()).toEqual({ classes, scheme });
-    // Colour transitions are off while the class changes, and back on right after.
-    expect(document.head.innerHTML).toContain("transition:none!important");
-    act(() => {
-      vi.runOnlyPendingTimers();
-    });
-    expect(document.head.innerHTML).not.toContain("transition:none!important");
-  });
+  ])(
+    "setting $choice (system dark: $dark) stores it and applies the class at once",
+    ({ choice, dark, classes, scheme }) => {
+      systemDark = dark;
+      render(
+        <AppearanceProvider>
+          <Probe />
+        </AppearanceProvider>,
+      );
+      act(() => {
+        fireEvent.click(screen.getByRole("button", { name: choice }));
+      });
+      expect(localStorage.getItem("theme")).toBe(choice);
+      expect(root()).toEqual({ classes, scheme });
+      // Colour transitions are off while the class changes, and back on right after.
+      expect(document.head.innerHTML).toContain("transition:none!important");
+      act(() => {
+        vi.runOnlyPendingTimers();
+      });
+      expect(document.head.innerHTML).not.toContain("transition:none!important");
+    },
+  );
 });

@@ -66,7 +66,10 @@ export function AppearanceProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (stored === null) return;
     const root = document.documentElement;
-    if (!root.classList.contains(resolvedTheme) || root.classList.contains(resolvedTheme === "dark" ? "light" : "dark")) {
+    if (
+      !root.classList.contains(resolvedTheme) ||
+      root.classList.contains(resolvedTheme === "dark" ? "light" : "dark")
+    ) {
       applyToRoot(resolvedTheme);
     }
   }, [stored, resolvedTheme]);

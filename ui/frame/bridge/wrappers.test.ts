@@ -15,7 +15,8 @@ class ScriptedShell {
 
   invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
     this.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) });
-    if (cmd === "plugin:opener|open_url" && String(args.url).startsWith("file:")) throw "Not allowed to open file: addresses";
+    if (cmd === "plugin:opener|open_url" && String(args.url).startsWith("file:"))
+      throw "Not allowed to open file: addresses";
     return this.answers[cmd] ?? null;
   };
   transformCallback = (cb: (payload: unknown) => void) => {
@@ -44,14 +45,26 @@ afterEach(() => {
 
 describe("bridge wrappers", () => {
   it.each([
-    { name: "open an address", run: async () => (await loadOpener()).openUrl("https://uvostudio.com/support"),
-      want: [{ cmd: "plugin:opener|open_url", args: { url: "https://uvostudio.com/support" } }] },
-    { name: "current deep link", run: async () => (await loadDeepLink()).getCurrent(),
-      want: [{ cmd: "plugin:deep-link|get_current", args: {} }] },
-    { name: "check for an update", run: async () => (await loadUpdater()).check(),
-      want: [{ cmd: "plugin:updater|check", args: {} }] },
-    { name: "restart", run: async () => (await loadProcess()).relaunch(),
-      want: [{ cmd: "plugin:process|restart", args: {} }] },
+    {
+      name: "open an address",
+      run: async () => (await loadOpener()).openUrl("https://uvostudio.com/support"),
+      want: [{ cmd: "plugin:opener|open_url", args: { url: "https://uvostudio.com/support" } }],
+    },
+    {
+      name: "current deep link",
+      run: async () => (await loadDeepLink()).getCurrent(),
+      want: [{ cmd: "plugin:deep-link|get_current", args: {} }],
+    },
+    {
+      name: "check for an update",
+      run: async () => (await loadUpdater()).check(),
+      want: [{ cmd: "plugin:updater|check", args: {} }],
+    },
+    {
+      name: "restart",
+      run: async () => (await loadProcess()).relaunch(),
+      want: [{ cmd: "plugin:process|restart", args: {} }],
+    },
   ])("$name sends its command", async ({ run, want }) => {
     await run();
     expect(shell.calls).toEqual(want);
@@ -68,12 +81,22 @@ describe("bridge wrappers", () => {
     const seen: string[][] = [];
     const stop = await onOpenUrl((urls) => seen.push(urls));
     const listen = shell.calls[0] as { cmd: string; args: { event: string; target: unknown; handler: number } };
-    expect(listen).toEqual({ cmd: "plugin:event|listen", args: { event: "deep-link://new-url", target: { kind: "Any" }, handler: expect.any(Number) } });
-    shell.callbacks.get(listen.args.handler)!({ event: "deep-link://new-url", id: 42, payload: ["redovivid://auth-callback#a=1"] });
+    expect(listen).toEqual({
+      cmd: "plugin:event|listen",
+      args: { event: "deep-link://new-url", target: { kind: "Any" }, handler: expect.any(Number) },
+    });
+    shell.callbacks.get(listen.args.handler)!({
+      event: "deep-link://new-url",
+      id: 42,
+      payload: ["redovivid://auth-callback#a=1"],
+    });
     expect(seen).toEqual([["redovivid://auth-callback#a=1"]]);
     await stop();
     expect(shell.removedListeners).toEqual([["deep-link://new-url", 42]]);
-    expect(shell.calls.at(-1)).toEqual({ cmd: "plugin:event|unlisten", args: { event: "deep-link://new-url", eventId: 42 } });
+    expect(shell.calls.at(-1)).toEqual({
+      cmd: "plugin:event|unlisten",
+      args: { event: "deep-link://new-url", eventId: 42 },
+    });
   });
 
   it("download and install passes a channel and a resource id, and progress arrives in order", async () => {
@@ -93,7 +116,10 @@ describe("bridge wrappers", () => {
     send({ index: 2, end: true });
     expect(shell.unregistered).toEqual([]);
     send({ index: 0, message: { event: "Started", data: { contentLength: 10 } } });
-    expect(progress).toEqual([{ event: "Started", data: { contentLength: 10 } }, { event: "Progress", data: { chunkLength: 10 } }]);
+    expect(progress).toEqual([
+      { event: "Started", data: { contentLength: 10 } },
+      { event: "Progress", data: { chunkLength: 10 } },
+    ]);
     expect(shell.unregistered).toEqual([id]);
     await update!.close();
     expect(shell.calls.at(-1)).toEqual({ cmd: "plugin:resources|close", args: { rid: 7 } });

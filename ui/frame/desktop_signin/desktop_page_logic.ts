@@ -16,8 +16,7 @@ export function providerDisplayName(provider: HandOffProvider): string {
 
 /** The answer fields, in order: the provider and its tokens, or only the error. */
 export type AnswerFields =
-  | { provider: HandOffProvider; idToken: string; accessToken?: string | null }
-  | { error: string };
+  { provider: HandOffProvider; idToken: string; accessToken?: string | null } | { error: string };
 
 export function isRedirectAllowed(redirect: string): boolean {
   return redirect.startsWith(SCHEME_PREFIX);

@@ -13,8 +13,15 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/
 import { FullScreenSpinner, Spinner } from "@/ui/components/spinner";
 import { UvoMark } from "@/ui/components/uvo_mark";
 import {
-  FAILED_MESSAGE, WRONG_REDIRECT_MESSAGE, errorMessage, isCancelledPopup, isRedirectAllowed, pageProvider,
-  providerDisplayName, returnAddress, type AnswerFields,
+  FAILED_MESSAGE,
+  WRONG_REDIRECT_MESSAGE,
+  errorMessage,
+  isCancelledPopup,
+  isRedirectAllowed,
+  pageProvider,
+  providerDisplayName,
+  returnAddress,
+  type AnswerFields,
 } from "./desktop_page_logic";
 import type { HandOffProvider } from "./hand_off";
 
@@ -79,7 +86,9 @@ function DesktopSignInCard() {
         <UvoMark className="mx-auto h-12 w-12" />
         <CardTitle>Sign in to Uvo Studio</CardTitle>
         <CardDescription>
-          {done ? "Returning you to the desktop app…" : "Continue with " + name + " to finish signing in to the desktop app."}
+          {done
+            ? "Returning you to the desktop app…"
+            : "Continue with " + name + " to finish signing in to the desktop app."}
         </CardDescription>
       </CardHeader>
       <CardContent className="grid gap-3">

@@ -1,6 +1,11 @@
 import { describe, expect, it } from "vitest";
 import {
-  MISMATCH_MESSAGE, NO_CREDENTIAL_MESSAGE, handOffAddress, makeRequestState, readAnswer, withoutOtherAttempts,
+  MISMATCH_MESSAGE,
+  NO_CREDENTIAL_MESSAGE,
+  handOffAddress,
+  makeRequestState,
+  readAnswer,
+  withoutOtherAttempts,
 } from "./hand_off";
 
 const STATE = "0123456789abcdef0123456789abcdef";
@@ -24,9 +29,23 @@ describe("request state", () => {
 
 describe("hand-off address", () => {
   it.each([
-    { base: "https://app.uvostudio.com", want: "https://app.uvostudio.com/auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" + STATE },
-    { base: "https://app.uvostudio.com/", want: "https://app.uvostudio.com/auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" + STATE },
-    { base: "http://127.0.0.1:8790//", want: "http://127.0.0.1:8790//auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" + STATE },
+    {
+      base: "https://app.uvostudio.com",
+      want:
+        "https://app.uvostudio.com/auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" +
+        STATE,
+    },
+    {
+      base: "https://app.uvostudio.com/",
+      want:
+        "https://app.uvostudio.com/auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" +
+        STATE,
+    },
+    {
+      base: "http://127.0.0.1:8790//",
+      want:
+        "http://127.0.0.1:8790//auth/desktop/?provider=google&redirect=redovivid%3A%2F%2Fauth-callback&state=" + STATE,
+    },
   ])("from $base", ({ base, want }) => {
     expect(handOffAddress(base, "google", STATE)).toBe(want);
   });
@@ -62,9 +81,17 @@ describe("answer handler", () => {
       urls: ["https://x.example", cb(`id_token=first&state=${STATE}`), cb(`id_token=second&state=${STATE}`)],
       want: { kind: "completed", result: { provider: "google", idToken: "first" } },
     },
-    { name: "another attempt's state", urls: [cb("id_token=tok&state=ffff")], want: { kind: "failed", message: MISMATCH_MESSAGE } },
+    {
+      name: "another attempt's state",
+      urls: [cb("id_token=tok&state=ffff")],
+      want: { kind: "failed", message: MISMATCH_MESSAGE },
+    },
     { name: "no state", urls: [cb("id_token=tok")], want: { kind: "failed", message: MISMATCH_MESSAGE } },
-    { name: "no fragment at all", urls: ["redovivid://auth-callback"], want: { kind: "failed", message: MISMATCH_MESSAGE } },
+    {
+      name: "no fragment at all",
+      urls: ["redovivid://auth-callback"],
+      want: { kind: "failed", message: MISMATCH_MESSAGE },
+    },
     {
       name: "mismatch is checked before the error",
       urls: [cb("error=Popup%20blocked&state=ffff")],
@@ -80,8 +107,16 @@ describe("answer handler", () => {
       urls: [cb(`provider=google&id_token=tok&error=sign_in_failed&state=${STATE}`)],
       want: { kind: "failed", message: "sign_in_failed" },
     },
-    { name: "missing id_token", urls: [cb(`provider=google&state=${STATE}`)], want: { kind: "failed", message: NO_CREDENTIAL_MESSAGE } },
-    { name: "empty id_token", urls: [cb(`provider=google&id_token=&state=${STATE}`)], want: { kind: "failed", message: NO_CREDENTIAL_MESSAGE } },
+    {
+      name: "missing id_token",
+      urls: [cb(`provider=google&state=${STATE}`)],
+      want: { kind: "failed", message: NO_CREDENTIAL_MESSAGE },
+    },
+    {
+      name: "empty id_token",
+      urls: [cb(`provider=google&id_token=&state=${STATE}`)],
+      want: { kind: "failed", message: NO_CREDENTIAL_MESSAGE },
+    },
     {
       name: "only the first # splits",
       urls: [cb(`id_token=a#b&state=${STATE}`)],
@@ -95,8 +130,16 @@ describe("answer handler", () => {
 describe("current link rule", () => {
   it.each([
     { name: "an earlier attempt's answer is dropped", urls: [cb("id_token=old&state=ffff")], want: [] },
-    { name: "this attempt's answer stays", urls: [cb(`id_token=new&state=${STATE}`)], want: [cb(`id_token=new&state=${STATE}`)] },
-    { name: "other addresses stay", urls: ["https://x.example", cb("id_token=old&state=ffff")], want: ["https://x.example"] },
+    {
+      name: "this attempt's answer stays",
+      urls: [cb(`id_token=new&state=${STATE}`)],
+      want: [cb(`id_token=new&state=${STATE}`)],
+    },
+    {
+      name: "other addresses stay",
+      urls: ["https://x.example", cb("id_token=old&state=ffff")],
+      want: ["https://x.example"],
+    },
   ])("$name", ({ urls, want }) => {
     expect(withoutOtherAttempts(urls, STATE)).toEqual(want);
   });

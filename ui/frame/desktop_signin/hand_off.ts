@@ -20,9 +20,7 @@ export interface HandOffResult {
 }
 
 export type AnswerOutcome =
-  | { kind: "none" }
-  | { kind: "failed"; message: string }
-  | { kind: "completed"; result: HandOffResult };
+  { kind: "none" } | { kind: "failed"; message: string } | { kind: "completed"; result: HandOffResult };
 
 /** 16 bytes from the cryptographic random source as 32 lower-case hexadecimal digits. */
 export function makeRequestState(bytes: Uint8Array = crypto.getRandomValues(new Uint8Array(16))): string {
@@ -34,9 +32,12 @@ export function handOffAddress(base: string, provider: HandOffProvider, state: s
   const root = base.endsWith("/") ? base.slice(0, -1) : base;
   return (
     root +
-    "/auth/desktop/?provider=" + encodeURIComponent(provider) +
-    "&redirect=" + encodeURIComponent(RETURN_ADDRESS) +
-    "&state=" + encodeURIComponent(state)
+    "/auth/desktop/?provider=" +
+    encodeURIComponent(provider) +
+    "&redirect=" +
+    encodeURIComponent(RETURN_ADDRESS) +
+    "&state=" +
+    encodeURIComponent(state)
   );
 }
 

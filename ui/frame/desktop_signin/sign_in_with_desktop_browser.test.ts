@@ -68,14 +68,22 @@ describe("signInWithDesktopBrowser", () => {
     expect(url.searchParams.get("provider")).toBe("google");
     expect(url.searchParams.get("redirect")).toBe("redovivid://auth-callback");
     expect(url.searchParams.get("state")).toMatch(/^[0-9a-f]{32}$/);
-    expect(shell.calls.map((c) => c.cmd)).toEqual(["plugin:event|listen", "plugin:deep-link|get_current", "plugin:opener|open_url"]);
+    expect(shell.calls.map((c) => c.cmd)).toEqual([
+      "plugin:event|listen",
+      "plugin:deep-link|get_current",
+      "plugin:opener|open_url",
+    ]);
     expect(shell.calls[0].args.event).toBe("deep-link://new-url");
     shell.deliver(answer("provider=google&id_token=tok", url.searchParams.get("state")!));
     await expect(attempt).resolves.toEqual({ provider: "google", idToken: "tok" });
   });
 
   it.each([
-    { name: "Google tokens", fragment: "provider=google&id_token=h.p.s&access_token=ya29", want: { provider: "google", idToken: "h.p.s", accessToken: "ya29" } },
+    {
+      name: "Google tokens",
+      fragment: "provider=google&id_token=h.p.s&access_token=ya29",
+      want: { provider: "google", idToken: "h.p.s", accessToken: "ya29" },
+    },
     { name: "no provider", fragment: "id_token=h.p.s", want: { provider: "google", idToken: "h.p.s" } },
   ])("completes with $name and stops listening", async ({ fragment, want }) => {
     const attempt = signInWithDesktopBrowser("google", "https://app.example");
@@ -85,7 +93,12 @@ describe("signInWithDesktopBrowser", () => {
   });
 
   it.each([
-    { name: "another attempt's state", fragment: "id_token=tok", state: () => "f".repeat(32), message: MISMATCH_MESSAGE },
+    {
+      name: "another attempt's state",
+      fragment: "id_token=tok",
+      state: () => "f".repeat(32),
+      message: MISMATCH_MESSAGE,
+    },
     { name: "the page's error", fragment: "error=Popup%20was%20blocked", state: null, message: "Popup was blocked" },
     { name: "no id token", fragment: "provider=google", state: null, message: NO_CREDENTIAL_MESSAGE },
   ])("an event with $name fails the attempt", async ({ fragment, state, message }) => {
@@ -114,14 +127,21 @@ describe("signInWithDesktopBrowser", () => {
 
   it("a refused open fails the attempt with the shell's error text", async () => {
     shell.openError = "Not allowed to open this address";
-    await expect(signInWithDesktopBrowser("google", "https://app.example")).rejects.toThrow("Not allowed to open this address");
+    await expect(signInWithDesktopBrowser("google", "https://app.example")).rejects.toThrow(
+      "Not allowed to open this address",
+    );
   });
 
   it("without an answer the attempt ends after 300,000 ms with the time-out message", async () => {
     vi.useFakeTimers();
     const attempt = signInWithDesktopBrowser("apple", "https://app.example");
     let result: string | null = null;
-    const outcome = attempt.then(() => "completed", (e: Error) => e.message).then((r) => (result = r));
+    const outcome = attempt
+      .then(
+        () => "completed",
+        (e: Error) => e.message,
+      )
+      .then((r) => (result = r));
     await shell.opened.promise;
     await vi.advanceTimersByTimeAsync(299_999);
     shell.deliver("https://not-an-answer.example/");
@@ -134,7 +154,9 @@ describe("signInWithDesktopBrowser", () => {
 
   it("outside the desktop program nothing is opened", async () => {
     delete w[BRIDGE_GLOBAL_NAMES[0]];
-    await expect(signInWithDesktopBrowser("google", "https://app.example")).rejects.toThrow("only available in the desktop program");
+    await expect(signInWithDesktopBrowser("google", "https://app.example")).rejects.toThrow(
+      "only available in the desktop program",
+    );
     expect(shell.calls).toEqual([]);
   });
 });

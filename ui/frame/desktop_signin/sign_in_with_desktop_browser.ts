@@ -4,8 +4,14 @@
 import { loadSignInBridges } from "../bridge";
 import { settings } from "@/data/config";
 import {
-  HAND_OFF_TIMEOUT_MS, TIMED_OUT_MESSAGE, handOffAddress, makeRequestState, readAnswer, withoutOtherAttempts,
-  type HandOffProvider, type HandOffResult,
+  HAND_OFF_TIMEOUT_MS,
+  TIMED_OUT_MESSAGE,
+  handOffAddress,
+  makeRequestState,
+  readAnswer,
+  withoutOtherAttempts,
+  type HandOffProvider,
+  type HandOffResult,
 } from "./hand_off";
 
 export type { HandOffResult } from "./hand_off";

@@ -14,26 +14,49 @@ import { useSidebar } from "./sidebar_state";
 
 function SidebarHead({ collapsed, onNavigate }: { collapsed: boolean; onNavigate: () => void }) {
   return (
-    <Link href="/dashboard" onClick={onNavigate} className="flex h-16 items-center gap-2 px-3 font-headline text-lg font-semibold">
+    <Link
+      href="/dashboard"
+      onClick={onNavigate}
+      className="flex h-16 items-center gap-2 px-3 font-headline text-lg font-semibold"
+    >
       <UvoMark className="h-7 w-7 shrink-0" />
       {collapsed ? null : <span>Uvo Studio</span>}
     </Link>
   );
 }
 
-function IconLink({ href, label, tooltip, external, children }: { href: string; label: string; tooltip: string; external?: boolean; children: ReactNode }) {
-  const className = "flex h-8 w-8 items-center justify-center rounded-md hover:bg-sidebar-accent hover:text-sidebar-accent-foreground";
+function IconLink({
+  href,
+  label,
+  tooltip,
+  external,
+  children,
+}: {
+  href: string;
+  label: string;
+  tooltip: string;
+  external?: boolean;
+  children: ReactNode;
+}) {
+  const className =
+    "flex h-8 w-8 items-center justify-center rounded-md hover:bg-sidebar-accent hover:text-sidebar-accent-foreground";
   return (
     <Tooltip.Root>
       <Tooltip.Trigger asChild>
         {external ? (
-          <a href={href} target="_blank" rel="noopener noreferrer" aria-label={label} className={className}>{children}</a>
+          <a href={href} target="_blank" rel="noopener noreferrer" aria-label={label} className={className}>
+            {children}
+          </a>
         ) : (
-          <Link href={href} aria-label={label} className={className}>{children}</Link>
+          <Link href={href} aria-label={label} className={className}>
+            {children}
+          </Link>
         )}
       </Tooltip.Trigger>
       <Tooltip.Portal>
-        <Tooltip.Content side="right" className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">{tooltip}</Tooltip.Content>
+        <Tooltip.Content side="right" className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">
+          {tooltip}
+        </Tooltip.Content>
       </Tooltip.Portal>
     </Tooltip.Root>
   );
@@ -56,10 +79,18 @@ function SidebarFoot({ collapsed, onNavigate }: { collapsed: boolean; onNavigate
     <div className="space-y-2 p-3 text-xs text-muted-foreground">
       <p>
         This is a Beta version for user testing. Bugs may appear. Please{" "}
-        <Link href="/feedback" onClick={onNavigate} className="text-primary underline underline-offset-2">report them here</Link>.
+        <Link href="/feedback" onClick={onNavigate} className="text-primary underline underline-offset-2">
+          report them here
+        </Link>
+        .
       </p>
       <p className="truncate">Made by the Uvo Studio team.</p>
-      <a href={settings.supportUrl} target="_blank" rel="noopener noreferrer" className="text-primary underline underline-offset-2">
+      <a
+        href={settings.supportUrl}
+        target="_blank"
+        rel="noopener noreferrer"
+        className="text-primary underline underline-offset-2"
+      >
         To support click here
       </a>
     </div>

@@ -32,10 +32,26 @@ describe("sidebar shortcut", { timeout: 30_000 }, () => {
   });
 
   it.each([
-    { name: "wide window collapses and expands", width: 1280, states: ["wide open=true sheet=false", "wide open=false sheet=false", "wide open=true sheet=false"] },
-    { name: "narrow window opens and closes the sheet", width: 500, states: ["mobile open=true sheet=false", "mobile open=true sheet=true", "mobile open=true sheet=false"] },
-    { name: "767 pixels is narrow", width: 767, states: ["mobile open=true sheet=false", "mobile open=true sheet=true", "mobile open=true sheet=false"] },
-    { name: "768 pixels is wide", width: 768, states: ["wide open=true sheet=false", "wide open=false sheet=false", "wide open=true sheet=false"] },
+    {
+      name: "wide window collapses and expands",
+      width: 1280,
+      states: ["wide open=true sheet=false", "wide open=false sheet=false", "wide open=true sheet=false"],
+    },
+    {
+      name: "narrow window opens and closes the sheet",
+      width: 500,
+      states: ["mobile open=true sheet=false", "mobile open=true sheet=true", "mobile open=true sheet=false"],
+    },
+    {
+      name: "767 pixels is narrow",
+      width: 767,
+      states: ["mobile open=true sheet=false", "mobile open=true sheet=true", "mobile open=true sheet=false"],
+    },
+    {
+      name: "768 pixels is wide",
+      width: 768,
+      states: ["wide open=true sheet=false", "wide open=false sheet=false", "wide open=true sheet=false"],
+    },
   ])("$name", ({ width, states }) => {
     stubWidth(width);
     render(

@@ -19,7 +19,13 @@ describe("signed-in frame", { timeout: 30_000 }, () => {
   it.each([
     { name: "loading", session: { ...base, loading: true }, spinner: true, page: false, redirect: false },
     { name: "signed out", session: base, spinner: false, page: false, redirect: true },
-    { name: "signed in", session: { ...base, user, userProfileData: { role: "student" as const } }, spinner: false, page: true, redirect: false },
+    {
+      name: "signed in",
+      session: { ...base, user, userProfileData: { role: "student" as const } },
+      spinner: false,
+      page: true,
+      redirect: false,
+    },
   ])("$name", ({ session, spinner, page, redirect }) => {
     render(
       <SessionContext.Provider value={session}>
@@ -44,7 +50,9 @@ describe("signed-in frame", { timeout: 30_000 }, () => {
       </SessionContext.Provider>,
     );
     expect(screen.getByRole("button", { name: "User menu" })).toHaveTextContent("S");
-    expect(screen.getByText("This is a Beta version for user testing. Bugs may appear. Please", { exact: false })).toBeInTheDocument();
+    expect(
+      screen.getByText("This is a Beta version for user testing. Bugs may appear. Please", { exact: false }),
+    ).toBeInTheDocument();
     expect(screen.getByRole("link", { name: "report them here" })).toHaveAttribute("href", "/feedback");
   });
 });
@@ -77,7 +85,12 @@ describe("sidebar on a narrow window", { timeout: 30_000 }, () => {
     { name: "the foot's feedback link", link: "report them here" },
   ])("opens as a sheet from the header's menu button and closes when $name is clicked", async ({ link }) => {
     const { fireEvent, act } = await import("@testing-library/react");
-    vi.stubGlobal("matchMedia", (q: string) => ({ matches: q.includes("max-width: 767px"), media: q, addEventListener() {}, removeEventListener() {} }));
+    vi.stubGlobal("matchMedia", (q: string) => ({
+      matches: q.includes("max-width: 767px"),
+      media: q,
+      addEventListener() {},
+      removeEventListener() {},
+    }));
     try {
       render(
         <SessionContext.Provider value={{ ...base, user, userProfileData: { role: "student" } }}>

@@ -17,7 +17,8 @@ export function menuHeading(displayName?: string | null, email?: string | null):
   return displayName?.trim() || email?.trim() || "My Account";
 }
 
-const itemClass = "flex cursor-default select-none items-center rounded-sm px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground data-[disabled]:opacity-50";
+const itemClass =
+  "flex cursor-default select-none items-center rounded-sm px-2 py-1.5 text-sm outline-none data-[highlighted]:bg-accent data-[highlighted]:text-accent-foreground data-[disabled]:opacity-50";
 
 export function UserMenu() {
   const { user, userProfileData, loading, signOut } = useSession();
@@ -40,8 +41,14 @@ export function UserMenu() {
         )}
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
-        <DropdownMenu.Content align="end" sideOffset={6} className="z-50 min-w-56 rounded-md border bg-popover p-1 text-popover-foreground shadow-md">
-          <DropdownMenu.Label className="px-2 py-1.5 text-sm font-semibold">{menuHeading(displayName, email)}</DropdownMenu.Label>
+        <DropdownMenu.Content
+          align="end"
+          sideOffset={6}
+          className="z-50 min-w-56 rounded-md border bg-popover p-1 text-popover-foreground shadow-md"
+        >
+          <DropdownMenu.Label className="px-2 py-1.5 text-sm font-semibold">
+            {menuHeading(displayName, email)}
+          </DropdownMenu.Label>
           <DropdownMenu.Item asChild className={itemClass}>
             <Link href="/profile">My Profile</Link>
           </DropdownMenu.Item>

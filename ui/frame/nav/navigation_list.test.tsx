@@ -13,8 +13,18 @@ afterEach(cleanup);
 function session(over: Partial<Session> & { role?: string; layout?: Record<string, string> }): Session {
   const { role, layout, ...rest } = over;
   return {
-    user: { uid: "u1", email: "t@x.org", displayName: "T", photoURL: null, providerId: "password", emailVerified: true, getIdToken: async () => "" } as unknown as Session["user"],
-    userProfileData: role ? { role: role as "student", email: "t@x.org", preferences: { navLayout: layout as Record<string, "more"> } } : null,
+    user: {
+      uid: "u1",
+      email: "t@x.org",
+      displayName: "T",
+      photoURL: null,
+      providerId: "password",
+      emailVerified: true,
+      getIdToken: async () => "",
+    } as unknown as Session["user"],
+    userProfileData: role
+      ? { role: role as "student", email: "t@x.org", preferences: { navLayout: layout as Record<string, "more"> } }
+      : null,
     loading: false,
     isLinked: false,
     signOut: async () => {},
@@ -37,7 +47,10 @@ function renderList(value: Session, onNavigate = () => {}) {
   return { rerender };
 }
 
-const mainLabels = () => within(screen.getByRole("navigation")).getAllByRole("listitem").map((li) => li.textContent);
+const mainLabels = () =>
+  within(screen.getByRole("navigation"))
+    .getAllByRole("listitem")
+    .map((li) => li.textContent);
 
 describe("navigation list", { timeout: 30_000 }, () => {
   it("shows a spinner until the first load ends, and never again", () => {
@@ -57,8 +70,20 @@ describe("navigation list", { timeout: 30_000 }, () => {
     expect(mainLabels()).toEqual(["Dashboard", "Students", "Planner", "Resources", "Booking", "Manage News"]);
     fireEvent.click(screen.getByRole("button", { name: "More" }));
     expect(mainLabels()).toEqual([
-      "Dashboard", "Students", "Planner", "Resources", "Booking", "Manage News",
-      "Activity Log", "AI Lyric Tool", "My Profile", "Packages", "Top Charts", "Settings", "Website", "Provide Feedback",
+      "Dashboard",
+      "Students",
+      "Planner",
+      "Resources",
+      "Booking",
+      "Manage News",
+      "Activity Log",
+      "AI Lyric Tool",
+      "My Profile",
+      "Packages",
+      "Top Charts",
+      "Settings",
+      "Website",
+      "Provide Feedback",
     ]);
     expect(screen.getByRole("link", { name: "Students" })).toHaveAttribute("aria-current", "page");
     expect(screen.getByRole("link", { name: "Dashboard" })).not.toHaveAttribute("aria-current");
@@ -73,7 +98,14 @@ describe("navigation list", { timeout: 30_000 }, () => {
     renderList(session({ role: "student", layout: {}, isLinked: false }), onNavigate);
     const anchors = [...document.querySelectorAll("[data-tour-id]")].map((el) => el.getAttribute("data-tour-id"));
     expect(anchors).toEqual([
-      "nav-/dashboard", "nav-/songs", "nav-/notes", "nav-/resources", "nav-/lyrics", "nav-/profile", "nav-/store", "nav-/feedback",
+      "nav-/dashboard",
+      "nav-/songs",
+      "nav-/notes",
+      "nav-/resources",
+      "nav-/lyrics",
+      "nav-/profile",
+      "nav-/store",
+      "nav-/feedback",
     ]);
     fireEvent.click(screen.getByRole("link", { name: "My Songs" }));
     fireEvent.click(screen.getByRole("link", { name: "Dashboard" }));

@@ -18,7 +18,17 @@ export function isAdministrator(email: unknown): boolean {
   return typeof email === "string" && settings.adminEmail !== "" && email === settings.adminEmail;
 }
 
-function EntryLink({ entry, active, collapsed, onNavigate }: { entry: NavEntry; active: boolean; collapsed: boolean; onNavigate: () => void }) {
+function EntryLink({
+  entry,
+  active,
+  collapsed,
+  onNavigate,
+}: {
+  entry: NavEntry;
+  active: boolean;
+  collapsed: boolean;
+  onNavigate: () => void;
+}) {
   const Icon = entry.icon;
   const className = cn(
     "flex h-8 items-center gap-2 overflow-hidden rounded-md px-2 text-sm outline-none hover:bg-sidebar-accent hover:text-sidebar-accent-foreground focus-visible:ring-2 focus-visible:ring-sidebar-ring",
@@ -32,9 +42,17 @@ function EntryLink({ entry, active, collapsed, onNavigate }: { entry: NavEntry; 
     </>
   );
   const link = entry.isExternal ? (
-    <a href={entry.href} target="_blank" rel="noopener noreferrer" className={className} onClick={onNavigate}>{content}</a>
+    <a href={entry.href} target="_blank" rel="noopener noreferrer" className={className} onClick={onNavigate}>
+      {content}
+    </a>
   ) : (
-    <Link href={entry.href} className={className} onClick={onNavigate} aria-current={active ? "page" : undefined} data-active={active}>
+    <Link
+      href={entry.href}
+      className={className}
+      onClick={onNavigate}
+      aria-current={active ? "page" : undefined}
+      data-active={active}
+    >
       {content}
     </Link>
   );
@@ -43,18 +61,35 @@ function EntryLink({ entry, active, collapsed, onNavigate }: { entry: NavEntry; 
     <Tooltip.Root>
       <Tooltip.Trigger asChild>{link}</Tooltip.Trigger>
       <Tooltip.Portal>
-        <Tooltip.Content side="right" className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">{entry.label}</Tooltip.Content>
+        <Tooltip.Content side="right" className="z-50 rounded-md bg-foreground px-2 py-1 text-xs text-background">
+          {entry.label}
+        </Tooltip.Content>
       </Tooltip.Portal>
     </Tooltip.Root>
   );
 }
 
-function EntryList({ entries, pathname, collapsed, onNavigate }: { entries: NavEntry[]; pathname: string; collapsed: boolean; onNavigate: () => void }) {
+function EntryList({
+  entries,
+  pathname,
+  collapsed,
+  onNavigate,
+}: {
+  entries: NavEntry[];
+  pathname: string;
+  collapsed: boolean;
+  onNavigate: () => void;
+}) {
   return (
     <ul className="flex flex-col gap-1">
       {entries.map((entry) => (
         <li key={entry.href} data-tour-id={`nav-${entry.href}`}>
-          <EntryLink entry={entry} active={isNavEntryActive(entry, pathname)} collapsed={collapsed} onNavigate={onNavigate} />
+          <EntryLink
+            entry={entry}
+            active={isNavEntryActive(entry, pathname)}
+            collapsed={collapsed}
+            onNavigate={onNavigate}
+          />
         </li>
       ))}
     </ul>
@@ -107,7 +142,9 @@ export function NavigationList({ onNavigate, collapsed = false }: { onNavigate: 
             >
               <Ellipsis className="h-4 w-4 shrink-0" aria-hidden />
               {collapsed ? <span className="sr-only">More</span> : <span className="flex-1 text-left">More</span>}
-              {collapsed ? null : <ChevronDown className={cn("h-4 w-4 transition-transform", moreOpen && "rotate-180")} aria-hidden />}
+              {collapsed ? null : (
+                <ChevronDown className={cn("h-4 w-4 transition-transform", moreOpen && "rotate-180")} aria-hidden />
+              )}
             </Collapsible.Trigger>
             <Collapsible.Content className="pt-1">
               <EntryList entries={more} pathname={pathname} collapsed={collapsed} onNavigate={onNavigate} />

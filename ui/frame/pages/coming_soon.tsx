@@ -21,7 +21,8 @@ export function ComingSoonScreen() {
         <CardHeader>
           <CardTitle>What to Expect</CardTitle>
           <CardDescription>
-            The following features are temporarily unavailable as we focus on core functionality for launch. They will be re-introduced in future updates.
+            The following features are temporarily unavailable as we focus on core functionality for launch. They will
+            be re-introduced in future updates.
           </CardDescription>
         </CardHeader>
         <CardContent>

@@ -48,18 +48,28 @@ export function LandingCard({ signInForm, signUpForm, googleButton, appleButton 
             <CardTitle>{title}</CardTitle>
             <CardDescription>{description}</CardDescription>
             <Tabs.List className="mt-4 grid grid-cols-2 rounded-md bg-muted p-1" aria-label="Sign in or sign up">
-              <Tabs.Trigger value="signin" className="rounded-sm px-3 py-1.5 text-sm font-medium data-[state=active]:bg-background data-[state=active]:shadow-sm">
+              <Tabs.Trigger
+                value="signin"
+                className="rounded-sm px-3 py-1.5 text-sm font-medium data-[state=active]:bg-background data-[state=active]:shadow-sm"
+              >
                 Sign In
               </Tabs.Trigger>
-              <Tabs.Trigger value="signup" className="rounded-sm px-3 py-1.5 text-sm font-medium data-[state=active]:bg-background data-[state=active]:shadow-sm">
+              <Tabs.Trigger
+                value="signup"
+                className="rounded-sm px-3 py-1.5 text-sm font-medium data-[state=active]:bg-background data-[state=active]:shadow-sm"
+              >
                 Sign Up
               </Tabs.Trigger>
             </Tabs.List>
           </CardHeader>
           <CardContent>
             {/* Both forms stay mounted so switching tabs keeps what was typed. */}
-            <Tabs.Content value="signin" forceMount className="data-[state=inactive]:hidden">{signInForm}</Tabs.Content>
-            <Tabs.Content value="signup" forceMount className="data-[state=inactive]:hidden">{signUpForm}</Tabs.Content>
+            <Tabs.Content value="signin" forceMount className="data-[state=inactive]:hidden">
+              {signInForm}
+            </Tabs.Content>
+            <Tabs.Content value="signup" forceMount className="data-[state=inactive]:hidden">
+              {signUpForm}
+            </Tabs.Content>
             <div className="my-4 flex items-center gap-3 text-xs text-muted-foreground">
               <span className="h-px flex-1 bg-border" />
               Or

@@ -7,7 +7,9 @@ export function NotFoundScreen() {
       style={{ fontFamily: 'system-ui, "Segoe UI", Roboto, Helvetica, Arial, sans-serif' }}
     >
       <div className="flex items-center">
-        <h1 className="mr-5 border-r border-black/30 pr-6 text-2xl font-medium leading-[49px] dark:border-white/30">404</h1>
+        <h1 className="mr-5 border-r border-black/30 pr-6 text-2xl font-medium leading-[49px] dark:border-white/30">
+          404
+        </h1>
         <h2 className="text-sm font-normal leading-[49px]">This page could not be found.</h2>
       </div>
     </div>

@@ -2,7 +2,13 @@
 
 import { useSyncExternalStore } from "react";
 import {
-  TOAST_REMOVE_DELAY, nextToastId, toastReducer, type ToastAction, type ToastProps, type ToastRecord, type ToastState,
+  TOAST_REMOVE_DELAY,
+  nextToastId,
+  toastReducer,
+  type ToastAction,
+  type ToastProps,
+  type ToastRecord,
+  type ToastState,
 } from "./reducer";
 
 let counter = 0;

@@ -13,7 +13,10 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const openTitles = () => getToastState().toasts.filter((x) => x.open).map((x) => x.title);
+const openTitles = () =>
+  getToastState()
+    .toasts.filter((x) => x.open)
+    .map((x) => x.title);
 
 describe("toasts on screen", { timeout: 30_000 }, () => {
   it("two toasts in quick succession leave only the second", () => {

@@ -22,7 +22,9 @@ class ScriptedShell {
     this.calls.push(cmd);
     if (cmd === "plugin:updater|check") {
       if (this.checkError) return Promise.reject(this.checkError);
-      return Promise.resolve(this.offer && { rid: this.nextRid++, currentVersion: "0.2.1", rawJson: {}, ...this.offer });
+      return Promise.resolve(
+        this.offer && { rid: this.nextRid++, currentVersion: "0.2.1", rawJson: {}, ...this.offer },
+      );
     }
     if (cmd === "plugin:updater|download_and_install") {
       const id = Number(String(JSON.parse(JSON.stringify(args)).onEvent).replace("__CHANNEL__:", ""));
@@ -184,7 +186,9 @@ describe("DesktopUpdater", { timeout: 30_000 }, () => {
     await vi.waitFor(() => expect(shell.finishInstall).not.toBeNull(), WAIT);
     await act(async () => shell.finishInstall!("signature verification failed: the data does not match its signature"));
     await vi.waitFor(() => expect(screen.getByText("Update failed")).toBeInTheDocument(), WAIT);
-    expect(screen.getByText("signature verification failed: the data does not match its signature")).toBeInTheDocument();
+    expect(
+      screen.getByText("signature verification failed: the data does not match its signature"),
+    ).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
     expect(bannerText()).toBeNull();
     await advance(4 * HOUR);

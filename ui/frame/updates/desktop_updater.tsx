@@ -47,7 +47,10 @@ export function DesktopUpdater() {
 
   useEffect(() => {
     mounted.current = true;
-    if (!isDesktopShell()) return () => { mounted.current = false; };
+    if (!isDesktopShell())
+      return () => {
+        mounted.current = false;
+      };
     const stop = startCheckSchedule({
       check: () => void runCheck(),
       lastCheckStartedAt: () => lastCheckStartedAt.current,

@@ -57,7 +57,10 @@ describe("checkForUpdate", () => {
       throw "update endpoint did not respond with a successful status code";
     };
     expect(await checkForUpdate()).toBeNull();
-    expect(log).toHaveBeenCalledWith("update check failed", "update endpoint did not respond with a successful status code");
+    expect(log).toHaveBeenCalledWith(
+      "update check failed",
+      "update endpoint did not respond with a successful status code",
+    );
   });
 });
 
@@ -76,26 +79,68 @@ describe("installAndRelaunch", () => {
   }
 
   it.each([
-    { name: "with a known size the last report reaches the total",
-      messages: [{ event: "Started", data: { contentLength: 300 } }, { event: "Progress", data: { chunkLength: 100 } },
-        { event: "Progress", data: { chunkLength: 200 } }, { event: "Finished" }],
-      want: [[0, 300], [100, 300], [300, 300], [300, 300]] },
-    { name: "without a size the total stays null",
-      messages: [{ event: "Started", data: {} }, { event: "Progress", data: { chunkLength: 10 } },
-        { event: "Progress", data: { chunkLength: 5 } }, { event: "Finished" }],
-      want: [[0, null], [10, null], [15, null], [15, null]] },
-    { name: "a null contentLength is no size",
+    {
+      name: "with a known size the last report reaches the total",
+      messages: [
+        { event: "Started", data: { contentLength: 300 } },
+        { event: "Progress", data: { chunkLength: 100 } },
+        { event: "Progress", data: { chunkLength: 200 } },
+        { event: "Finished" },
+      ],
+      want: [
+        [0, 300],
+        [100, 300],
+        [300, 300],
+        [300, 300],
+      ],
+    },
+    {
+      name: "without a size the total stays null",
+      messages: [
+        { event: "Started", data: {} },
+        { event: "Progress", data: { chunkLength: 10 } },
+        { event: "Progress", data: { chunkLength: 5 } },
+        { event: "Finished" },
+      ],
+      want: [
+        [0, null],
+        [10, null],
+        [15, null],
+        [15, null],
+      ],
+    },
+    {
+      name: "a null contentLength is no size",
       messages: [{ event: "Started", data: { contentLength: null } }, { event: "Finished" }],
-      want: [[0, null], [0, null]] },
-    { name: "messages arriving out of order are reported in order",
-      messages: [{ event: "Started", data: { contentLength: 4 } }, { event: "Progress", data: { chunkLength: 1 } },
-        { event: "Progress", data: { chunkLength: 3 } }, { event: "Finished" }],
+      want: [
+        [0, null],
+        [0, null],
+      ],
+    },
+    {
+      name: "messages arriving out of order are reported in order",
+      messages: [
+        { event: "Started", data: { contentLength: 4 } },
+        { event: "Progress", data: { chunkLength: 1 } },
+        { event: "Progress", data: { chunkLength: 3 } },
+        { event: "Finished" },
+      ],
       order: [0, 2, 1, 3],
-      want: [[0, 4], [1, 4], [4, 4], [4, 4]] },
+      want: [
+        [0, 4],
+        [1, 4],
+        [4, 4],
+        [4, 4],
+      ],
+    },
   ])("$name, then restarts", async ({ messages, order, want }) => {
     const reports = await install(messages, order);
     expect(reports).toEqual(want);
-    expect(shell.calls).toEqual(["plugin:updater|check", "plugin:updater|download_and_install", "plugin:process|restart"]);
+    expect(shell.calls).toEqual([
+      "plugin:updater|check",
+      "plugin:updater|download_and_install",
+      "plugin:process|restart",
+    ]);
   });
 
   it("a failed install rejects with the shell's text and does not restart", async () => {
@@ -104,7 +149,9 @@ describe("installAndRelaunch", () => {
       throw "signature verification failed: the data does not match its signature";
     };
     const update = (await checkForUpdate())!;
-    await expect(installAndRelaunch(update)).rejects.toBe("signature verification failed: the data does not match its signature");
+    await expect(installAndRelaunch(update)).rejects.toBe(
+      "signature verification failed: the data does not match its signature",
+    );
     expect(shell.calls).not.toContain("plugin:process|restart");
   });
 

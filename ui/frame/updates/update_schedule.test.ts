@@ -49,19 +49,36 @@ describe("check schedule", () => {
   it.each<{ name: string; steps: Step[]; want: number[] }>([
     { name: "nothing before 3,000 ms", steps: [{ advance: 2_999 }], want: [] },
     { name: "first check 3,000 ms after mount", steps: [{ advance: 3_000 }], want: [3_000] },
-    { name: "then every four hours", steps: [{ advance: 3 * CHECK_INTERVAL_MS }],
-      want: [3_000, CHECK_INTERVAL_MS, 2 * CHECK_INTERVAL_MS, 3 * CHECK_INTERVAL_MS] },
-    { name: "focus one hour after the last check: no check",
-      steps: [{ advance: 3_000 }, { sleep: HOUR }, { focus: true }], want: [3_000] },
-    { name: "focus five hours after the last check: a check at once",
-      steps: [{ advance: 3_000 }, { sleep: 5 * HOUR }, { focus: true }], want: [3_000, 3_000 + 5 * HOUR] },
-    { name: "focus exactly four hours after the last check: a check",
-      steps: [{ advance: 3_000 }, { sleep: CHECK_INTERVAL_MS }, { focus: true }], want: [3_000, 3_000 + CHECK_INTERVAL_MS] },
-    { name: "a focus check restarts the four hours for the next focus",
+    {
+      name: "then every four hours",
+      steps: [{ advance: 3 * CHECK_INTERVAL_MS }],
+      want: [3_000, CHECK_INTERVAL_MS, 2 * CHECK_INTERVAL_MS, 3 * CHECK_INTERVAL_MS],
+    },
+    {
+      name: "focus one hour after the last check: no check",
+      steps: [{ advance: 3_000 }, { sleep: HOUR }, { focus: true }],
+      want: [3_000],
+    },
+    {
+      name: "focus five hours after the last check: a check at once",
+      steps: [{ advance: 3_000 }, { sleep: 5 * HOUR }, { focus: true }],
+      want: [3_000, 3_000 + 5 * HOUR],
+    },
+    {
+      name: "focus exactly four hours after the last check: a check",
+      steps: [{ advance: 3_000 }, { sleep: CHECK_INTERVAL_MS }, { focus: true }],
+      want: [3_000, 3_000 + CHECK_INTERVAL_MS],
+    },
+    {
+      name: "a focus check restarts the four hours for the next focus",
       steps: [{ advance: 3_000 }, { sleep: 5 * HOUR }, { focus: true }, { sleep: HOUR }, { focus: true }],
-      want: [3_000, 3_000 + 5 * HOUR] },
-    { name: "focus before the first check does not check",
-      steps: [{ advance: 1_000 }, { focus: true }, { advance: 2_000 }], want: [3_000] },
+      want: [3_000, 3_000 + 5 * HOUR],
+    },
+    {
+      name: "focus before the first check does not check",
+      steps: [{ advance: 1_000 }, { focus: true }, { advance: 2_000 }],
+      want: [3_000],
+    },
   ])("$name", ({ steps, want }) => {
     const { starts, stop } = schedule();
     for (const step of steps) {
@@ -99,11 +116,27 @@ describe("dismissal rule", () => {
 
   it.each([
     { name: "nothing dismissed", dismissed: null, offer: v030, at: t, shown: true },
-    { name: "same version an hour after Later", dismissed: { version: "0.3.0", at: t }, offer: v030, at: t + HOUR, shown: false },
-    { name: "same version just under 24 hours later", dismissed: { version: "0.3.0", at: t }, offer: v030,
-      at: t + DISMISS_SNOOZE_MS - 1, shown: false },
-    { name: "same version 24 hours later", dismissed: { version: "0.3.0", at: t }, offer: v030,
-      at: t + DISMISS_SNOOZE_MS, shown: true },
+    {
+      name: "same version an hour after Later",
+      dismissed: { version: "0.3.0", at: t },
+      offer: v030,
+      at: t + HOUR,
+      shown: false,
+    },
+    {
+      name: "same version just under 24 hours later",
+      dismissed: { version: "0.3.0", at: t },
+      offer: v030,
+      at: t + DISMISS_SNOOZE_MS - 1,
+      shown: false,
+    },
+    {
+      name: "same version 24 hours later",
+      dismissed: { version: "0.3.0", at: t },
+      offer: v030,
+      at: t + DISMISS_SNOOZE_MS,
+      shown: true,
+    },
     { name: "a newer version at once", dismissed: { version: "0.3.0", at: t }, offer: v031, at: t + HOUR, shown: true },
   ])("$name", ({ dismissed, offer, at, shown }) => {
     expect(isSnoozed(dismissed, offer.version, at)).toBe(!shown);
@@ -112,21 +145,36 @@ describe("dismissal rule", () => {
   });
 
   it.each<{ name: string; state: BannerState; want: BannerState }>([
-    { name: "a newer offer replaces an older one", state: { kind: "available", update: v030 },
-      want: { kind: "available", update: v031 } },
-    { name: "a failed install gives way to a new offer", state: { kind: "error", message: "x" },
-      want: { kind: "available", update: v031 } },
-    { name: "a download is never interrupted", state: { kind: "downloading", pct: 40 },
-      want: { kind: "downloading", pct: 40 } },
+    {
+      name: "a newer offer replaces an older one",
+      state: { kind: "available", update: v030 },
+      want: { kind: "available", update: v031 },
+    },
+    {
+      name: "a failed install gives way to a new offer",
+      state: { kind: "error", message: "x" },
+      want: { kind: "available", update: v031 },
+    },
+    {
+      name: "a download is never interrupted",
+      state: { kind: "downloading", pct: 40 },
+      want: { kind: "downloading", pct: 40 },
+    },
   ])("$name", ({ state, want }) => {
     expect(offerUpdate(state, v031, null, t)).toEqual(want);
   });
 
   it.each<{ name: string; state: BannerState; remembered: { version: string; at: number } | null }>([
-    { name: "Later on an offer remembers its version and time", state: { kind: "available", update: v030 },
-      remembered: { version: "0.3.0", at: t } },
-    { name: "Dismiss on an error keeps the earlier dismissal", state: { kind: "error", message: "x" },
-      remembered: { version: "0.2.9", at: t - HOUR } },
+    {
+      name: "Later on an offer remembers its version and time",
+      state: { kind: "available", update: v030 },
+      remembered: { version: "0.3.0", at: t },
+    },
+    {
+      name: "Dismiss on an error keeps the earlier dismissal",
+      state: { kind: "error", message: "x" },
+      remembered: { version: "0.2.9", at: t - HOUR },
+    },
   ])("$name", ({ state, remembered }) => {
     const out = dismissBanner(state, { version: "0.2.9", at: t - HOUR }, t);
     expect(out.state).toEqual({ kind: "idle" });

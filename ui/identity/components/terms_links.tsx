@@ -10,11 +10,21 @@ export function TermsText() {
   return (
     <>
       I agree to the{" "}
-      <a href={TERMS_URL} target="_blank" rel="noopener noreferrer" className="text-primary underline-offset-4 hover:underline">
+      <a
+        href={TERMS_URL}
+        target="_blank"
+        rel="noopener noreferrer"
+        className="text-primary underline-offset-4 hover:underline"
+      >
         Terms &amp; Conditions
       </a>{" "}
       and{" "}
-      <a href={PRIVACY_URL} target="_blank" rel="noopener noreferrer" className="text-primary underline-offset-4 hover:underline">
+      <a
+        href={PRIVACY_URL}
+        target="_blank"
+        rel="noopener noreferrer"
+        className="text-primary underline-offset-4 hover:underline"
+      >
         Privacy Policy
       </a>
       .

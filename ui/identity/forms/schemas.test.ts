@@ -27,15 +27,39 @@ describe("sign-up checks", () => {
 
   it.each([
     { name: "an 18-year-old adult passes", change: {}, want: {} },
-    { name: "one-character name", change: { displayName: "A" }, want: { displayName: "Full name must be at least 2 characters." } },
-    { name: "51-character name", change: { displayName: "x".repeat(51) }, want: { displayName: "Full name cannot exceed 50 characters." } },
+    {
+      name: "one-character name",
+      change: { displayName: "A" },
+      want: { displayName: "Full name must be at least 2 characters." },
+    },
+    {
+      name: "51-character name",
+      change: { displayName: "x".repeat(51) },
+      want: { displayName: "Full name cannot exceed 50 characters." },
+    },
     { name: "50-character name", change: { displayName: "x".repeat(50) }, want: {} },
     { name: "bad e-mail", change: { email: "ann@" }, want: { email: "Please enter a valid email address." } },
-    { name: "5-character password", change: { password: "12345" }, want: { password: "Password must be at least 6 characters." } },
+    {
+      name: "5-character password",
+      change: { password: "12345" },
+      want: { password: "Password must be at least 6 characters." },
+    },
     { name: "no date of birth", change: { birthDate: "" }, want: { birthDate: "Please enter your date of birth." } },
-    { name: "future date of birth", change: { birthDate: "2026-06-16" }, want: { birthDate: "Please enter a valid date of birth." } },
-    { name: "date before 1900", change: { birthDate: "1899-12-31" }, want: { birthDate: "Please enter a valid date of birth." } },
-    { name: "terms not ticked", change: { terms: false }, want: { terms: "You must accept the terms and privacy policy to continue." } },
+    {
+      name: "future date of birth",
+      change: { birthDate: "2026-06-16" },
+      want: { birthDate: "Please enter a valid date of birth." },
+    },
+    {
+      name: "date before 1900",
+      change: { birthDate: "1899-12-31" },
+      want: { birthDate: "Please enter a valid date of birth." },
+    },
+    {
+      name: "terms not ticked",
+      change: { terms: false },
+      want: { terms: "You must accept the terms and privacy policy to continue." },
+    },
     { name: "unknown role", change: { role: "admin" as never }, want: { role: "Please select a role." } },
     {
       name: "17 years without consent or guardian address",
@@ -50,14 +74,28 @@ describe("sign-up checks", () => {
       change: { birthDate: "2008-06-16", guardianConsent: true, guardianEmail: "mum@home" },
       want: { guardianEmail: "Please enter your parent/guardian's email address." },
     },
-    { name: "17 years with consent and address", change: { birthDate: "2008-06-16", guardianConsent: true, guardianEmail: "mum@home.org" }, want: {} },
+    {
+      name: "17 years with consent and address",
+      change: { birthDate: "2008-06-16", guardianConsent: true, guardianEmail: "mum@home.org" },
+      want: {},
+    },
   ])("$name", ({ change, want }) => {
     expect(problems({ ...ADULT, ...change })).toEqual(want);
   });
 
   it.each([
-    { name: "minor", birth: "2008-06-16", guardian: " mum@home.org ", want: { birthDate: new Date("2008-06-16T00:00:00Z"), guardianEmail: "mum@home.org" } },
-    { name: "adult", birth: "2008-06-15", guardian: "mum@home.org", want: { birthDate: new Date("2008-06-15T00:00:00Z"), guardianEmail: null } },
+    {
+      name: "minor",
+      birth: "2008-06-16",
+      guardian: " mum@home.org ",
+      want: { birthDate: new Date("2008-06-16T00:00:00Z"), guardianEmail: "mum@home.org" },
+    },
+    {
+      name: "adult",
+      birth: "2008-06-15",
+      guardian: "mum@home.org",
+      want: { birthDate: new Date("2008-06-15T00:00:00Z"), guardianEmail: null },
+    },
   ])("details passed on for a $name", ({ birth, guardian, want }) => {
     expect(signUpDetails(birth, guardian, NOW)).toEqual(want);
   });
@@ -90,10 +128,26 @@ describe("role dialog buttons", () => {
     { name: "terms not ticked", change: { terms: false }, enabled: false },
     { name: "no date", change: { birthDate: "" }, enabled: false },
     { name: "future date", change: { birthDate: "2030-01-01" }, enabled: false },
-    { name: "minor without consent", change: { birthDate: "2010-01-01", guardianEmail: "mum@home.org" }, enabled: false },
-    { name: "minor, guardian address without a dot after the at sign", change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "mum@home" }, enabled: false },
-    { name: "minor, guardian address with a space", change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "m um@home.org" }, enabled: false },
-    { name: "minor with consent and address", change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "mum@home.org" }, enabled: true },
+    {
+      name: "minor without consent",
+      change: { birthDate: "2010-01-01", guardianEmail: "mum@home.org" },
+      enabled: false,
+    },
+    {
+      name: "minor, guardian address without a dot after the at sign",
+      change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "mum@home" },
+      enabled: false,
+    },
+    {
+      name: "minor, guardian address with a space",
+      change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "m um@home.org" },
+      enabled: false,
+    },
+    {
+      name: "minor with consent and address",
+      change: { birthDate: "2010-01-01", guardianConsent: true, guardianEmail: "mum@home.org" },
+      enabled: true,
+    },
   ])("$name: $enabled", ({ change, enabled }) => {
     expect(canChooseRole({ ...base, ...change }, NOW)).toBe(enabled);
   });

@@ -39,10 +39,18 @@ export function signUpSchema(now: () => Date = () => new Date()) {
     .superRefine((values, ctx) => {
       if (!isValidBirthDate(values.birthDate, now()) || !isUnder18(values.birthDate, now())) return;
       if (!values.guardianConsent) {
-        ctx.addIssue({ code: "custom", path: ["guardianConsent"], message: "A parent or guardian must consent for users under 18." });
+        ctx.addIssue({
+          code: "custom",
+          path: ["guardianConsent"],
+          message: "A parent or guardian must consent for users under 18.",
+        });
       }
       if (!emailShape.safeParse(values.guardianEmail).success) {
-        ctx.addIssue({ code: "custom", path: ["guardianEmail"], message: "Please enter your parent/guardian's email address." });
+        ctx.addIssue({
+          code: "custom",
+          path: ["guardianEmail"],
+          message: "Please enter your parent/guardian's email address.",
+        });
       }
     });
 }

@@ -16,21 +16,46 @@ export interface GuardianBoxProps {
   emailError?: string;
 }
 
-export function GuardianBox({ idPrefix, consent, onConsentChange, emailInput, disabled, consentError, emailError }: GuardianBoxProps) {
+export function GuardianBox({
+  idPrefix,
+  consent,
+  onConsentChange,
+  emailInput,
+  disabled,
+  consentError,
+  emailError,
+}: GuardianBoxProps) {
   return (
     <div className="grid gap-3 rounded-md border p-3">
       <div className="flex items-start gap-2">
-        <Checkbox id={`${idPrefix}-guardian-consent`} checked={consent} disabled={disabled}
-          onCheckedChange={(v) => onConsentChange(v === true)} aria-invalid={!!consentError} />
-        <Label htmlFor={`${idPrefix}-guardian-consent`} invalid={!!consentError} className="text-sm font-normal leading-snug">
+        <Checkbox
+          id={`${idPrefix}-guardian-consent`}
+          checked={consent}
+          disabled={disabled}
+          onCheckedChange={(v) => onConsentChange(v === true)}
+          aria-invalid={!!consentError}
+        />
+        <Label
+          htmlFor={`${idPrefix}-guardian-consent`}
+          invalid={!!consentError}
+          className="text-sm font-normal leading-snug"
+        >
           {GUARDIAN_CONSENT_TEXT}
         </Label>
       </div>
       <FieldError message={consentError} />
       <div className="grid gap-2">
-        <Label htmlFor={`${idPrefix}-guardian-email`} invalid={!!emailError}>Parent/Guardian Email</Label>
-        <Input id={`${idPrefix}-guardian-email`} type="email" placeholder="guardian@example.com" disabled={disabled}
-          aria-invalid={!!emailError} {...emailInput} />
+        <Label htmlFor={`${idPrefix}-guardian-email`} invalid={!!emailError}>
+          Parent/Guardian Email
+        </Label>
+        <Input
+          id={`${idPrefix}-guardian-email`}
+          type="email"
+          placeholder="guardian@example.com"
+          disabled={disabled}
+          aria-invalid={!!emailError}
+          {...emailInput}
+        />
         <FieldError message={emailError} />
       </div>
     </div>

@@ -52,8 +52,12 @@ function LoginCard() {
           <CardTitle>{heading.title}</CardTitle>
           <CardDescription>{heading.description}</CardDescription>
           <Tabs.List className="mt-4 grid grid-cols-2 rounded-md bg-muted p-1">
-            <Tabs.Trigger value="signin" className={TAB_TRIGGER}>Sign In</Tabs.Trigger>
-            <Tabs.Trigger value="signup" className={TAB_TRIGGER}>Sign Up</Tabs.Trigger>
+            <Tabs.Trigger value="signin" className={TAB_TRIGGER}>
+              Sign In
+            </Tabs.Trigger>
+            <Tabs.Trigger value="signup" className={TAB_TRIGGER}>
+              Sign Up
+            </Tabs.Trigger>
           </Tabs.List>
         </CardHeader>
         <CardContent>
@@ -112,7 +116,9 @@ export function LoginScreen() {
       </Suspense>
       <footer className="flex flex-col items-center gap-1 text-xs text-muted-foreground">
         <span suppressHydrationWarning>© {new Date().getFullYear()} Uvo Studio. All rights reserved.</span>
-        <Link href="/#features" className="underline-offset-4 hover:underline">Features</Link>
+        <Link href="/#features" className="underline-offset-4 hover:underline">
+          Features
+        </Link>
       </footer>
     </div>
   );

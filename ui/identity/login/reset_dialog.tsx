@@ -38,7 +38,9 @@ export function ResetPasswordDialog({ open, onOpenChange }: { open: boolean; onO
           </Dialog.Description>
           <form onSubmit={submit} noValidate className="grid gap-4">
             <div className="grid gap-2">
-              <Label htmlFor="reset-email" invalid={!!error}>Email</Label>
+              <Label htmlFor="reset-email" invalid={!!error}>
+                Email
+              </Label>
               <Input
                 id="reset-email"
                 type="email"

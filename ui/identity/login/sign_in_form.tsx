@@ -18,7 +18,10 @@ import { ResetPasswordDialog } from "./reset_dialog";
 export function SignInForm() {
   const { signInWithEmailPassword, loading } = useAuth();
   const [resetOpen, setResetOpen] = useState(false);
-  const form = useForm<SignInValues>({ resolver: zodResolver(signInSchema), defaultValues: { email: "", password: "" } });
+  const form = useForm<SignInValues>({
+    resolver: zodResolver(signInSchema),
+    defaultValues: { email: "", password: "" },
+  });
   const { errors, isSubmitting } = form.formState;
   const disabled = isSubmitting || loading;
 
@@ -30,20 +33,44 @@ export function SignInForm() {
     <>
       <form onSubmit={submit} noValidate className="grid gap-4">
         <div className="grid gap-2">
-          <Label htmlFor="signin-email" invalid={!!errors.email}>Email Address</Label>
-          <Input id="signin-email" type="email" placeholder="you@example.com" autoComplete="email" disabled={disabled}
-            aria-invalid={!!errors.email} {...form.register("email")} />
+          <Label htmlFor="signin-email" invalid={!!errors.email}>
+            Email Address
+          </Label>
+          <Input
+            id="signin-email"
+            type="email"
+            placeholder="you@example.com"
+            autoComplete="email"
+            disabled={disabled}
+            aria-invalid={!!errors.email}
+            {...form.register("email")}
+          />
           <FieldError message={errors.email?.message} />
         </div>
         <div className="grid gap-2">
           <div className="flex items-center justify-between">
-            <Label htmlFor="signin-password" invalid={!!errors.password}>Password</Label>
-            <Button type="button" variant="link" size="sm" className="h-auto p-0 text-xs" onClick={() => setResetOpen(true)}>
+            <Label htmlFor="signin-password" invalid={!!errors.password}>
+              Password
+            </Label>
+            <Button
+              type="button"
+              variant="link"
+              size="sm"
+              className="h-auto p-0 text-xs"
+              onClick={() => setResetOpen(true)}
+            >
               Forgot Password?
             </Button>
           </div>
-          <Input id="signin-password" type="password" placeholder="••••••••" autoComplete="current-password"
-            disabled={disabled} aria-invalid={!!errors.password} {...form.register("password")} />
+          <Input
+            id="signin-password"
+            type="password"
+            placeholder="••••••••"
+            autoComplete="current-password"
+            disabled={disabled}
+            aria-invalid={!!errors.password}
+            {...form.register("password")}
+          />
           <FieldError message={errors.password?.message} />
         </div>
         <Button type="submit" className="w-full" disabled={disabled}>

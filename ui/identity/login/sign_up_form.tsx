@@ -53,27 +53,61 @@ export function SignUpForm() {
   return (
     <form onSubmit={submit} noValidate className="grid gap-4">
       <div className="grid gap-2">
-        <Label htmlFor="signup-name" invalid={!!errors.displayName}>Full Name</Label>
-        <Input id="signup-name" placeholder="Your Name" autoComplete="name" disabled={disabled}
-          aria-invalid={!!errors.displayName} {...form.register("displayName")} />
+        <Label htmlFor="signup-name" invalid={!!errors.displayName}>
+          Full Name
+        </Label>
+        <Input
+          id="signup-name"
+          placeholder="Your Name"
+          autoComplete="name"
+          disabled={disabled}
+          aria-invalid={!!errors.displayName}
+          {...form.register("displayName")}
+        />
         <FieldError message={errors.displayName?.message} />
       </div>
       <div className="grid gap-2">
-        <Label htmlFor="signup-email" invalid={!!errors.email}>Email Address</Label>
-        <Input id="signup-email" type="email" placeholder="you@example.com" autoComplete="email" disabled={disabled}
-          aria-invalid={!!errors.email} {...form.register("email")} />
+        <Label htmlFor="signup-email" invalid={!!errors.email}>
+          Email Address
+        </Label>
+        <Input
+          id="signup-email"
+          type="email"
+          placeholder="you@example.com"
+          autoComplete="email"
+          disabled={disabled}
+          aria-invalid={!!errors.email}
+          {...form.register("email")}
+        />
         <FieldError message={errors.email?.message} />
       </div>
       <div className="grid gap-2">
-        <Label htmlFor="signup-password" invalid={!!errors.password}>Password</Label>
-        <Input id="signup-password" type="password" placeholder="•••••••• (min. 6 characters)" autoComplete="new-password"
-          disabled={disabled} aria-invalid={!!errors.password} {...form.register("password")} />
+        <Label htmlFor="signup-password" invalid={!!errors.password}>
+          Password
+        </Label>
+        <Input
+          id="signup-password"
+          type="password"
+          placeholder="•••••••• (min. 6 characters)"
+          autoComplete="new-password"
+          disabled={disabled}
+          aria-invalid={!!errors.password}
+          {...form.register("password")}
+        />
         <FieldError message={errors.password?.message} />
       </div>
       <div className="grid gap-2">
-        <Label htmlFor="signup-birth-date" invalid={!!errors.birthDate}>Date of Birth</Label>
-        <Input id="signup-birth-date" type="date" max={todayUtc()} disabled={disabled}
-          aria-invalid={!!errors.birthDate} {...form.register("birthDate")} />
+        <Label htmlFor="signup-birth-date" invalid={!!errors.birthDate}>
+          Date of Birth
+        </Label>
+        <Input
+          id="signup-birth-date"
+          type="date"
+          max={todayUtc()}
+          disabled={disabled}
+          aria-invalid={!!errors.birthDate}
+          {...form.register("birthDate")}
+        />
         <FieldError message={errors.birthDate?.message} />
       </div>
       {minor ? (
@@ -99,15 +133,25 @@ export function SignUpForm() {
           control={form.control}
           name="role"
           render={({ field }) => (
-            <RadioGroup.Root className="flex gap-6" value={field.value} onValueChange={field.onChange} disabled={disabled}
-              aria-label="Sign up as a:">
+            <RadioGroup.Root
+              className="flex gap-6"
+              value={field.value}
+              onValueChange={field.onChange}
+              disabled={disabled}
+              aria-label="Sign up as a:"
+            >
               {ROLES.map((r) => (
                 <div key={r.value} className="flex items-center gap-2">
-                  <RadioGroup.Item id={`signup-role-${r.value}`} value={r.value}
-                    className="flex h-4 w-4 items-center justify-center rounded-full border border-primary disabled:opacity-50">
+                  <RadioGroup.Item
+                    id={`signup-role-${r.value}`}
+                    value={r.value}
+                    className="flex h-4 w-4 items-center justify-center rounded-full border border-primary disabled:opacity-50"
+                  >
                     <RadioGroup.Indicator className="h-2 w-2 rounded-full bg-primary" />
                   </RadioGroup.Item>
-                  <Label htmlFor={`signup-role-${r.value}`} className="font-normal">{r.label}</Label>
+                  <Label htmlFor={`signup-role-${r.value}`} className="font-normal">
+                    {r.label}
+                  </Label>
                 </div>
               ))}
             </RadioGroup.Root>
@@ -121,8 +165,13 @@ export function SignUpForm() {
         render={({ field }) => (
           <div className="grid gap-1">
             <div className="flex items-start gap-2">
-              <Checkbox id="signup-terms" checked={field.value} onCheckedChange={(v) => field.onChange(v === true)}
-                disabled={disabled} aria-invalid={!!errors.terms} />
+              <Checkbox
+                id="signup-terms"
+                checked={field.value}
+                onCheckedChange={(v) => field.onChange(v === true)}
+                disabled={disabled}
+                aria-invalid={!!errors.terms}
+              />
               <Label htmlFor="signup-terms" invalid={!!errors.terms} className="font-normal leading-snug">
                 <TermsText />
               </Label>
@@ -136,9 +185,15 @@ export function SignUpForm() {
         name="marketing"
         render={({ field }) => (
           <div className="flex items-start gap-2">
-            <Checkbox id="signup-marketing" checked={field.value} onCheckedChange={(v) => field.onChange(v === true)}
-              disabled={disabled} />
-            <Label htmlFor="signup-marketing" className="font-normal leading-snug">{MARKETING_TEXT}</Label>
+            <Checkbox
+              id="signup-marketing"
+              checked={field.value}
+              onCheckedChange={(v) => field.onChange(v === true)}
+              disabled={disabled}
+            />
+            <Label htmlFor="signup-marketing" className="font-normal leading-snug">
+              {MARKETING_TEXT}
+            </Label>
           </div>
         )}
       />

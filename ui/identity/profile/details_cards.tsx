@@ -32,7 +32,14 @@ export interface DetailsCardsText {
   tastesDescription: string;
 }
 
-export function DetailsCards({ form, onChange, saving, disabled, onSave, text }: {
+export function DetailsCards({
+  form,
+  onChange,
+  saving,
+  disabled,
+  onSave,
+  text,
+}: {
   form: DetailsForm;
   onChange: (f: DetailsForm) => void;
   saving: boolean;
@@ -48,7 +55,15 @@ export function DetailsCards({ form, onChange, saving, disabled, onSave, text }:
   const set = <K extends keyof DetailsForm>(key: K, value: DetailsForm[K]) => onChange({ ...form, [key]: value });
   const saveButton = (label: string) => (
     <Button type="submit" disabled={off}>
-      {saving ? <><Loader2 className="animate-spin" aria-hidden /> Saving...</> : <><Save aria-hidden /> {label}</>}
+      {saving ? (
+        <>
+          <Loader2 className="animate-spin" aria-hidden /> Saving...
+        </>
+      ) : (
+        <>
+          <Save aria-hidden /> {label}
+        </>
+      )}
     </Button>
   );
   return (
@@ -63,16 +78,31 @@ export function DetailsCards({ form, onChange, saving, disabled, onSave, text }:
             <div className="grid gap-4 sm:grid-cols-2">
               <div className="space-y-2">
                 <Label htmlFor="details-first-name">First Name</Label>
-                <Input id="details-first-name" value={form.firstName} disabled={off} onChange={(e) => set("firstName", e.target.value)} />
+                <Input
+                  id="details-first-name"
+                  value={form.firstName}
+                  disabled={off}
+                  onChange={(e) => set("firstName", e.target.value)}
+                />
               </div>
               <div className="space-y-2">
                 <Label htmlFor="details-last-name">Last Name</Label>
-                <Input id="details-last-name" value={form.lastName} disabled={off} onChange={(e) => set("lastName", e.target.value)} />
+                <Input
+                  id="details-last-name"
+                  value={form.lastName}
+                  disabled={off}
+                  onChange={(e) => set("lastName", e.target.value)}
+                />
               </div>
             </div>
             <div className="space-y-2">
               <Label htmlFor="details-birthday">Birthday</Label>
-              <BirthdayPicker id="details-birthday" value={form.birthday} disabled={off} onChange={(d) => set("birthday", d)} />
+              <BirthdayPicker
+                id="details-birthday"
+                value={form.birthday}
+                disabled={off}
+                onChange={(d) => set("birthday", d)}
+              />
             </div>
           </CardContent>
           <CardFooter>{saveButton("Save Personal Info")}</CardFooter>
@@ -87,15 +117,35 @@ export function DetailsCards({ form, onChange, saving, disabled, onSave, text }:
           <CardContent className="space-y-4">
             <div className="space-y-2">
               <Label htmlFor="details-artists">Favourite Artists/Bands (comma-separated)</Label>
-              <Textarea id="details-artists" rows={3} placeholder="e.g., The Beatles, Stevie Wonder, Taylor Swift" value={form.favouriteArtists} disabled={off} onChange={(e) => set("favouriteArtists", e.target.value)} />
+              <Textarea
+                id="details-artists"
+                rows={3}
+                placeholder="e.g., The Beatles, Stevie Wonder, Taylor Swift"
+                value={form.favouriteArtists}
+                disabled={off}
+                onChange={(e) => set("favouriteArtists", e.target.value)}
+              />
             </div>
             <div className="space-y-2">
               <Label htmlFor="details-songs">Favourite Songs (comma-separated)</Label>
-              <Textarea id="details-songs" rows={3} placeholder="e.g., Bohemian Rhapsody, Superstition, All Too Well" value={form.favouriteSongs} disabled={off} onChange={(e) => set("favouriteSongs", e.target.value)} />
+              <Textarea
+                id="details-songs"
+                rows={3}
+                placeholder="e.g., Bohemian Rhapsody, Superstition, All Too Well"
+                value={form.favouriteSongs}
+                disabled={off}
+                onChange={(e) => set("favouriteSongs", e.target.value)}
+              />
             </div>
             <div className="space-y-2">
               <Label htmlFor="details-colour">Favourite Colour</Label>
-              <Input id="details-colour" placeholder="e.g., Blue" value={form.favouriteColour} disabled={off} onChange={(e) => set("favouriteColour", e.target.value)} />
+              <Input
+                id="details-colour"
+                placeholder="e.g., Blue"
+                value={form.favouriteColour}
+                disabled={off}
+                onChange={(e) => set("favouriteColour", e.target.value)}
+              />
             </div>
           </CardContent>
           <CardFooter>{saveButton("Save Preferences")}</CardFooter>

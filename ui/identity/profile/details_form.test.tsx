@@ -8,7 +8,9 @@ describe("useDetailsForm", () => {
   const stored = { firstName: "Sam", lastName: "Lee", favouriteColour: "Blue", goals: [] };
 
   it("keeps unsaved typing when a new copy of the profile holds the same details, refills when they change", () => {
-    const { result, rerender } = renderHook(({ profile }) => useDetailsForm(detailsFormOf(profile)), { initialProps: { profile: stored } });
+    const { result, rerender } = renderHook(({ profile }) => useDetailsForm(detailsFormOf(profile)), {
+      initialProps: { profile: stored },
+    });
     act(() => result.current[1]({ ...result.current[0], favouriteColour: "Purple" }));
     // Another part of the profile changed (a goal was added): the typing stays.
     rerender({ profile: { ...stored, goals: [{ id: "1" }] as never } });

@@ -10,7 +10,14 @@ import type { Goal } from "@/data/types";
 import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
 import { Switch } from "@/ui/components/switch";
@@ -24,7 +31,16 @@ export interface GoalsCardText {
   empty: Record<Exclude<GoalListState, "list">, string>;
 }
 
-export function GoalsCard({ goals, text, busy, disabled, onAdd, onEdit, onArchive, onDelete }: {
+export function GoalsCard({
+  goals,
+  text,
+  busy,
+  disabled,
+  onAdd,
+  onEdit,
+  onArchive,
+  onDelete,
+}: {
   goals: readonly Goal[];
   text: GoalsCardText;
   busy: boolean;
@@ -43,23 +59,50 @@ export function GoalsCard({ goals, text, busy, disabled, onAdd, onEdit, onArchiv
     body = (
       <ul className="space-y-3">
         {visibleGoals(goals, showArchived).map((g) => (
-          <li key={g.id} className={`rounded-md border p-4 ${g.isArchived ? "opacity-60" : ""}`} data-testid="goal-card">
+          <li
+            key={g.id}
+            className={`rounded-md border p-4 ${g.isArchived ? "opacity-60" : ""}`}
+            data-testid="goal-card"
+          >
             <div className="flex items-start justify-between gap-2">
               <div className="flex flex-wrap items-center gap-2">
                 <h4 className="font-semibold">{g.title}</h4>
                 {g.isArchived && <Badge variant="secondary">Archived</Badge>}
               </div>
               <div className="flex gap-1">
-                <Button variant="ghost" size="icon" aria-label={`Edit goal ${g.title}`} disabled={off} onClick={() => onEdit(g)}><Pencil aria-hidden /></Button>
-                <Button variant="ghost" size="icon" aria-label={`${g.isArchived ? "Restore" : "Archive"} goal ${g.title}`} disabled={off} onClick={() => onArchive(g)}>
+                <Button
+                  variant="ghost"
+                  size="icon"
+                  aria-label={`Edit goal ${g.title}`}
+                  disabled={off}
+                  onClick={() => onEdit(g)}
+                >
+                  <Pencil aria-hidden />
+                </Button>
+                <Button
+                  variant="ghost"
+                  size="icon"
+                  aria-label={`${g.isArchived ? "Restore" : "Archive"} goal ${g.title}`}
+                  disabled={off}
+                  onClick={() => onArchive(g)}
+                >
                   {g.isArchived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}
                 </Button>
-                <Button variant="ghost" size="icon" aria-label={`Delete goal ${g.title}`} disabled={off} onClick={() => onDelete(g)}><Trash2 aria-hidden /></Button>
+                <Button
+                  variant="ghost"
+                  size="icon"
+                  aria-label={`Delete goal ${g.title}`}
+                  disabled={off}
+                  onClick={() => onDelete(g)}
+                >
+                  <Trash2 aria-hidden />
+                </Button>
               </div>
             </div>
             {g.content && <p className="mt-2 whitespace-pre-wrap text-sm">{g.content}</p>}
             <p className="mt-2 text-xs text-muted-foreground">
-              Last updated: {g.updatedAt && typeof g.updatedAt.toDate === "function" ? g.updatedAt.toDate().toLocaleDateString() : ""}
+              Last updated:{" "}
+              {g.updatedAt && typeof g.updatedAt.toDate === "function" ? g.updatedAt.toDate().toLocaleDateString() : ""}
             </p>
           </li>
         ))}
@@ -81,7 +124,9 @@ export function GoalsCard({ goals, text, busy, disabled, onAdd, onEdit, onArchiv
             </Button>
           </div>
         </div>
-        <CardDescription>{text.lead + (showArchived ? "Archived goals are shown faded." : "Archived goals are hidden.")}</CardDescription>
+        <CardDescription>
+          {text.lead + (showArchived ? "Archived goals are shown faded." : "Archived goals are hidden.")}
+        </CardDescription>
       </CardHeader>
       <CardContent>{body}</CardContent>
     </Card>
@@ -94,7 +139,14 @@ export interface GoalDialogText {
   description: string;
 }
 
-export function GoalDialog({ open, editing, text, saving, onOpenChange, onSubmit }: {
+export function GoalDialog({
+  open,
+  editing,
+  text,
+  saving,
+  onOpenChange,
+  onSubmit,
+}: {
   open: boolean;
   editing: Goal | null;
   text: GoalDialogText;
@@ -103,15 +155,39 @@ export function GoalDialog({ open, editing, text, saving, onOpenChange, onSubmit
   onSubmit: (values: { title: string; content: string }) => void;
 }) {
   return (
-    <Dialog open={open} onOpenChange={(o) => { if (!saving) onOpenChange(o); }}>
-      <DialogContent closable={!saving} onEscapeKeyDown={(e) => saving && e.preventDefault()} onPointerDownOutside={(e) => saving && e.preventDefault()}>
-        {open && <GoalForm key={editing?.id ?? "new"} editing={editing} text={text} saving={saving} onCancel={() => onOpenChange(false)} onSubmit={onSubmit} />}
+    <Dialog
+      open={open}
+      onOpenChange={(o) => {
+        if (!saving) onOpenChange(o);
+      }}
+    >
+      <DialogContent
+        closable={!saving}
+        onEscapeKeyDown={(e) => saving && e.preventDefault()}
+        onPointerDownOutside={(e) => saving && e.preventDefault()}
+      >
+        {open && (
+          <GoalForm
+            key={editing?.id ?? "new"}
+            editing={editing}
+            text={text}
+            saving={saving}
+            onCancel={() => onOpenChange(false)}
+            onSubmit={onSubmit}
+          />
+        )}
       </DialogContent>
     </Dialog>
   );
 }
 
-function GoalForm({ editing, text, saving, onCancel, onSubmit }: {
+function GoalForm({
+  editing,
+  text,
+  saving,
+  onCancel,
+  onSubmit,
+}: {
   editing: Goal | null;
   text: GoalDialogText;
   saving: boolean;
@@ -132,14 +208,30 @@ function GoalForm({ editing, text, saving, onCancel, onSubmit }: {
       </DialogHeader>
       <div className="space-y-2">
         <Label htmlFor="goal-title">Goal Title</Label>
-        <Input id="goal-title" required value={title} disabled={saving} placeholder={'e.g., Master "Stairway to Heaven"'} onChange={(e) => setTitle(e.target.value)} />
+        <Input
+          id="goal-title"
+          required
+          value={title}
+          disabled={saving}
+          placeholder={'e.g., Master "Stairway to Heaven"'}
+          onChange={(e) => setTitle(e.target.value)}
+        />
       </div>
       <div className="space-y-2">
         <Label htmlFor="goal-content">Details / Steps</Label>
-        <Textarea id="goal-content" rows={5} value={content} disabled={saving} placeholder="Break down your goal or add reflections..." onChange={(e) => setContent(e.target.value)} />
+        <Textarea
+          id="goal-content"
+          rows={5}
+          value={content}
+          disabled={saving}
+          placeholder="Break down your goal or add reflections..."
+          onChange={(e) => setContent(e.target.value)}
+        />
       </div>
       <DialogFooter>
-        <Button type="button" variant="outline" disabled={saving} onClick={onCancel}>Cancel</Button>
+        <Button type="button" variant="outline" disabled={saving} onClick={onCancel}>
+          Cancel
+        </Button>
         <Button type="submit" disabled={saving}>
           {saving && <Loader2 className="animate-spin" aria-hidden />}
           {editing ? "Save Changes" : "Add Goal"}

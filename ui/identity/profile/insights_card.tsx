@@ -6,7 +6,12 @@
 import { Loader2, Sparkles } from "lucide-react";
 import { useState } from "react";
 import Markdown from "react-markdown";
-import { generateStudentInsights, insightHistoryNewestFirst, PERSPECTIVES, TIME_RANGES } from "@/data/insights/insights";
+import {
+  generateStudentInsights,
+  insightHistoryNewestFirst,
+  PERSPECTIVES,
+  TIME_RANGES,
+} from "@/data/insights/insights";
 import type { InsightTimeRange, Role } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
@@ -23,7 +28,13 @@ function FormattedText({ text }: { text: string }) {
   );
 }
 
-export function InsightsCard({ uid, displayName, role, history, onGenerated }: {
+export function InsightsCard({
+  uid,
+  displayName,
+  role,
+  history,
+  onGenerated,
+}: {
   uid: string;
   displayName: string;
   role: Role | undefined;
@@ -46,7 +57,10 @@ export function InsightsCard({ uid, displayName, role, history, onGenerated }: {
         answer = await generateStudentInsights({ studentId: uid, timeRange, perspective, customPrompt });
       } catch (error) {
         console.error("Error generating student insights:", error);
-        const message = error instanceof Error && error.message ? error.message : "An unknown error occurred while generating insights.";
+        const message =
+          error instanceof Error && error.message
+            ? error.message
+            : "An unknown error occurred while generating insights.";
         toast({ title: "Insight Generation Failed", description: message, variant: "destructive" });
         return;
       }
@@ -68,27 +82,54 @@ export function InsightsCard({ uid, displayName, role, history, onGenerated }: {
   return (
     <Card>
       <CardHeader>
-        <CardTitle className="flex items-center gap-2"><Sparkles aria-hidden /> AI Insights</CardTitle>
+        <CardTitle className="flex items-center gap-2">
+          <Sparkles aria-hidden /> AI Insights
+        </CardTitle>
         <CardDescription>{`Get AI-powered summaries of ${displayName || "your"}'s recent progress and activity.`}</CardDescription>
       </CardHeader>
       <CardContent className="space-y-4">
         <div className="grid gap-4 sm:grid-cols-2">
           <div className="space-y-2">
             <Label htmlFor="insight-range">Time Range</Label>
-            <NativeSelect id="insight-range" value={timeRange} disabled={generating} onChange={(e) => setTimeRange(e.target.value as InsightTimeRange)}>
-              {TIME_RANGES.map((r) => <option key={r.value} value={r.value}>{r.label}</option>)}
+            <NativeSelect
+              id="insight-range"
+              value={timeRange}
+              disabled={generating}
+              onChange={(e) => setTimeRange(e.target.value as InsightTimeRange)}
+            >
+              {TIME_RANGES.map((r) => (
+                <option key={r.value} value={r.value}>
+                  {r.label}
+                </option>
+              ))}
             </NativeSelect>
           </div>
           <div className="space-y-2">
             <Label htmlFor="insight-perspective">Perspective</Label>
-            <NativeSelect id="insight-perspective" value={perspective} disabled={generating} onChange={(e) => setPerspective(e.target.value as Role)}>
-              {PERSPECTIVES.map((p) => <option key={p.value} value={p.value}>{p.label}</option>)}
+            <NativeSelect
+              id="insight-perspective"
+              value={perspective}
+              disabled={generating}
+              onChange={(e) => setPerspective(e.target.value as Role)}
+            >
+              {PERSPECTIVES.map((p) => (
+                <option key={p.value} value={p.value}>
+                  {p.label}
+                </option>
+              ))}
             </NativeSelect>
           </div>
         </div>
         <div className="space-y-2">
           <Label htmlFor="insight-prompt">Custom Instructions (Optional)</Label>
-          <Textarea id="insight-prompt" rows={2} value={customPrompt} disabled={generating} placeholder="e.g., Focus on practice consistency. Any suggestions for improvement?" onChange={(e) => setCustomPrompt(e.target.value)} />
+          <Textarea
+            id="insight-prompt"
+            rows={2}
+            value={customPrompt}
+            disabled={generating}
+            placeholder="e.g., Focus on practice consistency. Any suggestions for improvement?"
+            onChange={(e) => setCustomPrompt(e.target.value)}
+          />
         </div>
         <Button className="w-full" disabled={generating} onClick={() => void generate()}>
           {generating && <Loader2 className="animate-spin" aria-hidden />} Generate Insight
@@ -97,7 +138,9 @@ export function InsightsCard({ uid, displayName, role, history, onGenerated }: {
           <div className="rounded-md border p-4" data-testid="latest-insight">
             <h4 className="mb-2 font-semibold">Latest Insight</h4>
             {generating ? (
-              <p className="flex items-center gap-2 text-sm text-muted-foreground"><Loader2 className="animate-spin" aria-hidden /> Generating your summary...</p>
+              <p className="flex items-center gap-2 text-sm text-muted-foreground">
+                <Loader2 className="animate-spin" aria-hidden /> Generating your summary...
+              </p>
             ) : (
               <FormattedText text={latest} />
             )}

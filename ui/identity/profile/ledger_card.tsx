@@ -11,7 +11,13 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "@/ui/components/tabs";
 import { LedgerList } from "@/ui/lessons/packages";
 
-export function LedgerCard({ lessonsRemaining, coins, assignedPackage, creditHistory, coinHistory }: {
+export function LedgerCard({
+  lessonsRemaining,
+  coins,
+  assignedPackage,
+  creditHistory,
+  coinHistory,
+}: {
   lessonsRemaining: unknown;
   coins: unknown;
   assignedPackage: AssignedPackage | null | undefined;
@@ -26,7 +32,10 @@ export function LedgerCard({ lessonsRemaining, coins, assignedPackage, creditHis
           <CardTitle>My Ledger</CardTitle>
           <div className="flex gap-2">
             <Badge data-testid="ledger-lessons">Lessons Remaining: {creditBalance(lessonsRemaining)}</Badge>
-            <Badge variant="secondary"><Coins aria-hidden className="mr-1 h-3 w-3" />{typeof coins === "number" ? coins : 0}</Badge>
+            <Badge variant="secondary">
+              <Coins aria-hidden className="mr-1 h-3 w-3" />
+              {typeof coins === "number" ? coins : 0}
+            </Badge>
           </div>
         </div>
         <CardDescription>View your lesson and coin transaction history.</CardDescription>
@@ -40,7 +49,9 @@ export function LedgerCard({ lessonsRemaining, coins, assignedPackage, creditHis
             </p>
           </div>
         ) : (
-          <p className="text-sm text-muted-foreground">You do not have an active lesson package. Your teacher can assign one to you.</p>
+          <p className="text-sm text-muted-foreground">
+            You do not have an active lesson package. Your teacher can assign one to you.
+          </p>
         )}
         <Tabs defaultValue="credits">
           <TabsList>

@@ -10,7 +10,11 @@ export interface OwnGoalContext {
   refresh: () => void;
 }
 
-export async function saveOwnGoal(ctx: OwnGoalContext, editing: Goal | null, values: { title: string; content: string }): Promise<boolean> {
+export async function saveOwnGoal(
+  ctx: OwnGoalContext,
+  editing: Goal | null,
+  values: { title: string; content: string },
+): Promise<boolean> {
   try {
     await changeGoal(ctx.uid, editing ? { kind: "edit", id: editing.id, ...values } : { kind: "add", ...values });
   } catch (error) {
@@ -19,7 +23,8 @@ export async function saveOwnGoal(ctx: OwnGoalContext, editing: Goal | null, val
     return false;
   }
   ctx.refresh();
-  if (ctx.pageToasts) toast({ title: editing ? "Goal Updated" : "Goal Added", description: `"${values.title}" saved.` });
+  if (ctx.pageToasts)
+    toast({ title: editing ? "Goal Updated" : "Goal Added", description: `"${values.title}" saved.` });
   return true;
 }
 
@@ -42,7 +47,11 @@ export async function toggleOwnGoal(ctx: OwnGoalContext, goal: Goal): Promise<vo
     await changeGoal(ctx.uid, { kind: "archive", id: goal.id, archived: archiving });
   } catch (error) {
     console.error(`Error ${archiving ? "archiving" : "restoring"} goal:`, error);
-    toast({ title: "Error", description: `Could not ${archiving ? "archive" : "restore"} goal.`, variant: "destructive" });
+    toast({
+      title: "Error",
+      description: `Could not ${archiving ? "archive" : "restore"} goal.`,
+      variant: "destructive",
+    });
     return;
   }
   ctx.refresh();

@@ -19,7 +19,14 @@ import { updateProfileDetails } from "@/data/profile/profile_writes";
 import type { Goal, Role, UserPreferences } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/ui/components/card";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { useAuth } from "../session_layer";
@@ -39,7 +46,11 @@ const GOAL_TEXT = {
     filtered: "No goals to display with current filter.",
   },
 };
-const GOAL_DIALOG_TEXT = { addTitle: "Add New Goal", editTitle: "Edit Goal", description: "Define your musical aspiration." };
+const GOAL_DIALOG_TEXT = {
+  addTitle: "Add New Goal",
+  editTitle: "Edit Goal",
+  description: "Define your musical aspiration.",
+};
 const DETAILS_TEXT = {
   personalDescription: "Keep your personal details up to date.",
   tastesDescription: "Let your teacher know more about your musical tastes.",
@@ -89,10 +100,17 @@ export function ProfileScreen() {
     }
     setSaving(true);
     try {
-      if (changes.displayName !== null && auth.currentUser) await updateProfile(auth.currentUser, { displayName: changes.displayName });
+      if (changes.displayName !== null && auth.currentUser)
+        await updateProfile(auth.currentUser, { displayName: changes.displayName });
       await updateProfileDetails(user.uid, changes.updates);
       await refreshUserProfileData();
-      await logActivity(user.uid, auth.currentUser?.displayName ?? user.displayName, ActionTypes.USER_PROFILE_UPDATED, { updatedFields: changes.labels }, user.uid);
+      await logActivity(
+        user.uid,
+        auth.currentUser?.displayName ?? user.displayName,
+        ActionTypes.USER_PROFILE_UPDATED,
+        { updatedFields: changes.labels },
+        user.uid,
+      );
       if (pageToasts) toast({ title: "Profile Updated", description: "Your profile details have been saved." });
     } catch (error) {
       console.error("Error updating profile:", error);
@@ -125,7 +143,9 @@ export function ProfileScreen() {
   return (
     <div className="space-y-6">
       <div>
-        <h1 className="flex items-center gap-2 text-3xl font-bold"><UserIcon aria-hidden /> My Profile</h1>
+        <h1 className="flex items-center gap-2 text-3xl font-bold">
+          <UserIcon aria-hidden /> My Profile
+        </h1>
         <p className="text-muted-foreground">Manage your personal details, preferences, and musical aspirations.</p>
       </div>
       <div className="grid gap-6 lg:grid-cols-3">
@@ -161,7 +181,9 @@ export function ProfileScreen() {
           {isStudent && (
             <Card>
               <CardHeader>
-                <CardTitle className="flex items-center gap-2"><Link2 aria-hidden /> Linked Teacher</CardTitle>
+                <CardTitle className="flex items-center gap-2">
+                  <Link2 aria-hidden /> Linked Teacher
+                </CardTitle>
               </CardHeader>
               <CardContent>
                 {isLinked ? (
@@ -194,12 +216,17 @@ export function ProfileScreen() {
           <DialogHeader>
             <DialogTitle>Are you sure?</DialogTitle>
             <DialogDescription>
-              Unlinking from your teacher will prevent you from booking lessons and sharing progress. You can always re-link later using their Teacher ID.
+              Unlinking from your teacher will prevent you from booking lessons and sharing progress. You can always
+              re-link later using their Teacher ID.
             </DialogDescription>
           </DialogHeader>
           <DialogFooter>
-            <Button variant="outline" onClick={() => setUnlinkOpen(false)}>Cancel</Button>
-            <Button variant="destructive" onClick={() => void unlink()}>Yes, Unlink</Button>
+            <Button variant="outline" onClick={() => setUnlinkOpen(false)}>
+              Cancel
+            </Button>
+            <Button variant="destructive" onClick={() => void unlink()}>
+              Yes, Unlink
+            </Button>
           </DialogFooter>
         </DialogContent>
       </Dialog>

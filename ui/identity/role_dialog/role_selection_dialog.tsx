@@ -65,8 +65,14 @@ export function RoleSelectionDialog() {
           </div>
           <div className="grid gap-2">
             <Label htmlFor="role-birth-date">Date of Birth</Label>
-            <Input id="role-birth-date" type="date" max={todayUtc()} value={birthDate} disabled={busy}
-              onChange={(e) => setBirthDate(e.target.value)} />
+            <Input
+              id="role-birth-date"
+              type="date"
+              max={todayUtc()}
+              value={birthDate}
+              disabled={busy}
+              onChange={(e) => setBirthDate(e.target.value)}
+            />
           </div>
           {minor ? (
             <GuardianBox
@@ -79,8 +85,14 @@ export function RoleSelectionDialog() {
           ) : null}
           <div className="grid grid-cols-2 gap-4">
             {ROLE_BUTTONS.map(({ role, label, Icon }) => (
-              <Button key={role} type="button" variant="outline" className="h-24 flex-col gap-2 text-base [&_svg]:size-8"
-                disabled={!enabled} onClick={() => choose(role)}>
+              <Button
+                key={role}
+                type="button"
+                variant="outline"
+                className="h-24 flex-col gap-2 text-base [&_svg]:size-8"
+                disabled={!enabled}
+                onClick={() => choose(role)}
+              >
                 {busy ? <Spinner /> : <Icon />}
                 {label}
               </Button>
@@ -90,13 +102,22 @@ export function RoleSelectionDialog() {
           <div className="grid gap-1">
             <div className="flex items-start gap-2">
               <Checkbox id="role-terms" checked={terms} disabled={busy} onCheckedChange={(v) => setTerms(v === true)} />
-              <Label htmlFor="role-terms" className="font-normal leading-snug"><TermsText /></Label>
+              <Label htmlFor="role-terms" className="font-normal leading-snug">
+                <TermsText />
+              </Label>
             </div>
             {!terms ? <p className="text-xs text-destructive">You must accept to continue.</p> : null}
           </div>
           <div className="flex items-start gap-2">
-            <Checkbox id="role-marketing" checked={marketing} disabled={busy} onCheckedChange={(v) => setMarketing(v === true)} />
-            <Label htmlFor="role-marketing" className="font-normal leading-snug">{MARKETING_TEXT}</Label>
+            <Checkbox
+              id="role-marketing"
+              checked={marketing}
+              disabled={busy}
+              onCheckedChange={(v) => setMarketing(v === true)}
+            />
+            <Label htmlFor="role-marketing" className="font-normal leading-snug">
+              {MARKETING_TEXT}
+            </Label>
           </div>
           {busy ? <p className="text-center text-sm text-muted-foreground">Finalizing your setup...</p> : null}
         </Dialog.Content>

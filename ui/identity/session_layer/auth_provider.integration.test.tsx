@@ -14,7 +14,14 @@ import { BACKEND_BINARY, backendMissing } from "@/backend/sdk/internal/test_serv
 const BINARY = BACKEND_BINARY;
 const missing = backendMissing;
 
-const router = { push: vi.fn(), replace: vi.fn(), back: vi.fn(), forward: vi.fn(), refresh: vi.fn(), prefetch: vi.fn() };
+const router = {
+  push: vi.fn(),
+  replace: vi.fn(),
+  back: vi.fn(),
+  forward: vi.fn(),
+  refresh: vi.fn(),
+  prefetch: vi.fn(),
+};
 vi.mock("next/navigation", () => ({ useRouter: () => router, usePathname: () => "/dashboard" }));
 
 let server: ChildProcess;
@@ -23,7 +30,9 @@ let origin: string;
 
 async function startServer(): Promise<void> {
   dataDir = mkdtempSync(path.join(tmpdir(), "uvo-session-test-"));
-  server = spawn(BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--log-level", "error"], { stdio: ["ignore", "pipe", "pipe"] });
+  server = spawn(BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--log-level", "error"], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   origin = await new Promise<string>((resolve, reject) => {
     let out = "";
     server.stdout!.on("data", (d) => {
@@ -51,12 +60,15 @@ let m: Modules;
 beforeAll(async () => {
   if (missing) return;
   await startServer();
-  (globalThis as unknown as { jsdom: { reconfigure(o: { url: string }): void } }).jsdom.reconfigure({ url: origin + "/dashboard/" });
+  (globalThis as unknown as { jsdom: { reconfigure(o: { url: string }): void } }).jsdom.reconfigure({
+    url: origin + "/dashboard/",
+  });
   for (const [key, value] of Object.entries({
     NEXT_PUBLIC_FIREBASE_API_KEY: "session-test",
     NEXT_PUBLIC_FIREBASE_AUTH_DOMAIN: new URL(origin).host,
     NEXT_PUBLIC_FIREBASE_PROJECT_ID: "session-test",
-  })) vi.stubEnv(key, value);
+  }))
+    vi.stubEnv(key, value);
   m = {
     AuthProvider: (await import("./auth_provider")).AuthProvider,
     useAuth: (await import("./auth_context")).useAuth,
@@ -86,7 +98,10 @@ const PASSWORD = "session-pass-1";
 
 /** An account made outside the page (its own SDK app), with the profile the session layer would create. */
 async function outsideAccount(role: "student" | "teacher", displayName: string) {
-  const app = m.sdkApp.initializeApp({ apiKey: "x", authDomain: new URL(origin).host, projectId: "x", backendOrigin: origin }, `outside-${++counter}`);
+  const app = m.sdkApp.initializeApp(
+    { apiKey: "x", authDomain: new URL(origin).host, projectId: "x", backendOrigin: origin },
+    `outside-${++counter}`,
+  );
   const auth = m.sdkAuth.initializeAuth(app, { persistence: m.sdkAuth.inMemoryPersistence });
   const email = unique(role);
   const { user } = await m.sdkAuth.createUserWithEmailAndPassword(auth, email, PASSWORD);
@@ -99,7 +114,12 @@ async function outsideAccount(role: "student" | "teacher", displayName: string) 
 /** A teacher with a Teacher ID in the directory. */
 async function outsideTeacher(name: string) {
   const teacher = await outsideAccount("teacher", name);
-  const teacherId = "UVO-TCHR-" + teacher.uid.replace(/[^A-Za-z0-9]/g, "").slice(0, 7).toUpperCase();
+  const teacherId =
+    "UVO-TCHR-" +
+    teacher.uid
+      .replace(/[^A-Za-z0-9]/g, "")
+      .slice(0, 7)
+      .toUpperCase();
   await m.sdkDb.setDoc(m.sdkDb.doc(teacher.db, `teachers/${teacher.uid}`), { teacherId }, { merge: true });
   return { ...teacher, teacherId };
 }
@@ -132,7 +152,9 @@ async function signIn(session: () => ReturnType<Modules["useAuth"]>, email: stri
 
 function lastToast() {
   const [t] = m.toasts.getToastState().toasts;
-  return t ? { title: t.title, description: t.description, variant: t.variant ?? "default", duration: t.duration } : null;
+  return t
+    ? { title: t.title, description: t.description, variant: t.variant ?? "default", duration: t.duration }
+    : null;
 }
 
 beforeEach(() => {
@@ -152,12 +174,16 @@ describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }
 
     // Refused before the server is asked, then refused by the server in its own words.
     const refusals = [
-      { id: "   ", want: { title: "Invalid ID", description: "Please enter a valid Teacher ID.", variant: "destructive" } },
+      {
+        id: "   ",
+        want: { title: "Invalid ID", description: "Please enter a valid Teacher ID.", variant: "destructive" },
+      },
       {
         id: "UVO-TCHR-ZZZZZZZ",
         want: {
           title: "Could not link",
-          description: "No teacher was found with the Teacher ID UVO-TCHR-ZZZZZZZ. Please check the ID with your teacher and try again.",
+          description:
+            "No teacher was found with the Teacher ID UVO-TCHR-ZZZZZZZ. Please check the ID with your teacher and try again.",
           variant: "destructive",
         },
       },
@@ -205,7 +231,8 @@ describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }
     await act(() => session().deleteUserAccount());
     expect(lastToast()).toEqual({
       title: "Action Required",
-      description: "You must unlink your 2 student(s) before deleting your account. Please go to your students' profiles to unlink them.",
+      description:
+        "You must unlink your 2 student(s) before deleting your account. Please go to your students' profiles to unlink them.",
       variant: "destructive",
       duration: 10000,
     });
@@ -213,13 +240,22 @@ describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }
 
     for (const s of students) {
       await act(() => session().unlinkStudentByTeacher(s.uid));
-      expect(lastToast()).toMatchObject({ title: "Student Unlinked", description: `${s.user.displayName} has been successfully unlinked.` });
+      expect(lastToast()).toMatchObject({
+        title: "Student Unlinked",
+        description: `${s.user.displayName} has been successfully unlinked.`,
+      });
     }
     const { collection, getDocs, query, where } = m.sdkDb;
     const entries = await getDocs(
-      query(collection(teacher.db, "activityLog"), where("actorUid", "==", teacher.uid), where("actionType", "==", "TEACHER_UNLINKED_STUDENT")),
+      query(
+        collection(teacher.db, "activityLog"),
+        where("actorUid", "==", teacher.uid),
+        where("actionType", "==", "TEACHER_UNLINKED_STUDENT"),
+      ),
     );
-    expect(entries.docs.map((d) => d.data()).sort((a, b) => a.details.studentName.localeCompare(b.details.studentName))).toMatchObject(
+    expect(
+      entries.docs.map((d) => d.data()).sort((a, b) => a.details.studentName.localeCompare(b.details.studentName)),
+    ).toMatchObject(
       students.map((s) => ({
         actorName: "Tom Tutor",
         details: { studentName: s.user.displayName, studentId: s.uid },
@@ -229,7 +265,10 @@ describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }
     );
 
     await act(() => session().deleteUserAccount());
-    expect(lastToast()).toMatchObject({ title: "Account Deleted", description: "Your account has been permanently deleted." });
+    expect(lastToast()).toMatchObject({
+      title: "Account Deleted",
+      description: "Your account has been permanently deleted.",
+    });
     expect(router.push).toHaveBeenLastCalledWith("/auth/login");
     await waitFor(() => expect(session().user).toBeNull());
     await expect(m.sdkAuth.signInWithEmailAndPassword(teacher.auth, teacher.email, PASSWORD)).rejects.toMatchObject({
@@ -249,13 +288,19 @@ describe.skipIf(missing)("session layer against the server", { timeout: 60_000 }
       variant: "destructive",
     });
     await act(() => session().unlinkTeacher());
-    expect(lastToast()).toMatchObject({ title: "Not a Student", description: "This action is only available for students." });
+    expect(lastToast()).toMatchObject({
+      title: "Not a Student",
+      description: "This action is only available for students.",
+    });
     await act(() => session().signOut());
     expect(lastToast()).toMatchObject({ title: "Signed Out", description: "Successfully signed out." });
     expect(router.push).toHaveBeenLastCalledWith("/auth/login");
     await waitFor(() => expect(session().user).toBeNull());
     await act(() => session().unlinkStudentByTeacher("someone"));
-    expect(lastToast()).toMatchObject({ title: "Permission Denied", description: "You must be a teacher to perform this action." });
+    expect(lastToast()).toMatchObject({
+      title: "Permission Denied",
+      description: "You must be a teacher to perform this action.",
+    });
     await act(() => session().deleteUserAccount());
     expect(lastToast()).toMatchObject({ title: "Error", description: "You must be logged in to delete an account." });
     view.unmount();

@@ -6,8 +6,13 @@
 import { usePathname, useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import {
-  createUserWithEmailAndPassword, onAuthStateChanged, sendPasswordResetEmail, signInWithEmailAndPassword,
-  signOut as sdkSignOut, updateProfile, type User,
+  createUserWithEmailAndPassword,
+  onAuthStateChanged,
+  sendPasswordResetEmail,
+  signInWithEmailAndPassword,
+  signOut as sdkSignOut,
+  updateProfile,
+  type User,
 } from "@/backend/sdk/auth";
 import { doc, getDoc, onSnapshot, type DocumentSnapshot } from "@/backend/sdk/firestore";
 import { paths } from "@/data/defaults";
@@ -22,7 +27,11 @@ import * as linking from "./linking";
 import { isAppleCancel, messageOr, passwordResetErrorText, signInErrorText, signUpErrorText } from "./messages";
 import { loadProfile, refreshProfile, type SignUpDetails } from "@/data/accounts/profile_store";
 import {
-  PROVIDER_DISPLAY_NAMES, isSocialOnlyAccount, signInWithSocialProvider, signOutNative, type SocialProvider,
+  PROVIDER_DISPLAY_NAMES,
+  isSocialOnlyAccount,
+  signInWithSocialProvider,
+  signOutNative,
+  type SocialProvider,
 } from "./social_sign_in";
 import { applyTheme, clearTheme } from "./theme";
 
@@ -115,7 +124,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     let active = true;
     const stop = onSnapshot(
       doc(db, paths.link(uid)),
-      (snap: DocumentSnapshot) => setLink({ uid, linked: linksToTeacher({ exists: snap.exists(), teacherUid: snap.data()?.teacherUid }) }),
+      (snap: DocumentSnapshot) =>
+        setLink({ uid, linked: linksToTeacher({ exists: snap.exists(), teacherUid: snap.data()?.teacherUid }) }),
       (error: Error) => {
         // A listener being replaced may still hear a refusal meant for the previous account.
         if (!active || auth.currentUser?.uid !== uid) return;
@@ -189,7 +199,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   const signUpWithEmailPassword = useCallback(
-    (email: string, password: string, displayName: string, chosenRole: Role, marketingConsent: boolean, details: SignUpDetails) =>
+    (
+      email: string,
+      password: string,
+      displayName: string,
+      chosenRole: Role,
+      marketingConsent: boolean,
+      details: SignUpDetails,
+    ) =>
       busy(true, async () => {
         try {
           const { user: account } = await createUserWithEmailAndPassword(auth, email, password);
@@ -226,10 +243,18 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         } catch (error) {
           if (provider === "google") {
             console.error("Error signing in with Google:", error);
-            toast({ title: "Sign In Error", description: messageOr(error, "Failed to sign in with Google."), variant: "destructive" });
+            toast({
+              title: "Sign In Error",
+              description: messageOr(error, "Failed to sign in with Google."),
+              variant: "destructive",
+            });
           } else if (!isAppleCancel(error)) {
             console.error("Error signing in with Apple:", error);
-            toast({ title: "Sign In Error", description: messageOr(error, "Failed to sign in with Apple."), variant: "destructive" });
+            toast({
+              title: "Sign In Error",
+              description: messageOr(error, "Failed to sign in with Apple."),
+              variant: "destructive",
+            });
           }
           setPendingGoogleUser(null);
           setShowRoleSelectionDialog(false);
@@ -249,13 +274,22 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       }
       await busy(true, async () => {
         try {
-          await loadProfile(db, pending, { displayName: pending.displayName, role: chosenRole, marketingConsent, details });
+          await loadProfile(db, pending, {
+            displayName: pending.displayName,
+            role: chosenRole,
+            marketingConsent,
+            details,
+          });
           await refreshFor(pending);
           toast({ title: "Welcome!", description: "Account created as a " + chosenRole + "!" });
           router.push("/dashboard");
         } catch (error) {
           console.error("Error completing Google user setup:", error);
-          toast({ title: "Setup Error", description: messageOr(error, "Failed to complete account setup."), variant: "destructive" });
+          toast({
+            title: "Setup Error",
+            description: messageOr(error, "Failed to complete account setup."),
+            variant: "destructive",
+          });
         } finally {
           setPendingGoogleUser(null);
           setShowRoleSelectionDialog(false);
@@ -292,7 +326,11 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           toast({ title: "Signed Out", description: "Successfully signed out." });
         } catch (error) {
           console.error("Error signing out:", error);
-          toast({ title: "Sign Out Error", description: messageOr(error, "Failed to sign out."), variant: "destructive" });
+          toast({
+            title: "Sign Out Error",
+            description: messageOr(error, "Failed to sign out."),
+            variant: "destructive",
+          });
         }
       }),
     [busy, router],
@@ -312,7 +350,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     () => ({ user: latest.current.user, profile: latest.current.userProfileData, refresh: refreshUserProfileData }),
     [refreshUserProfileData],
   );
-  const linkStudentToTeacher = useCallback((teacherId: string) => linking.linkStudentToTeacher(linkContext(), teacherId), [linkContext]);
+  const linkStudentToTeacher = useCallback(
+    (teacherId: string) => linking.linkStudentToTeacher(linkContext(), teacherId),
+    [linkContext],
+  );
   const unlinkTeacher = useCallback(() => linking.unlinkTeacher(linkContext()), [linkContext]);
   const unlinkStudentByTeacher = useCallback(
     (studentUid: string) => linking.unlinkStudentByTeacher(linkContext(), studentUid),
@@ -321,16 +362,45 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const value = useMemo<AuthContextValue>(
     () => ({
-      user, loading, isLinked, userProfileData, pendingGoogleUser, showRoleSelectionDialog,
-      refreshUserProfileData, signInWithEmailPassword, signUpWithEmailPassword, signInWithGoogle, signInWithApple,
-      completeGoogleUserSetup, setShowRoleSelectionDialog, sendPasswordReset, signOut, deleteUserAccount,
-      linkStudentToTeacher, unlinkTeacher, unlinkStudentByTeacher,
+      user,
+      loading,
+      isLinked,
+      userProfileData,
+      pendingGoogleUser,
+      showRoleSelectionDialog,
+      refreshUserProfileData,
+      signInWithEmailPassword,
+      signUpWithEmailPassword,
+      signInWithGoogle,
+      signInWithApple,
+      completeGoogleUserSetup,
+      setShowRoleSelectionDialog,
+      sendPasswordReset,
+      signOut,
+      deleteUserAccount,
+      linkStudentToTeacher,
+      unlinkTeacher,
+      unlinkStudentByTeacher,
     }),
     [
-      user, loading, isLinked, userProfileData, pendingGoogleUser, showRoleSelectionDialog,
-      refreshUserProfileData, signInWithEmailPassword, signUpWithEmailPassword, signInWithGoogle, signInWithApple,
-      completeGoogleUserSetup, sendPasswordReset, signOut, deleteUserAccount,
-      linkStudentToTeacher, unlinkTeacher, unlinkStudentByTeacher,
+      user,
+      loading,
+      isLinked,
+      userProfileData,
+      pendingGoogleUser,
+      showRoleSelectionDialog,
+      refreshUserProfileData,
+      signInWithEmailPassword,
+      signUpWithEmailPassword,
+      signInWithGoogle,
+      signInWithApple,
+      completeGoogleUserSetup,
+      sendPasswordReset,
+      signOut,
+      deleteUserAccount,
+      linkStudentToTeacher,
+      unlinkTeacher,
+      unlinkStudentByTeacher,
     ],
   );
   const session = useMemo<Session>(

@@ -13,7 +13,10 @@ export interface LinkContext {
   refresh: () => Promise<void>;
 }
 
-export async function linkStudentToTeacher({ user, profile, refresh }: LinkContext, teacherIdInput: string): Promise<void> {
+export async function linkStudentToTeacher(
+  { user, profile, refresh }: LinkContext,
+  teacherIdInput: string,
+): Promise<void> {
   if (!user || profile?.role !== "student") {
     toast({
       title: "Action Not Allowed",
@@ -43,7 +46,11 @@ export async function linkStudentToTeacher({ user, profile, refresh }: LinkConte
 
 export async function unlinkTeacher({ user, profile, refresh }: LinkContext): Promise<void> {
   if (!user || profile?.role !== "student") {
-    toast({ title: "Not a Student", description: "This action is only available for students.", variant: "destructive" });
+    toast({
+      title: "Not a Student",
+      description: "This action is only available for students.",
+      variant: "destructive",
+    });
     return;
   }
   try {

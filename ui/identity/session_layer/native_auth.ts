@@ -14,7 +14,8 @@ interface NativeAuthPlugin {
 }
 
 export function nativeAuth(): NativeAuthPlugin {
-  const shell = (window as unknown as { Capacitor?: { Plugins?: { FirebaseAuthentication?: NativeAuthPlugin } } }).Capacitor;
+  const shell = (window as unknown as { Capacitor?: { Plugins?: { FirebaseAuthentication?: NativeAuthPlugin } } })
+    .Capacitor;
   const plugin = shell?.Plugins?.FirebaseAuthentication;
   if (!plugin) throw new Error("The native authentication bridge is not available.");
   return plugin;

@@ -8,7 +8,9 @@ describe("popup wait", () => {
     vi.useFakeTimers();
     let outcome: unknown = "pending";
     const onTimeout = vi.fn();
-    const attempt = withPopupTimeout(new Promise<string>(() => undefined), POPUP_TIMEOUT_MS, onTimeout).catch((e: unknown) => (outcome = e));
+    const attempt = withPopupTimeout(new Promise<string>(() => undefined), POPUP_TIMEOUT_MS, onTimeout).catch(
+      (e: unknown) => (outcome = e),
+    );
     await vi.advanceTimersByTimeAsync(POPUP_TIMEOUT_MS - 1);
     expect(outcome).toBe("pending");
     expect(onTimeout).not.toHaveBeenCalled();
@@ -26,7 +28,10 @@ describe("popup wait", () => {
   ])("a popup that settles first ($name) passes through and cancels the timer", async ({ attempt, want }) => {
     vi.useFakeTimers();
     const onTimeout = vi.fn();
-    const got = await withPopupTimeout(attempt(), POPUP_TIMEOUT_MS, onTimeout).then((ok) => ({ ok }), (e: Error) => ({ error: e.message }));
+    const got = await withPopupTimeout(attempt(), POPUP_TIMEOUT_MS, onTimeout).then(
+      (ok) => ({ ok }),
+      (e: Error) => ({ error: e.message }),
+    );
     expect(got).toEqual(want);
     expect(vi.getTimerCount()).toBe(0);
     await vi.advanceTimersByTimeAsync(POPUP_TIMEOUT_MS);

@@ -13,7 +13,11 @@ export class PopupTimeoutError extends Error {
  * Settles as `attempt` does, or fails with PopupTimeoutError when `ms` pass first; the timer ends with the attempt.
  * `onTimeout` runs when the time is up (it closes the popup, so that it cannot finish the sign-in later).
  */
-export function withPopupTimeout<T>(attempt: Promise<T>, ms: number = POPUP_TIMEOUT_MS, onTimeout?: () => void): Promise<T> {
+export function withPopupTimeout<T>(
+  attempt: Promise<T>,
+  ms: number = POPUP_TIMEOUT_MS,
+  onTimeout?: () => void,
+): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => {

@@ -2,8 +2,14 @@
 // system-browser hand-off in the desktop shell, the backend's popup (bounded by 90,000 ms) in a browser.
 
 import {
-  GoogleAuthProvider, OAuthProvider, cancelSignInPopup, signInWithCredential, signInWithPopup, type AuthCredential,
-  type User, type UserCredential,
+  GoogleAuthProvider,
+  OAuthProvider,
+  cancelSignInPopup,
+  signInWithCredential,
+  signInWithPopup,
+  type AuthCredential,
+  type User,
+  type UserCredential,
 } from "@/backend/sdk/auth";
 import { appleProvider, auth, googleProvider } from "@/data/backend/auth";
 import { isDesktopShell, isNativePlatform } from "@/ui/frame";
@@ -46,7 +52,11 @@ export async function signInWithSocialProvider(provider: SocialProvider): Promis
   if (isNativePlatform()) return signInWithCredential(auth, credentialOf(provider, await nativeTokens(provider)));
   if (isDesktopShell()) return signInWithCredential(auth, credentialOf(provider, await desktopTokens(provider)));
   // On time-out the popup is closed: finished later it would sign in behind the toast.
-  return withPopupTimeout(signInWithPopup(auth, provider === "google" ? googleProvider : appleProvider), POPUP_TIMEOUT_MS, cancelSignInPopup);
+  return withPopupTimeout(
+    signInWithPopup(auth, provider === "google" ? googleProvider : appleProvider),
+    POPUP_TIMEOUT_MS,
+    cancelSignInPopup,
+  );
 }
 
 const SOCIAL_PROVIDER_IDS = new Set(["google.com", "apple.com"]);

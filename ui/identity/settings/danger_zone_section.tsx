@@ -6,7 +6,15 @@ import { useState } from "react";
 import { deletionConfirmed } from "@/data/accounts/settings_rules";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardHeader, CardTitle } from "@/ui/components/card";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogClose,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Spinner } from "@/ui/components/spinner";
 import { useAuth } from "../session_layer";
@@ -34,7 +42,15 @@ export function DangerZoneSection() {
         </CardTitle>
       </CardHeader>
       <CardContent className="space-y-2">
-        <Button variant="destructive" onClick={() => { setTyped(""); setOpen(true); }}>Delete My Account</Button>
+        <Button
+          variant="destructive"
+          onClick={() => {
+            setTyped("");
+            setOpen(true);
+          }}
+        >
+          Delete My Account
+        </Button>
         <p className="text-sm text-muted-foreground">Permanently remove your account and all associated data.</p>
       </CardContent>
       <Dialog open={open} onOpenChange={setOpen}>
@@ -42,15 +58,25 @@ export function DangerZoneSection() {
           <DialogHeader>
             <DialogTitle>Are you absolutely sure?</DialogTitle>
             <DialogDescription>
-              This action cannot be undone. This will permanently delete your account, including all your songs, notes, and profile data. To confirm, please type <strong>DELETE</strong> in the box below.
+              This action cannot be undone. This will permanently delete your account, including all your songs, notes,
+              and profile data. To confirm, please type <strong>DELETE</strong> in the box below.
             </DialogDescription>
           </DialogHeader>
-          <Input value={typed} onChange={(e) => setTyped(e.target.value)} placeholder="Type DELETE to confirm" aria-label="Type DELETE to confirm" />
+          <Input
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+            placeholder="Type DELETE to confirm"
+            aria-label="Type DELETE to confirm"
+          />
           <DialogFooter>
             <DialogClose asChild>
               <Button variant="outline">Cancel</Button>
             </DialogClose>
-            <Button variant="destructive" disabled={!deletionConfirmed(typed) || deleting} onClick={() => void remove()}>
+            <Button
+              variant="destructive"
+              disabled={!deletionConfirmed(typed) || deleting}
+              onClick={() => void remove()}
+            >
               {deleting && <Spinner className="h-4 w-4" label="Deleting" />}
               Delete My Account
             </Button>

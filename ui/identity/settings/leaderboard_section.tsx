@@ -27,7 +27,13 @@ export function LeaderboardSection() {
     try {
       await savePreference(user.uid, "showOnLeaderboard", value);
       await refreshUserProfileData();
-      if (pageToasts) toast({ title: "Preferences Updated", description: value ? "You now appear on your studio's Top Charts." : "You no longer appear on the Top Charts." });
+      if (pageToasts)
+        toast({
+          title: "Preferences Updated",
+          description: value
+            ? "You now appear on your studio's Top Charts."
+            : "You no longer appear on the Top Charts.",
+        });
     } catch (error) {
       console.error("Error saving showOnLeaderboard preference:", error);
       toast({ title: "Error", description: "Could not save your preference.", variant: "destructive" });
@@ -48,10 +54,20 @@ export function LeaderboardSection() {
       <CardContent>
         <div className="flex items-start justify-between gap-4">
           <div>
-            <label htmlFor="settings-showOnLeaderboard" className="font-medium">Show me on the Top Charts</label>
-            <p className="text-sm text-muted-foreground">Your first name and Uvo Coins appear on your teacher&apos;s studio leaderboard.</p>
+            <label htmlFor="settings-showOnLeaderboard" className="font-medium">
+              Show me on the Top Charts
+            </label>
+            <p className="text-sm text-muted-foreground">
+              Your first name and Uvo Coins appear on your teacher&apos;s studio leaderboard.
+            </p>
           </div>
-          <Switch id="settings-showOnLeaderboard" aria-label="Show me on the Top Charts" checked={on} disabled={saving} onCheckedChange={(v) => void change(v)} />
+          <Switch
+            id="settings-showOnLeaderboard"
+            aria-label="Show me on the Top Charts"
+            checked={on}
+            disabled={saving}
+            onCheckedChange={(v) => void change(v)}
+          />
         </div>
       </CardContent>
     </Card>

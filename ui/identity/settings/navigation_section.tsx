@@ -58,13 +58,19 @@ export function NavigationSection() {
         {rows.map(({ href, label, icon: Icon }) => {
           const id = "nav-more-" + href.replace(/\W+/g, "-");
           return (
-            <div key={href} className="flex items-center justify-between gap-3 rounded-md py-2" data-testid={"nav-row-" + href}>
+            <div
+              key={href}
+              className="flex items-center justify-between gap-3 rounded-md py-2"
+              data-testid={"nav-row-" + href}
+            >
               <span className="flex items-center gap-3">
                 <Icon className="h-4 w-4 text-muted-foreground" aria-hidden />
                 {label}
               </span>
               <span className="flex items-center gap-2">
-                <label htmlFor={id} className="text-xs text-muted-foreground">Show in &quot;More&quot;</label>
+                <label htmlFor={id} className="text-xs text-muted-foreground">
+                  Show in &quot;More&quot;
+                </label>
                 <Switch
                   id={id}
                   aria-label={label + ': Show in "More"'}

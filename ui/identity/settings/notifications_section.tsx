@@ -12,7 +12,11 @@ import { useAuth } from "../session_layer";
 import { saveToastSwitch } from "./toast_switch_flow";
 
 const ROWS: { key: ToastSwitchKey; title: string; description: string }[] = [
-  { key: "showPageUpdateToasts", title: "General Update Toasts", description: "Receive notifications for actions like saving your profile or adding a song." },
+  {
+    key: "showPageUpdateToasts",
+    title: "General Update Toasts",
+    description: "Receive notifications for actions like saving your profile or adding a song.",
+  },
   { key: "showUvoCoinToasts", title: "Uvo Coin Toasts", description: "Receive notifications when you earn Uvo Coins." },
 ];
 
@@ -27,7 +31,10 @@ export function NotificationsSection() {
 
   useEffect(() => {
     // eslint-disable-next-line react-hooks/set-state-in-effect -- refilled from the session's profile
-    setValues({ showPageUpdateToasts: toastSwitchOn(prefs, "showPageUpdateToasts"), showUvoCoinToasts: toastSwitchOn(prefs, "showUvoCoinToasts") });
+    setValues({
+      showPageUpdateToasts: toastSwitchOn(prefs, "showPageUpdateToasts"),
+      showUvoCoinToasts: toastSwitchOn(prefs, "showUvoCoinToasts"),
+    });
   }, [prefs]);
 
   const change = async (key: ToastSwitchKey, value: boolean) => {
@@ -57,10 +64,18 @@ export function NotificationsSection() {
         {ROWS.map(({ key, title, description }) => (
           <div key={key} className="flex items-start justify-between gap-4">
             <div>
-              <label htmlFor={"settings-" + key} className="font-medium">{title}</label>
+              <label htmlFor={"settings-" + key} className="font-medium">
+                {title}
+              </label>
               <p className="text-sm text-muted-foreground">{description}</p>
             </div>
-            <Switch id={"settings-" + key} aria-label={title} checked={values[key]} disabled={saving} onCheckedChange={(on) => void change(key, on)} />
+            <Switch
+              id={"settings-" + key}
+              aria-label={title}
+              checked={values[key]}
+              disabled={saving}
+              onCheckedChange={(on) => void change(key, on)}
+            />
           </div>
         ))}
       </CardContent>

@@ -35,9 +35,12 @@ export function ProfileSection() {
     /* eslint-enable react-hooks/set-state-in-effect */
   }, [profile, user]);
 
-  useEffect(() => () => {
-    if (preview) URL.revokeObjectURL(preview);
-  }, [preview]);
+  useEffect(
+    () => () => {
+      if (preview) URL.revokeObjectURL(preview);
+    },
+    [preview],
+  );
 
   const pick = (picked: File | undefined) => {
     if (picker.current) picker.current.value = "";
@@ -83,7 +86,10 @@ export function ProfileSection() {
       </CardHeader>
       <CardContent className="space-y-6">
         <div className="flex flex-col items-center gap-3 sm:flex-row">
-          <div className="flex h-24 w-24 items-center justify-center overflow-hidden rounded-full bg-muted text-3xl font-semibold" data-testid="settings-avatar">
+          <div
+            className="flex h-24 w-24 items-center justify-center overflow-hidden rounded-full bg-muted text-3xl font-semibold"
+            data-testid="settings-avatar"
+          >
             {shown ? (
               // eslint-disable-next-line @next/next/no-img-element
               <img src={shown} alt="Profile picture" className="h-full w-full object-cover" />
@@ -118,7 +124,13 @@ export function ProfileSection() {
       </CardContent>
       <CardFooter>
         <Button onClick={() => void save()} disabled={saving}>
-          {saving ? <><Spinner className="h-4 w-4" label="Saving" /> Saving...</> : " Save Profile"}
+          {saving ? (
+            <>
+              <Spinner className="h-4 w-4" label="Saving" /> Saving...
+            </>
+          ) : (
+            " Save Profile"
+          )}
         </Button>
       </CardFooter>
     </Card>

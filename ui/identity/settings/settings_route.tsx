@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const SettingsRoute = dynamic(() => import("./settings_screen").then((m) => m.SettingsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const SettingsRoute = dynamic(() => import("./settings_screen").then((m) => m.SettingsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

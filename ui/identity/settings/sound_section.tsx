@@ -20,9 +20,12 @@ export function SoundSection() {
       <CardContent>
         <div className="flex items-start justify-between gap-4">
           <div>
-            <label htmlFor="settings-sounds" className="font-medium">Interface sounds</label>
+            <label htmlFor="settings-sounds" className="font-medium">
+              Interface sounds
+            </label>
             <p className="text-sm text-muted-foreground">
-              Subtle sounds when you finish your first-mile setup or submit a lesson request. Distinct from any lesson audio — your system volume always wins.
+              Subtle sounds when you finish your first-mile setup or submit a lesson request. Distinct from any lesson
+              audio — your system volume always wins.
             </p>
           </div>
           <Switch id="settings-sounds" checked={sound.enabled} onCheckedChange={(on) => sound.setEnabled(on)} />

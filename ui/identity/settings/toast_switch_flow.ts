@@ -27,6 +27,7 @@ export async function saveToastSwitch(key: ToastSwitchKey, value: boolean, deps:
     deps.toast({ title: "Error", description: "Could not save your preference.", variant: "destructive" });
     return false;
   }
-  if (confirmsToastSwitch(generalBefore)) deps.toast({ title: "Preferences Updated", description: "Your notification settings have been saved." });
+  if (confirmsToastSwitch(generalBefore))
+    deps.toast({ title: "Preferences Updated", description: "Your notification settings have been saved." });
   return true;
 }

@@ -4,4 +4,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const BookingRoute = dynamic(() => import("./booking_screen").then((m) => m.BookingScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const BookingRoute = dynamic(() => import("./booking_screen").then((m) => m.BookingScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

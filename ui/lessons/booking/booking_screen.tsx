@@ -41,7 +41,7 @@ export function BookingScreen() {
     );
   }
   const displayName = typeof userProfileData?.displayName === "string" ? userProfileData.displayName : undefined;
-  const email = typeof userProfileData?.email === "string" ? userProfileData.email : user.email ?? "";
+  const email = typeof userProfileData?.email === "string" ? userProfileData.email : (user.email ?? "");
   return (
     <div className="container mx-auto space-y-6 p-4 md:p-6">
       <h1 className="text-3xl font-bold">Manage & Book Lessons</h1>

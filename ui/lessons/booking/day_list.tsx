@@ -37,7 +37,14 @@ function Alert({ title, lines, tone }: { title: string; lines: string[]; tone: s
   );
 }
 
-export function DayList({ day, slots, loading, busy, booking, actions }: {
+export function DayList({
+  day,
+  slots,
+  loading,
+  busy,
+  booking,
+  actions,
+}: {
   day: Date;
   slots: NamedSlot[];
   loading: boolean;
@@ -55,9 +62,16 @@ export function DayList({ day, slots, loading, busy, booking, actions }: {
       ) : (
         <ul className="space-y-2">
           {slots.map((s) => (
-            <li key={s.id} data-testid="slot-row" data-status={s.bookingStatus} className={cn("flex items-start justify-between gap-2 rounded-md border p-3", TINT[s.bookingStatus])}>
+            <li
+              key={s.id}
+              data-testid="slot-row"
+              data-status={s.bookingStatus}
+              className={cn("flex items-start justify-between gap-2 rounded-md border p-3", TINT[s.bookingStatus])}
+            >
               <div className="min-w-0">
-                <div className="font-medium">{s.startTime} - {s.endTime}</div>
+                <div className="font-medium">
+                  {s.startTime} - {s.endTime}
+                </div>
                 <SlotState s={s} />
               </div>
               <div className="flex shrink-0 flex-wrap gap-1">
@@ -77,11 +91,19 @@ function SlotState({ s }: { s: NamedSlot }) {
       return (
         <div className="text-sm">
           <div>{" Booked by: " + (s.bookedByStudentName || "a student")}</div>
-          {s.studentBookingNotes ? <div className="text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div> : null}
+          {s.studentBookingNotes ? (
+            <div className="text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div>
+          ) : null}
         </div>
       );
     case "pending_teacher_approval":
-      return <Alert title="Pending Your Approval" tone="border-orange-400" lines={["Student: " + (s.bookedByStudentName || "Unknown"), "Note: " + (s.studentBookingNotes || "None")]} />;
+      return (
+        <Alert
+          title="Pending Your Approval"
+          tone="border-orange-400"
+          lines={["Student: " + (s.bookedByStudentName || "Unknown"), "Note: " + (s.studentBookingNotes || "None")]}
+        />
+      );
     case "pending_student_cancellation":
       return (
         <Alert
@@ -89,23 +111,47 @@ function SlotState({ s }: { s: NamedSlot }) {
           tone="border-accent"
           lines={[
             "Student: " + (s.bookedByStudentName || "Unknown"),
-            "Requested: " + (s.studentRequestedCancellationAt ? format(s.studentRequestedCancellationAt, "MMM d, p") : "N/A"),
+            "Requested: " +
+              (s.studentRequestedCancellationAt ? format(s.studentRequestedCancellationAt, "MMM d, p") : "N/A"),
             "Note: " + (s.cancellationRequestByStudentNote || "None"),
           ]}
         />
       );
     case "cancelled_by_teacher":
-      return <div className="text-sm text-muted-foreground">{"Cancelled by you. Note: " + (s.cancellationByTeacherNote || "N/A")}</div>;
+      return (
+        <div className="text-sm text-muted-foreground">
+          {"Cancelled by you. Note: " + (s.cancellationByTeacherNote || "N/A")}
+        </div>
+      );
     case "cancelled_by_student":
       return <div className="text-sm text-muted-foreground">Cancelled by student (confirmed).</div>;
     case "request_declined":
-      return <Alert title="Request Declined" tone="border-destructive/40" lines={["For: " + (s.bookedByStudentName || "N/A"), "Reason: " + (s.cancellationByTeacherNote || "No reason.")]} />;
+      return (
+        <Alert
+          title="Request Declined"
+          tone="border-destructive/40"
+          lines={[
+            "For: " + (s.bookedByStudentName || "N/A"),
+            "Reason: " + (s.cancellationByTeacherNote || "No reason."),
+          ]}
+        />
+      );
     default:
       return null;
   }
 }
 
-function SlotActions({ s, busy, booking, actions }: { s: NamedSlot; busy: boolean; booking: boolean; actions: DayListActions }) {
+function SlotActions({
+  s,
+  busy,
+  booking,
+  actions,
+}: {
+  s: NamedSlot;
+  busy: boolean;
+  booking: boolean;
+  actions: DayListActions;
+}) {
   if (!s.isBooked && s.bookingStatus === "available") {
     return (
       <>
@@ -115,7 +161,13 @@ function SlotActions({ s, busy, booking, actions }: { s: NamedSlot; busy: boolea
         <Button size="icon" variant="ghost" aria-label="Edit slot" disabled={busy} onClick={() => actions.onEdit(s)}>
           <Pencil className="h-4 w-4" />
         </Button>
-        <Button size="icon" variant="ghost" aria-label="Delete slot" disabled={busy} onClick={() => actions.onDelete(s)}>
+        <Button
+          size="icon"
+          variant="ghost"
+          aria-label="Delete slot"
+          disabled={busy}
+          onClick={() => actions.onDelete(s)}
+        >
           <Trash2 className="h-4 w-4" />
         </Button>
       </>

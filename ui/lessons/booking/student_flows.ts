@@ -29,7 +29,11 @@ export interface RequestInput {
 /** Sends the request; true when at least one week was requested (the form then resets). */
 export async function submitRequest(s: StudentCtx, input: RequestInput): Promise<boolean> {
   if (!s.uid || !s.teacherUid || !input.day || !input.slot || s.displayName === undefined) {
-    toast({ title: "Incomplete Selection", description: "Please select date, slot, and ensure you are linked to a teacher.", variant: "destructive" });
+    toast({
+      title: "Incomplete Selection",
+      description: "Please select date, slot, and ensure you are linked to a teacher.",
+      variant: "destructive",
+    });
     return false;
   }
   if (!input.daySlots.some((d) => d.id === input.slot!.id)) {
@@ -38,7 +42,14 @@ export async function submitRequest(s: StudentCtx, input: RequestInput): Promise
   }
   const weeks = input.multiWeek ? Math.min(Math.max(input.weeks, 1), 4) : 1;
   const now = new Date();
-  const { outcomes, candidates } = await planRequestWeeks(s.teacherUid, midnight(input.slot.day), input.slot.startTime, weeks, midnight(now), now);
+  const { outcomes, candidates } = await planRequestWeeks(
+    s.teacherUid,
+    midnight(input.slot.day),
+    input.slot.startTime,
+    weeks,
+    midnight(now),
+    now,
+  );
   if (candidates.length) {
     try {
       const r = await claimSlotsForRequest(candidates, {
@@ -54,13 +65,27 @@ export async function submitRequest(s: StudentCtx, input: RequestInput): Promise
       for (const c of r.taken) outcomes.push({ kind: "not-available", week: c.week, day: c.day });
     } catch (error) {
       console.error("Error submitting lesson request(s):", error);
-      toast({ title: "Request Error", description: "Could not submit request(s). Slots might have been taken or credit deduction failed.", variant: "destructive" });
+      toast({
+        title: "Request Error",
+        description: "Could not submit request(s). Slots might have been taken or credit deduction failed.",
+        variant: "destructive",
+      });
       return false;
     }
   }
   outcomes.sort((a, b) => a.week - b.week);
-  const summary = summarizeRequest(outcomes, { multiWeek: input.multiWeek, weeks, creditsApply: s.creditsApply, note: input.note });
-  toast({ title: summary.title, description: summary.description, variant: summary.destructive ? "destructive" : "default", duration: summary.durationMs });
+  const summary = summarizeRequest(outcomes, {
+    multiWeek: input.multiWeek,
+    weeks,
+    creditsApply: s.creditsApply,
+    note: input.note,
+  });
+  toast({
+    title: summary.title,
+    description: summary.description,
+    variant: summary.destructive ? "destructive" : "default",
+    duration: summary.durationMs,
+  });
   return !summary.destructive;
 }
 
@@ -71,7 +96,10 @@ export async function askToCancel(s: StudentCtx, slot: Slot, reason: string): Pr
     return false;
   }
   try {
-    const r = await requestCancellation({ teacherUid: slot.teacherUid, slotId: slot.id }, { studentUid: s.uid, reason });
+    const r = await requestCancellation(
+      { teacherUid: slot.teacherUid, slotId: slot.id },
+      { studentUid: s.uid, reason },
+    );
     if (!r.ok) throw new Error(`The lesson is ${r.status ?? r.reason}.`);
     toast({ title: "Cancellation Requested", description: "Request sent to teacher." });
     return true;
@@ -82,4 +110,5 @@ export async function askToCancel(s: StudentCtx, slot: Slot, reason: string): Pr
   }
 }
 
-export const cancelDialogText = (slot: Slot) => `Request to cancel lesson on ${format(slot.day, "MMM d")} at ${slot.startTime}.`;
+export const cancelDialogText = (slot: Slot) =>
+  `Request to cancel lesson on ${format(slot.day, "MMM d")} at ${slot.startTime}.`;

@@ -14,7 +14,14 @@ import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 import { Checkbox } from "@/ui/components/checkbox";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Label } from "@/ui/components/label";
 import { NativeSelect } from "@/ui/components/native_select";
 import { FullScreenSpinner, Spinner } from "@/ui/components/spinner";
@@ -34,7 +41,13 @@ function ErrorCard({ text }: { text: string }) {
   );
 }
 
-export function StudentView({ uid, displayName, email, creditsApply, onRequested }: {
+export function StudentView({
+  uid,
+  displayName,
+  email,
+  creditsApply,
+  onRequested,
+}: {
   uid: string;
   displayName: string | undefined;
   email: string;
@@ -138,7 +151,11 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
       today,
       (slots) => {
         const now = new Date();
-        setUpcoming(slots.filter((s) => UPCOMING.has(s.bookingStatus) && endOfDay(s.day).getTime() >= now.getTime()).sort(compareSlots));
+        setUpcoming(
+          slots
+            .filter((s) => UPCOMING.has(s.bookingStatus) && endOfDay(s.day).getTime() >= now.getTime())
+            .sort(compareSlots),
+        );
         setUpcomingError(false);
       },
       (error) => {
@@ -148,14 +165,19 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
     );
   }, [teacherUid, uid, today]);
 
-  const slots = useMemo(() => (daySlots && daySlots.key === dayKeyChosen ? daySlots.slots : null), [daySlots, dayKeyChosen]);
+  const slots = useMemo(
+    () => (daySlots && daySlots.key === dayKeyChosen ? daySlots.slots : null),
+    [daySlots, dayKeyChosen],
+  );
   const chosen = slots?.find((s) => s.id === slotId) ?? null;
   const ctx: StudentCtx = { uid, displayName, email, teacherUid, teacherName: tName || "your teacher", creditsApply };
 
   if (linkError) {
     return (
       <Card>
-        <CardHeader><CardTitle>Error</CardTitle></CardHeader>
+        <CardHeader>
+          <CardTitle>Error</CardTitle>
+        </CardHeader>
         <CardContent>Could not verify link to teacher. Booking may be unavailable.</CardContent>
       </Card>
     );
@@ -166,10 +188,14 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
       <Card>
         <CardHeader>
           <CardTitle>Link Your Account</CardTitle>
-          <CardDescription>To book lessons, please first link your account to your teacher through the Dashboard.</CardDescription>
+          <CardDescription>
+            To book lessons, please first link your account to your teacher through the Dashboard.
+          </CardDescription>
         </CardHeader>
         <CardContent>
-          <Button asChild><Link href="/dashboard">Go to Dashboard</Link></Button>
+          <Button asChild>
+            <Link href="/dashboard">Go to Dashboard</Link>
+          </Button>
         </CardContent>
       </Card>
     );
@@ -177,7 +203,14 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
 
   const send = async () => {
     setSending(true);
-    const ok = await submitRequest(ctx, { day, slot: chosen, daySlots: slots ?? [], multiWeek, weeks: Number(weeks), note });
+    const ok = await submitRequest(ctx, {
+      day,
+      slot: chosen,
+      daySlots: slots ?? [],
+      multiWeek,
+      weeks: Number(weeks),
+      note,
+    });
     setSending(false);
     if (ok) {
       sound.play("send");
@@ -196,7 +229,8 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
         <p className="text-muted-foreground">{"Request lessons with " + (tName || "your teacher") + "."}</p>
         {creditsApply ? (
           <Badge variant="outline" className="text-sm" data-testid="credits-badge">
-            <Ticket className="mr-1 h-4 w-4" /> Lesson Credits: {balance === "error" ? "Error" : balance === null ? <Spinner className="h-3 w-3" /> : balance}
+            <Ticket className="mr-1 h-4 w-4" /> Lesson Credits:{" "}
+            {balance === "error" ? "Error" : balance === null ? <Spinner className="h-3 w-3" /> : balance}
           </Badge>
         ) : null}
       </div>
@@ -209,8 +243,12 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
       <div className="grid gap-6 md:grid-cols-2">
         <Card>
           <CardHeader>
-            <CardTitle><CalendarDays className="mr-2 inline h-5 w-5" /> Select Date</CardTitle>
-            <CardDescription>Select a date to see available slots. Only dates with availability are enabled.</CardDescription>
+            <CardTitle>
+              <CalendarDays className="mr-2 inline h-5 w-5" /> Select Date
+            </CardTitle>
+            <CardDescription>
+              Select a date to see available slots. Only dates with availability are enabled.
+            </CardDescription>
           </CardHeader>
           <CardContent>
             {freeDaysError ? (
@@ -232,14 +270,18 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
         </Card>
         <Card>
           <CardHeader>
-            <CardTitle><Clock className="mr-2 inline h-5 w-5" /> Select Time & Details</CardTitle>
+            <CardTitle>
+              <Clock className="mr-2 inline h-5 w-5" /> Select Time & Details
+            </CardTitle>
           </CardHeader>
           <CardContent className="grid gap-3">
             <Label htmlFor="slot-choice">Available Time Slots</Label>
             <NativeSelect
               id="slot-choice"
               disabled={!day || !slots || slots.length === 0}
-              placeholder={!day ? "Select date" : slots && slots.length === 0 ? "No slots on this date" : "Select a time"}
+              placeholder={
+                !day ? "Select date" : slots && slots.length === 0 ? "No slots on this date" : "Select a time"
+              }
               value={slotId}
               onChange={(e) => setSlotId(e.target.value)}
             >
@@ -247,10 +289,19 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
                 <option key={s.id} value={s.id}>{`${s.startTime} - ${s.endTime}`}</option>
               ))}
             </NativeSelect>
-            {daySlotsError ? <p className="text-sm text-destructive">Could not fetch available slots for this day.</p> : null}
-            {day && slots && slots.length === 0 ? <p className="text-sm text-muted-foreground">{`No available slots for ${format(day, "MMM d")}.`}</p> : null}
+            {daySlotsError ? (
+              <p className="text-sm text-destructive">Could not fetch available slots for this day.</p>
+            ) : null}
+            {day && slots && slots.length === 0 ? (
+              <p className="text-sm text-muted-foreground">{`No available slots for ${format(day, "MMM d")}.`}</p>
+            ) : null}
             <div className="flex items-center gap-2">
-              <Checkbox id="multi-week" disabled={!chosen} checked={multiWeek} onCheckedChange={(v) => setMultiWeek(v === true)} />
+              <Checkbox
+                id="multi-week"
+                disabled={!chosen}
+                checked={multiWeek}
+                onCheckedChange={(v) => setMultiWeek(v === true)}
+              />
               <Label htmlFor="multi-week">Request multiple weeks?</Label>
             </div>
             {multiWeek ? (
@@ -266,7 +317,14 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
               </div>
             ) : null}
             <Label htmlFor="request-note">Notes for Teacher (Optional)</Label>
-            <Textarea id="request-note" rows={3} disabled={!chosen} placeholder="Anything specific to cover?" value={note} onChange={(e) => setNote(e.target.value)} />
+            <Textarea
+              id="request-note"
+              rows={3}
+              disabled={!chosen}
+              placeholder="Anything specific to cover?"
+              value={note}
+              onChange={(e) => setNote(e.target.value)}
+            />
             <Button disabled={!day || !chosen || sending || slots === null} onClick={() => void send()}>
               {sending ? "Submitting..." : "Submit Lesson Request(s)"}
             </Button>
@@ -278,27 +336,51 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
       </div>
       <Card>
         <CardHeader>
-          <CardTitle><ListChecks className="mr-2 inline h-5 w-5" /> Your Upcoming Lessons</CardTitle>
+          <CardTitle>
+            <ListChecks className="mr-2 inline h-5 w-5" /> Your Upcoming Lessons
+          </CardTitle>
           <CardDescription>Up to 5 of your next scheduled or requested lessons.</CardDescription>
         </CardHeader>
         <CardContent>
           {upcomingError ? (
             <p className="text-sm text-destructive">Could not fetch your upcoming lessons.</p>
           ) : upcoming.length === 0 ? (
-            <EmptyState ghost title="No lessons booked yet" body="Pick an open slot from your teacher's calendar to book your next session — it'll show up here." />
+            <EmptyState
+              ghost
+              title="No lessons booked yet"
+              body="Pick an open slot from your teacher's calendar to book your next session — it'll show up here."
+            />
           ) : (
             <ul className="space-y-2">
               {upcoming.slice(0, 5).map((s) => (
-                <li key={s.id} data-testid="upcoming-lesson" className={"rounded-md border p-3 text-sm" + (s.bookingStatus === "request_declined" ? " opacity-60" : "")}>
+                <li
+                  key={s.id}
+                  data-testid="upcoming-lesson"
+                  className={
+                    "rounded-md border p-3 text-sm" + (s.bookingStatus === "request_declined" ? " opacity-60" : "")
+                  }
+                >
                   <div className="flex items-center justify-between gap-2">
                     <span className="font-medium">{`${format(s.day, "EEE, MMM d")} @ ${s.startTime}-${s.endTime}`}</span>
-                    {s.bookingStatus === "pending_teacher_approval" ? <Badge variant="outline" className="border-orange-400 text-orange-600">Pending Approval</Badge> : null}
-                    {s.bookingStatus === "confirmed" ? <Badge className="bg-green-600 text-white">Confirmed</Badge> : null}
+                    {s.bookingStatus === "pending_teacher_approval" ? (
+                      <Badge variant="outline" className="border-orange-400 text-orange-600">
+                        Pending Approval
+                      </Badge>
+                    ) : null}
+                    {s.bookingStatus === "confirmed" ? (
+                      <Badge className="bg-green-600 text-white">Confirmed</Badge>
+                    ) : null}
                   </div>
                   <div>{"With: " + (tName || "Your Teacher")}</div>
-                  {s.studentBookingNotes ? <div className="truncate text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div> : null}
-                  {s.bookingStatus === "pending_student_cancellation" ? <div>{"Cancellation pending. Note: " + (s.cancellationRequestByStudentNote || "None")}</div> : null}
-                  {s.bookingStatus === "request_declined" ? <div>{"Request Declined. Reason: " + (s.cancellationByTeacherNote || "N/A")}</div> : null}
+                  {s.studentBookingNotes ? (
+                    <div className="truncate text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div>
+                  ) : null}
+                  {s.bookingStatus === "pending_student_cancellation" ? (
+                    <div>{"Cancellation pending. Note: " + (s.cancellationRequestByStudentNote || "None")}</div>
+                  ) : null}
+                  {s.bookingStatus === "request_declined" ? (
+                    <div>{"Request Declined. Reason: " + (s.cancellationByTeacherNote || "N/A")}</div>
+                  ) : null}
                   {s.bookingStatus === "confirmed" && !startHasPassed(s.day, s.startTime, new Date()) ? (
                     <Button size="sm" variant="outline" className="mt-2" onClick={() => setCancelling(s)}>
                       {" Request Cancel"}
@@ -310,12 +392,26 @@ export function StudentView({ uid, displayName, email, creditsApply, onRequested
           )}
         </CardContent>
       </Card>
-      {cancelling ? <CancelRequestDialog slot={cancelling} onClose={() => setCancelling(null)} onSubmit={(reason) => askToCancel(ctx, cancelling, reason)} /> : null}
+      {cancelling ? (
+        <CancelRequestDialog
+          slot={cancelling}
+          onClose={() => setCancelling(null)}
+          onSubmit={(reason) => askToCancel(ctx, cancelling, reason)}
+        />
+      ) : null}
     </div>
   );
 }
 
-function CancelRequestDialog({ slot, onClose, onSubmit }: { slot: Slot; onClose: () => void; onSubmit: (reason: string) => Promise<boolean> }) {
+function CancelRequestDialog({
+  slot,
+  onClose,
+  onSubmit,
+}: {
+  slot: Slot;
+  onClose: () => void;
+  onSubmit: (reason: string) => Promise<boolean>;
+}) {
   const [reason, setReason] = useState("");
   const [working, setWorking] = useState(false);
   return (
@@ -326,9 +422,17 @@ function CancelRequestDialog({ slot, onClose, onSubmit }: { slot: Slot; onClose:
           <DialogDescription>{cancelDialogText(slot)}</DialogDescription>
         </DialogHeader>
         <Label htmlFor="cancel-reason">Reason (Optional)</Label>
-        <Textarea id="cancel-reason" rows={3} placeholder="Reason..." value={reason} onChange={(e) => setReason(e.target.value)} />
+        <Textarea
+          id="cancel-reason"
+          rows={3}
+          placeholder="Reason..."
+          value={reason}
+          onChange={(e) => setReason(e.target.value)}
+        />
         <DialogFooter>
-          <Button variant="outline" onClick={onClose} disabled={working}>Back</Button>
+          <Button variant="outline" onClick={onClose} disabled={working}>
+            Back
+          </Button>
           <Button
             disabled={working}
             onClick={async () => {

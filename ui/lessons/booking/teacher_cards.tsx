@@ -9,11 +9,24 @@ import { subscribePastBookings, type LinkedStudent } from "@/data/lessons/slot_q
 import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Label } from "@/ui/components/label";
 import { NativeSelect } from "@/ui/components/native_select";
 
-export function BulkCancelCard({ students, onCancelAll }: { students: LinkedStudent[]; onCancelAll: (studentUid: string | null, name: string) => Promise<boolean> }) {
+export function BulkCancelCard({
+  students,
+  onCancelAll,
+}: {
+  students: LinkedStudent[];
+  onCancelAll: (studentUid: string | null, name: string) => Promise<boolean>;
+}) {
   const [student, setStudent] = useState("");
   const [asking, setAsking] = useState(false);
   const [running, setRunning] = useState(false);
@@ -21,14 +34,24 @@ export function BulkCancelCard({ students, onCancelAll }: { students: LinkedStud
   return (
     <Card>
       <CardHeader>
-        <CardTitle><Users className="mr-2 inline h-5 w-5" /> Bulk Booking Management</CardTitle>
+        <CardTitle>
+          <Users className="mr-2 inline h-5 w-5" /> Bulk Booking Management
+        </CardTitle>
         <CardDescription>Perform bulk actions on student bookings.</CardDescription>
       </CardHeader>
       <CardContent className="grid gap-3">
         <Label htmlFor="bulk-student">Select Student to Cancel All Future Bookings</Label>
-        <NativeSelect id="bulk-student" disabled={running} placeholder={students.length ? "Select a student..." : "No students linked"} value={student} onChange={(e) => setStudent(e.target.value)}>
+        <NativeSelect
+          id="bulk-student"
+          disabled={running}
+          placeholder={students.length ? "Select a student..." : "No students linked"}
+          value={student}
+          onChange={(e) => setStudent(e.target.value)}
+        >
           {students.map((s) => (
-            <option key={s.uid} value={s.uid}>{s.name}</option>
+            <option key={s.uid} value={s.uid}>
+              {s.name}
+            </option>
           ))}
         </NativeSelect>
         <Button variant="destructive" disabled={running} onClick={() => setAsking(true)}>
@@ -43,7 +66,9 @@ export function BulkCancelCard({ students, onCancelAll }: { students: LinkedStud
               </DialogDescription>
             </DialogHeader>
             <DialogFooter>
-              <Button variant="outline" onClick={() => setAsking(false)}>No, keep bookings</Button>
+              <Button variant="outline" onClick={() => setAsking(false)}>
+                No, keep bookings
+              </Button>
               <Button
                 variant="destructive"
                 onClick={async () => {
@@ -64,7 +89,15 @@ export function BulkCancelCard({ students, onCancelAll }: { students: LinkedStud
   );
 }
 
-export function PastBookingsCard({ teacherUid, students, today }: { teacherUid: string; students: LinkedStudent[]; today: Date }) {
+export function PastBookingsCard({
+  teacherUid,
+  students,
+  today,
+}: {
+  teacherUid: string;
+  students: LinkedStudent[];
+  today: Date;
+}) {
   const [student, setStudent] = useState("");
   const [state, setState] = useState<{ for: string; slots: Slot[]; error: boolean } | null>(null);
   useEffect(() => {
@@ -84,15 +117,28 @@ export function PastBookingsCard({ teacherUid, students, today }: { teacherUid: 
   return (
     <Card>
       <CardHeader>
-        <CardTitle><History className="mr-2 inline h-5 w-5" /> Past Bookings by Student</CardTitle>
+        <CardTitle>
+          <History className="mr-2 inline h-5 w-5" /> Past Bookings by Student
+        </CardTitle>
         <CardDescription>Filter to see past bookings for a specific student.</CardDescription>
       </CardHeader>
       <CardContent className="grid gap-3">
         <Label htmlFor="past-student">Select Student</Label>
-        <NativeSelect id="past-student" placeholder="Select a student" value={student} onChange={(e) => setStudent(e.target.value)}>
-          {students.length === 0 ? <option disabled value="none">No students linked.</option> : null}
+        <NativeSelect
+          id="past-student"
+          placeholder="Select a student"
+          value={student}
+          onChange={(e) => setStudent(e.target.value)}
+        >
+          {students.length === 0 ? (
+            <option disabled value="none">
+              No students linked.
+            </option>
+          ) : null}
           {students.map((s) => (
-            <option key={s.uid} value={s.uid}>{s.name}</option>
+            <option key={s.uid} value={s.uid}>
+              {s.name}
+            </option>
           ))}
         </NativeSelect>
         {!student ? (
@@ -109,13 +155,20 @@ export function PastBookingsCard({ teacherUid, students, today }: { teacherUid: 
               <li key={s.id} className="rounded-md border p-2 text-sm">
                 <div className="flex items-center justify-between gap-2">
                   <span>{`${format(s.day, "MMMM d, yyyy")}: ${s.startTime} - ${s.endTime}`}</span>
-                  <Badge variant={s.bookingStatus === "confirmed" ? "default" : "destructive"} className={s.bookingStatus === "confirmed" ? "bg-green-600 text-white" : undefined}>
+                  <Badge
+                    variant={s.bookingStatus === "confirmed" ? "default" : "destructive"}
+                    className={s.bookingStatus === "confirmed" ? "bg-green-600 text-white" : undefined}
+                  >
                     {s.bookingStatus.replace(/_/g, " ")}
                   </Badge>
                 </div>
-                {s.studentBookingNotes ? <div className="text-muted-foreground">{"Student Notes: " + s.studentBookingNotes}</div> : null}
+                {s.studentBookingNotes ? (
+                  <div className="text-muted-foreground">{"Student Notes: " + s.studentBookingNotes}</div>
+                ) : null}
                 {s.bookingStatus === "cancelled_by_teacher" || s.bookingStatus === "request_declined" ? (
-                  <div className="text-muted-foreground">{"Teacher Note: " + (s.cancellationByTeacherNote || "N/A")}</div>
+                  <div className="text-muted-foreground">
+                    {"Teacher Note: " + (s.cancellationByTeacherNote || "N/A")}
+                  </div>
                 ) : null}
               </li>
             ))}

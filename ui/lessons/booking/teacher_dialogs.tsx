@@ -7,7 +7,14 @@ import type { NamedSlot } from "@/data/lessons/slot_doc";
 import type { LinkedStudent } from "@/data/lessons/slot_queries";
 import { lengthInMinutes } from "@/data/lessons/slot_time";
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
 import { NativeSelect } from "@/ui/components/native_select";
@@ -27,7 +34,15 @@ const EDIT_DURATIONS = [
   ["90", "1.5h"],
 ] as const;
 
-export function EditSlotDialog({ slot, onClose, onSave }: { slot: NamedSlot; onClose: () => void; onSave: (start: string, minutes: number) => Promise<boolean> }) {
+export function EditSlotDialog({
+  slot,
+  onClose,
+  onSave,
+}: {
+  slot: NamedSlot;
+  onClose: () => void;
+  onSave: (start: string, minutes: number) => Promise<boolean>;
+}) {
   const current = lengthInMinutes(slot.startTime, slot.endTime);
   const [start, setStart] = useState(slot.startTime);
   const [duration, setDuration] = useState(EDIT_DURATIONS.some(([v]) => Number(v) === current) ? String(current) : "");
@@ -43,14 +58,23 @@ export function EditSlotDialog({ slot, onClose, onSave }: { slot: NamedSlot; onC
           <Label htmlFor="edit-start">Start Time</Label>
           <Input id="edit-start" type="time" value={start} onChange={(e) => setStart(e.target.value)} />
           <Label htmlFor="edit-duration">Duration</Label>
-          <NativeSelect id="edit-duration" placeholder="Select duration" value={duration} onChange={(e) => setDuration(e.target.value)}>
+          <NativeSelect
+            id="edit-duration"
+            placeholder="Select duration"
+            value={duration}
+            onChange={(e) => setDuration(e.target.value)}
+          >
             {EDIT_DURATIONS.map(([v, l]) => (
-              <option key={v} value={v}>{l}</option>
+              <option key={v} value={v}>
+                {l}
+              </option>
             ))}
           </NativeSelect>
         </div>
         <DialogFooter>
-          <Button variant="outline" onClick={onClose} disabled={saving}>Cancel</Button>
+          <Button variant="outline" onClick={onClose} disabled={saving}>
+            Cancel
+          </Button>
           <Button
             disabled={saving}
             onClick={async () => {
@@ -68,7 +92,15 @@ export function EditSlotDialog({ slot, onClose, onSave }: { slot: NamedSlot; onC
   );
 }
 
-function NoteDialog({ title, description, label, placeholder, confirm, onClose, onConfirm }: {
+function NoteDialog({
+  title,
+  description,
+  label,
+  placeholder,
+  confirm,
+  onClose,
+  onConfirm,
+}: {
   title: string;
   description: string;
   label: string;
@@ -87,9 +119,17 @@ function NoteDialog({ title, description, label, placeholder, confirm, onClose, 
           <DialogDescription>{description}</DialogDescription>
         </DialogHeader>
         <Label htmlFor="dialog-note">{label}</Label>
-        <Textarea id="dialog-note" rows={3} placeholder={placeholder} value={note} onChange={(e) => setNote(e.target.value)} />
+        <Textarea
+          id="dialog-note"
+          rows={3}
+          placeholder={placeholder}
+          value={note}
+          onChange={(e) => setNote(e.target.value)}
+        />
         <DialogFooter>
-          <Button variant="outline" onClick={onClose} disabled={working}>Back</Button>
+          <Button variant="outline" onClick={onClose} disabled={working}>
+            Back
+          </Button>
           <Button
             variant="destructive"
             disabled={working}
@@ -108,7 +148,15 @@ function NoteDialog({ title, description, label, placeholder, confirm, onClose, 
   );
 }
 
-export function CancelBookingDialog({ slot, onClose, onConfirm }: { slot: NamedSlot; onClose: () => void; onConfirm: (note: string) => Promise<boolean> }) {
+export function CancelBookingDialog({
+  slot,
+  onClose,
+  onConfirm,
+}: {
+  slot: NamedSlot;
+  onClose: () => void;
+  onConfirm: (note: string) => Promise<boolean>;
+}) {
   return (
     <NoteDialog
       title="Cancel Booking"
@@ -122,7 +170,15 @@ export function CancelBookingDialog({ slot, onClose, onConfirm }: { slot: NamedS
   );
 }
 
-export function DeclineDialog({ slot, onClose, onConfirm }: { slot: NamedSlot; onClose: () => void; onConfirm: (reason: string) => Promise<boolean> }) {
+export function DeclineDialog({
+  slot,
+  onClose,
+  onConfirm,
+}: {
+  slot: NamedSlot;
+  onClose: () => void;
+  onConfirm: (reason: string) => Promise<boolean>;
+}) {
   return (
     <NoteDialog
       title="Decline Lesson Request"
@@ -136,7 +192,12 @@ export function DeclineDialog({ slot, onClose, onConfirm }: { slot: NamedSlot; o
   );
 }
 
-export function BookForStudentDialog({ slot, students, onClose, onConfirm }: {
+export function BookForStudentDialog({
+  slot,
+  students,
+  onClose,
+  onConfirm,
+}: {
   slot: NamedSlot;
   students: LinkedStudent[];
   onClose: () => void;
@@ -154,17 +215,36 @@ export function BookForStudentDialog({ slot, students, onClose, onConfirm }: {
         </DialogHeader>
         <div className="grid gap-3">
           <Label htmlFor="book-student">Select Student</Label>
-          <NativeSelect id="book-student" placeholder="Choose a student" value={student} onChange={(e) => setStudent(e.target.value)}>
-            {students.length === 0 ? <option disabled value="none">No students.</option> : null}
+          <NativeSelect
+            id="book-student"
+            placeholder="Choose a student"
+            value={student}
+            onChange={(e) => setStudent(e.target.value)}
+          >
+            {students.length === 0 ? (
+              <option disabled value="none">
+                No students.
+              </option>
+            ) : null}
             {students.map((s) => (
-              <option key={s.uid} value={s.uid}>{s.name}</option>
+              <option key={s.uid} value={s.uid}>
+                {s.name}
+              </option>
             ))}
           </NativeSelect>
           <Label htmlFor="book-note">Notes (Optional)</Label>
-          <Textarea id="book-note" rows={3} placeholder="Notes for student..." value={note} onChange={(e) => setNote(e.target.value)} />
+          <Textarea
+            id="book-note"
+            rows={3}
+            placeholder="Notes for student..."
+            value={note}
+            onChange={(e) => setNote(e.target.value)}
+          />
         </div>
         <DialogFooter>
-          <Button variant="outline" onClick={onClose} disabled={working}>Back</Button>
+          <Button variant="outline" onClick={onClose} disabled={working}>
+            Back
+          </Button>
           <Button
             disabled={!student || working}
             onClick={async () => {

@@ -11,8 +11,13 @@ import { generateBlock, overlapsAny, type TimeSpan } from "@/data/lessons/block_
 import { declineRefundEntry } from "@/data/credits/booking_entries";
 import type { NamedSlot, Slot } from "@/data/lessons/slot_doc";
 import {
-  approveBookingRequest, bookForStudent, bulkCancelFutureBookings, cancelBookingByTeacher, confirmCancellation,
-  declineBookingRequest, rejectCancellation,
+  approveBookingRequest,
+  bookForStudent,
+  bulkCancelFutureBookings,
+  cancelBookingByTeacher,
+  confirmCancellation,
+  declineBookingRequest,
+  rejectCancellation,
 } from "@/data/lessons/slot_transitions";
 import { atTime, dayKey, hhmm, minutesOf } from "@/data/lessons/slot_time";
 import type { UserProfile } from "@/data/types";
@@ -31,7 +36,14 @@ const short = (d: Date) => format(d, "MMM d");
 const key = (teacherUid: string, slot: Slot) => ({ teacherUid, slotId: slot.id });
 
 /** Adds a block of slots; true when written. */
-export async function addBlock(t: TeacherCtx, day: Date | null, start: string, end: string, duration: string, existing: readonly TimeSpan[]): Promise<boolean> {
+export async function addBlock(
+  t: TeacherCtx,
+  day: Date | null,
+  start: string,
+  end: string,
+  duration: string,
+  existing: readonly TimeSpan[],
+): Promise<boolean> {
   const r = generateBlock(day, start, end, duration, existing);
   switch (r.kind) {
     case "missing":
@@ -44,10 +56,16 @@ export async function addBlock(t: TeacherCtx, day: Date | null, start: string, e
       err("Error", "Slot duration must be positive.");
       return false;
     case "overlap":
-      err("Overlap Detected", `A generated slot (${r.candidate.startTime} - ${r.candidate.endTime}) overlaps. Block addition adjusted.`);
+      err(
+        "Overlap Detected",
+        `A generated slot (${r.candidate.startTime} - ${r.candidate.endTime}) overlaps. Block addition adjusted.`,
+      );
       return false;
     case "none":
-      toast({ title: "Info", description: "No new slots generated. Block might be too short for chosen duration or fully overlaps." });
+      toast({
+        title: "Info",
+        description: "No new slots generated. Block might be too short for chosen duration or fully overlaps.",
+      });
       return false;
     case "slots":
       try {
@@ -90,7 +108,13 @@ export async function addManualSlot(t: TeacherCtx, day: Date | null, start: stri
 }
 
 /** Moves a free slot to `start` for `minutes`; refuses overlaps with the day's other slots. True when saved. */
-export async function saveEditedSlot(t: TeacherCtx, slot: Slot, start: string, minutes: number, daySlots: readonly Slot[]): Promise<boolean> {
+export async function saveEditedSlot(
+  t: TeacherCtx,
+  slot: Slot,
+  start: string,
+  minutes: number,
+  daySlots: readonly Slot[],
+): Promise<boolean> {
   if (!(minutes > 0)) {
     err("Error", "Duration must be positive.");
     return false;
@@ -101,7 +125,13 @@ export async function saveEditedSlot(t: TeacherCtx, slot: Slot, start: string, m
     return false;
   }
   const span = { startTime: hhmm(from), endTime: hhmm(from + minutes) };
-  if (overlapsAny(slot.day, span, daySlots.filter((s) => s.id !== slot.id))) {
+  if (
+    overlapsAny(
+      slot.day,
+      span,
+      daySlots.filter((s) => s.id !== slot.id),
+    )
+  ) {
     err("Error", "Edited slot overlaps with another existing one.");
     return false;
   }
@@ -119,7 +149,14 @@ export async function saveEditedSlot(t: TeacherCtx, slot: Slot, start: string, m
 export async function deleteSlot(t: TeacherCtx, slot: Slot): Promise<void> {
   try {
     await deleteFreeSlot(t.uid, slot.id);
-    await logActivity(t.uid, t.displayName, ActionTypes.TEACHER_DELETED_AVAILABILITY_SLOT, { slotDate: dayKey(slot.day), slotTime: slot.startTime }, null, t.uid);
+    await logActivity(
+      t.uid,
+      t.displayName,
+      ActionTypes.TEACHER_DELETED_AVAILABILITY_SLOT,
+      { slotDate: dayKey(slot.day), slotTime: slot.startTime },
+      null,
+      t.uid,
+    );
     toast({ title: "Slot Removed", description: "Availability slot removed." });
   } catch (error) {
     console.error("Error deleting slot:", error instanceof SlotNotFreeError ? error.message : error);
@@ -129,7 +166,10 @@ export async function deleteSlot(t: TeacherCtx, slot: Slot): Promise<void> {
 
 export async function approve(t: TeacherCtx, slot: NamedSlot): Promise<void> {
   try {
-    const r = await approveBookingRequest(key(t.uid, slot), { teacher: { uid: t.uid, name: t.displayName }, studentName: slot.bookedByStudentName });
+    const r = await approveBookingRequest(key(t.uid, slot), {
+      teacher: { uid: t.uid, name: t.displayName },
+      studentName: slot.bookedByStudentName,
+    });
     if (!r.ok) throw new Error(`The request is ${r.status ?? r.reason}.`);
     toast({ title: "Request Approved", description: `Lesson for ${slot.bookedByStudentName || "student"} confirmed.` });
   } catch (error) {
@@ -149,7 +189,10 @@ export async function decline(t: TeacherCtx, slot: NamedSlot, reason: string): P
       refundDescription: declineRefundEntry(0, slot.day, slot.startTime, t.ledgerName).description,
     });
     if (!r.ok) throw new Error(`The request is ${r.status ?? r.reason}.`);
-    toast({ title: "Request Declined", description: `Request from ${name} declined. ` + (r.creditRefunded ? "Credit refunded." : "") });
+    toast({
+      title: "Request Declined",
+      description: `Request from ${name} declined. ` + (r.creditRefunded ? "Credit refunded." : ""),
+    });
     return true;
   } catch (error) {
     console.error("Error declining request:", error);
@@ -175,8 +218,16 @@ export async function answerCancellation(t: TeacherCtx, slot: Slot, confirm: boo
   try {
     const r = confirm ? await confirmCancellation(key(t.uid, slot)) : await rejectCancellation(key(t.uid, slot));
     if (!r.ok) throw new Error(`The lesson is ${r.status ?? r.reason}.`);
-    if (confirm) toast({ title: "Cancellation Confirmed", description: `Booking for ${slot.startTime} on ${short(slot.day)} cancelled by student.` });
-    else toast({ title: "Cancellation Rejected", description: `Booking for ${slot.startTime} on ${short(slot.day)} remains active.` });
+    if (confirm)
+      toast({
+        title: "Cancellation Confirmed",
+        description: `Booking for ${slot.startTime} on ${short(slot.day)} cancelled by student.`,
+      });
+    else
+      toast({
+        title: "Cancellation Rejected",
+        description: `Booking for ${slot.startTime} on ${short(slot.day)} remains active.`,
+      });
   } catch (error) {
     console.error("Error managing cancellation request:", error);
     err("Error", "Could not process cancellation request.");
@@ -184,7 +235,12 @@ export async function answerCancellation(t: TeacherCtx, slot: Slot, confirm: boo
 }
 
 /** Books a free slot for a linked student; true when booked. */
-export async function bookSlotForStudent(t: TeacherCtx, slot: Slot, studentUid: string, note: string): Promise<boolean> {
+export async function bookSlotForStudent(
+  t: TeacherCtx,
+  slot: Slot,
+  studentUid: string,
+  note: string,
+): Promise<boolean> {
   let profile: UserProfile | null;
   try {
     const snap = await getDoc(doc(db, paths.user(studentUid)));
@@ -202,7 +258,11 @@ export async function bookSlotForStudent(t: TeacherCtx, slot: Slot, studentUid: 
   const balance = typeof profile.lessonsRemaining === "number" ? profile.lessonsRemaining : 0;
   const displayName = profile.displayName || "";
   if (credits && balance <= 0) {
-    toast({ title: "Low Credits", description: `${displayName || "Student"} has ${balance} credits. Booking may result in a negative balance.`, duration: 7000 });
+    toast({
+      title: "Low Credits",
+      description: `${displayName || "Student"} has ${balance} credits. Booking may result in a negative balance.`,
+      duration: 7000,
+    });
   }
   try {
     const r = await bookForStudent(key(t.uid, slot), {
@@ -215,7 +275,9 @@ export async function bookSlotForStudent(t: TeacherCtx, slot: Slot, studentUid: 
     if (!r.ok) throw new Error(`The slot is ${r.status ?? r.reason}.`);
     toast({
       title: "Booking Confirmed!",
-      description: `Lesson booked for ${displayName || "student"}.` + (credits ? ` Student credit balance now: ${balance - 1}.` : ""),
+      description:
+        `Lesson booked for ${displayName || "student"}.` +
+        (credits ? ` Student credit balance now: ${balance - 1}.` : ""),
     });
     return true;
   } catch (error) {
@@ -226,20 +288,32 @@ export async function bookSlotForStudent(t: TeacherCtx, slot: Slot, studentUid: 
 }
 
 /** Cancels all future bookings of a student; true when the choice should be cleared. */
-export async function cancelAllFuture(t: TeacherCtx, studentUid: string | null, studentName: string, today: Date): Promise<boolean> {
+export async function cancelAllFuture(
+  t: TeacherCtx,
+  studentUid: string | null,
+  studentName: string,
+  today: Date,
+): Promise<boolean> {
   if (!studentUid) {
     err("Error", "Please select a student.");
     return false;
   }
   try {
-    const r = await bulkCancelFutureBookings(t.uid, { teacher: { uid: t.uid, name: t.displayName }, studentUid, studentName, today });
+    const r = await bulkCancelFutureBookings(t.uid, {
+      teacher: { uid: t.uid, name: t.displayName },
+      studentUid,
+      studentName,
+      today,
+    });
     if (r.cancelled === 0) {
       toast({ title: "No Bookings Found", description: `No future bookings to cancel for ${studentName}.` });
       return false;
     }
     toast({
       title: "Bookings Cancelled",
-      description: `All ${r.cancelled} future booking(s) for ${studentName} have been cancelled. ` + (r.refunded > 0 ? `${r.refunded} credit(s) refunded.` : ""),
+      description:
+        `All ${r.cancelled} future booking(s) for ${studentName} have been cancelled. ` +
+        (r.refunded > 0 ? `${r.refunded} credit(s) refunded.` : ""),
     });
     return true;
   } catch (error) {

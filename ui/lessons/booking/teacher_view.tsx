@@ -6,7 +6,13 @@ import { CalendarDays, PlusCircle } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { dayMarkers, dotsFor, type DayMarkers } from "@/data/lessons/day_markers";
 import type { NamedSlot } from "@/data/lessons/slot_doc";
-import { subscribeDaySlots, subscribeLinkedStudents, subscribeSlotsFrom, withStudentNames, type LinkedStudent } from "@/data/lessons/slot_queries";
+import {
+  subscribeDaySlots,
+  subscribeLinkedStudents,
+  subscribeSlotsFrom,
+  withStudentNames,
+  type LinkedStudent,
+} from "@/data/lessons/slot_queries";
 import { compareSlots, dayKey, midnight } from "@/data/lessons/slot_time";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
@@ -19,7 +25,13 @@ import { toast } from "@/ui/frame";
 import { MarkedCalendar } from "../calendar/marked_calendar";
 import { DayList } from "./day_list";
 import { BulkCancelCard, PastBookingsCard } from "./teacher_cards";
-import { BookForStudentDialog, CancelBookingDialog, DeclineDialog, EditSlotDialog, type TeacherDialog } from "./teacher_dialogs";
+import {
+  BookForStudentDialog,
+  CancelBookingDialog,
+  DeclineDialog,
+  EditSlotDialog,
+  type TeacherDialog,
+} from "./teacher_dialogs";
 import * as flows from "./teacher_flows";
 
 const BLOCK_DURATIONS = [
@@ -34,10 +46,37 @@ function Dots({ markers, day, selected }: { markers: DayMarkers; day: Date; sele
   const faded = selected ? "opacity-50" : "";
   return (
     <>
-      {small === "slots" ? <span data-mark="slots" className={cn("absolute bottom-0.5 left-1/2 h-[5px] w-[5px] -translate-x-[calc(50%+6px)] rounded-full bg-muted-foreground/50", faded)} /> : null}
-      {small === "cancellation" ? <span data-mark="cancellation" className={cn("absolute bottom-0.5 left-1/2 h-[5px] w-[5px] translate-x-[calc(-50%+6px)] rounded-full bg-accent-foreground", faded)} /> : null}
-      {large === "booked" ? <span data-mark="booked" className={cn("absolute bottom-0 left-1/2 h-[6px] w-[6px] -translate-x-1/2 rounded-full bg-primary", faded)} /> : null}
-      {large === "approval" ? <span data-mark="approval" className={cn("absolute top-0 left-1/2 z-10 h-[6px] w-[6px] -translate-x-1/2 rounded-full", faded)} style={{ background: "hsl(30 90% 55%)" }} /> : null}
+      {small === "slots" ? (
+        <span
+          data-mark="slots"
+          className={cn(
+            "absolute bottom-0.5 left-1/2 h-[5px] w-[5px] -translate-x-[calc(50%+6px)] rounded-full bg-muted-foreground/50",
+            faded,
+          )}
+        />
+      ) : null}
+      {small === "cancellation" ? (
+        <span
+          data-mark="cancellation"
+          className={cn(
+            "absolute bottom-0.5 left-1/2 h-[5px] w-[5px] translate-x-[calc(-50%+6px)] rounded-full bg-accent-foreground",
+            faded,
+          )}
+        />
+      ) : null}
+      {large === "booked" ? (
+        <span
+          data-mark="booked"
+          className={cn("absolute bottom-0 left-1/2 h-[6px] w-[6px] -translate-x-1/2 rounded-full bg-primary", faded)}
+        />
+      ) : null}
+      {large === "approval" ? (
+        <span
+          data-mark="approval"
+          className={cn("absolute top-0 left-1/2 z-10 h-[6px] w-[6px] -translate-x-1/2 rounded-full", faded)}
+          style={{ background: "hsl(30 90% 55%)" }}
+        />
+      ) : null}
     </>
   );
 }
@@ -75,7 +114,9 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
 
   useEffect(
     () =>
-      subscribeLinkedStudents(teacher.uid, setStudents, (error) => console.error("Error fetching linked students:", error)),
+      subscribeLinkedStudents(teacher.uid, setStudents, (error) =>
+        console.error("Error fetching linked students:", error),
+      ),
     [teacher.uid],
   );
 
@@ -95,7 +136,11 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
       },
       (error) => {
         console.error("Error fetching availability slots:", error);
-        toast({ title: "Error", description: "Could not load availability slots for this day. Please try refreshing or select another date.", variant: "destructive" });
+        toast({
+          title: "Error",
+          description: "Could not load availability slots for this day. Please try refreshing or select another date.",
+          variant: "destructive",
+        });
       },
     );
     // The key names the day; the Date object may change identity.
@@ -119,9 +164,12 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
       <p className="text-muted-foreground">Set your availability and manage student bookings.</p>
       <Card>
         <CardHeader>
-          <CardTitle><CalendarDays className="mr-2 inline h-5 w-5" /> Manage Your Availability</CardTitle>
+          <CardTitle>
+            <CalendarDays className="mr-2 inline h-5 w-5" /> Manage Your Availability
+          </CardTitle>
           <CardDescription>
-            Define blocks of time you are available. Days with slots: light dot, booked/pending: primary dot, student cancel request: accent dot, YOUR approval needed: orange dot.
+            Define blocks of time you are available. Days with slots: light dot, booked/pending: primary dot, student
+            cancel request: accent dot, YOUR approval needed: orange dot.
           </CardDescription>
         </CardHeader>
         <CardContent>
@@ -150,22 +198,44 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
               <div className="grid grid-cols-2 gap-3">
                 <div>
                   <Label htmlFor="block-start">Block Start Time</Label>
-                  <Input id="block-start" type="time" value={block.start} onChange={(e) => setBlock({ ...block, start: e.target.value })} />
+                  <Input
+                    id="block-start"
+                    type="time"
+                    value={block.start}
+                    onChange={(e) => setBlock({ ...block, start: e.target.value })}
+                  />
                 </div>
                 <div>
                   <Label htmlFor="block-end">Block End Time</Label>
-                  <Input id="block-end" type="time" value={block.end} onChange={(e) => setBlock({ ...block, end: e.target.value })} />
+                  <Input
+                    id="block-end"
+                    type="time"
+                    value={block.end}
+                    onChange={(e) => setBlock({ ...block, end: e.target.value })}
+                  />
                 </div>
               </div>
               <div>
                 <Label htmlFor="block-duration">Slot Duration</Label>
-                <NativeSelect id="block-duration" placeholder="Select duration" value={block.duration} onChange={(e) => setBlock({ ...block, duration: e.target.value })}>
+                <NativeSelect
+                  id="block-duration"
+                  placeholder="Select duration"
+                  value={block.duration}
+                  onChange={(e) => setBlock({ ...block, duration: e.target.value })}
+                >
                   {BLOCK_DURATIONS.map(([v, l]) => (
-                    <option key={v} value={v}>{l}</option>
+                    <option key={v} value={v}>
+                      {l}
+                    </option>
                   ))}
                 </NativeSelect>
               </div>
-              <Button disabled={dayLoading || !selected} onClick={() => void flows.addBlock(teacher, selected, block.start, block.end, block.duration, daySlots ?? [])}>
+              <Button
+                disabled={dayLoading || !selected}
+                onClick={() =>
+                  void flows.addBlock(teacher, selected, block.start, block.end, block.duration, daySlots ?? [])
+                }
+              >
                 <PlusCircle className="h-4 w-4" /> Add Block
               </Button>
               <hr />
@@ -173,11 +243,21 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
               <div className="grid grid-cols-2 gap-3">
                 <div>
                   <Label htmlFor="manual-start">Start Time</Label>
-                  <Input id="manual-start" type="time" value={manual.start} onChange={(e) => setManual({ ...manual, start: e.target.value })} />
+                  <Input
+                    id="manual-start"
+                    type="time"
+                    value={manual.start}
+                    onChange={(e) => setManual({ ...manual, start: e.target.value })}
+                  />
                 </div>
                 <div>
                   <Label htmlFor="manual-end">End Time</Label>
-                  <Input id="manual-end" type="time" value={manual.end} onChange={(e) => setManual({ ...manual, end: e.target.value })} />
+                  <Input
+                    id="manual-end"
+                    type="time"
+                    value={manual.end}
+                    onChange={(e) => setManual({ ...manual, end: e.target.value })}
+                  />
                 </div>
               </div>
               <Button
@@ -185,7 +265,8 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
                 disabled={addingManual || !selected || !manual.start || !manual.end}
                 onClick={async () => {
                   setAddingManual(true);
-                  if (await flows.addManualSlot(teacher, selected, manual.start, manual.end)) setManual({ start: "", end: "" });
+                  if (await flows.addManualSlot(teacher, selected, manual.start, manual.end))
+                    setManual({ start: "", end: "" });
                   setAddingManual(false);
                 }}
               >
@@ -215,7 +296,10 @@ export function TeacherView({ teacher }: { teacher: flows.TeacherCtx }) {
           ) : null}
         </CardContent>
       </Card>
-      <BulkCancelCard students={students} onCancelAll={(uid, name) => flows.cancelAllFuture(teacher, uid, name, today)} />
+      <BulkCancelCard
+        students={students}
+        onCancelAll={(uid, name) => flows.cancelAllFuture(teacher, uid, name, today)}
+      />
       <PastBookingsCard teacherUid={teacher.uid} students={students} today={today} />
       {dialog?.kind === "edit" ? (
         <EditSlotDialog

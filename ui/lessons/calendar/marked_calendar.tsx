@@ -21,17 +21,36 @@ export interface MarkedCalendarProps {
 
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
 
-export function MarkedCalendar({ selected, onSelect, disabled, mark, clearable = true, label = "Calendar" }: MarkedCalendarProps) {
+export function MarkedCalendar({
+  selected,
+  onSelect,
+  disabled,
+  mark,
+  clearable = true,
+  label = "Calendar",
+}: MarkedCalendarProps) {
   const [month, setMonth] = useState(() => startOfMonth(selected ?? new Date()));
   const today = new Date();
   return (
     <div className="w-fit rounded-md border p-3" role="group" aria-label={label}>
       <div className="mb-2 flex items-center justify-between">
-        <button type="button" className="rounded p-1 hover:bg-accent" aria-label="Previous month" onClick={() => setMonth((m) => addMonths(m, -1))}>
+        <button
+          type="button"
+          className="rounded p-1 hover:bg-accent"
+          aria-label="Previous month"
+          onClick={() => setMonth((m) => addMonths(m, -1))}
+        >
           <ChevronLeft className="h-4 w-4" />
         </button>
-        <div className="text-sm font-medium" aria-live="polite">{format(month, "MMMM yyyy")}</div>
-        <button type="button" className="rounded p-1 hover:bg-accent" aria-label="Next month" onClick={() => setMonth((m) => addMonths(m, 1))}>
+        <div className="text-sm font-medium" aria-live="polite">
+          {format(month, "MMMM yyyy")}
+        </div>
+        <button
+          type="button"
+          className="rounded p-1 hover:bg-accent"
+          aria-label="Next month"
+          onClick={() => setMonth((m) => addMonths(m, 1))}
+        >
           <ChevronRight className="h-4 w-4" />
         </button>
       </div>
@@ -39,7 +58,9 @@ export function MarkedCalendar({ selected, onSelect, disabled, mark, clearable =
         <thead>
           <tr>
             {WEEKDAYS.map((d) => (
-              <th key={d} className="h-8 w-9 text-xs font-normal text-muted-foreground">{d}</th>
+              <th key={d} className="h-8 w-9 text-xs font-normal text-muted-foreground">
+                {d}
+              </th>
             ))}
           </tr>
         </thead>

@@ -5,7 +5,7 @@ export function monthGrid(month: Date): Date[][] {
   const first = startOfWeek(startOfMonth(month));
   const last = endOfWeek(endOfMonth(month));
   const weeks: Date[][] = [];
-  for (let d = first; d.getTime() <= last.getTime(); ) {
+  for (let d = first; d.getTime() <= last.getTime();) {
     const week: Date[] = [];
     for (let i = 0; i < 7; i++) {
       week.push(d);

@@ -59,7 +59,11 @@ describe("CalendarFeedSettings", () => {
     render(<CalendarFeedSettings />);
     fireEvent.click(await screen.findByRole("switch", { name: "Calendar feed" }));
     await waitFor(() =>
-      expect(calls.toast).toHaveBeenCalledWith({ title: "Error", description: "Could not update your calendar feed.", variant: "destructive" }),
+      expect(calls.toast).toHaveBeenCalledWith({
+        title: "Error",
+        description: "Could not update your calendar feed.",
+        variant: "destructive",
+      }),
     );
     expect(screen.getByRole("switch", { name: "Calendar feed" })).not.toBeChecked();
     expect(screen.queryByLabelText("Subscription address")).toBeNull();
@@ -81,14 +85,21 @@ describe("CalendarFeedSettings", () => {
 
   it("a refused copy selects the address for copying by hand", async () => {
     calls.getCalendarSettings.mockResolvedValue(ON);
-    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: vi.fn().mockRejectedValue(new Error("denied")) } });
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: vi.fn().mockRejectedValue(new Error("denied")) },
+    });
     render(<CalendarFeedSettings />);
     const address = (await screen.findByLabelText("Subscription address")) as HTMLInputElement;
     expect(address.value).toBe(ON.feedUrl);
     address.setSelectionRange(ON.feedUrl!.length, ON.feedUrl!.length);
     fireEvent.click(screen.getByRole("button", { name: "Copy" }));
     await waitFor(() =>
-      expect(calls.toast).toHaveBeenCalledWith({ title: "Copy Failed", description: "Select the address and copy it by hand.", variant: "destructive" }),
+      expect(calls.toast).toHaveBeenCalledWith({
+        title: "Copy Failed",
+        description: "Select the address and copy it by hand.",
+        variant: "destructive",
+      }),
     );
     expect([address.selectionStart, address.selectionEnd]).toEqual([0, ON.feedUrl!.length]);
   });

@@ -6,13 +6,23 @@
 import { CalendarDays, Copy, RotateCcw } from "lucide-react";
 import { useEffect, useId, useRef, useState } from "react";
 import {
-  getCalendarSettings, updateCalendarSettings, deviceTimeZone, type CalendarSettings, type CalendarSettingsChange,
+  getCalendarSettings,
+  updateCalendarSettings,
+  deviceTimeZone,
+  type CalendarSettings,
+  type CalendarSettingsChange,
   type ReminderChoice,
 } from "@/data/calendar/calendar_settings";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 import {
-  Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle,
+  Dialog,
+  DialogClose,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
 } from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
@@ -68,7 +78,11 @@ export function CalendarFeedSettings() {
     setAttempt((n) => n + 1);
   };
 
-  const save = async (kind: Exclude<Saving, null>, change: CalendarSettingsChange, done: (s: CalendarSettings) => void) => {
+  const save = async (
+    kind: Exclude<Saving, null>,
+    change: CalendarSettingsChange,
+    done: (s: CalendarSettings) => void,
+  ) => {
     setSaving(kind);
     try {
       const next = await updateCalendarSettings(change);
@@ -76,7 +90,8 @@ export function CalendarFeedSettings() {
       done(next);
     } catch (error) {
       console.error("Error updating calendar settings:", error);
-      const description = kind === "reminder" ? "Could not save your reminder choice." : "Could not update your calendar feed.";
+      const description =
+        kind === "reminder" ? "Could not save your reminder choice." : "Could not update your calendar feed.";
       toast({ title: "Error", description, variant: "destructive" });
     } finally {
       setSaving(null);
@@ -96,7 +111,10 @@ export function CalendarFeedSettings() {
   const resetAddress = () =>
     save("reset", { resetFeed: true }, () => {
       setConfirmReset(false);
-      toast({ title: "Address Reset", description: "The old address no longer works. Subscribe again with the new one." });
+      toast({
+        title: "Address Reset",
+        description: "The old address no longer works. Subscribe again with the new one.",
+      });
     });
 
   const chooseReminder = (choice: ReminderChoice) =>
@@ -104,7 +122,8 @@ export function CalendarFeedSettings() {
       if (pageToasts) {
         toast({
           title: "Reminders Updated",
-          description: choice === "off" ? "You will get no lesson reminders." : `Lesson reminders: ${REMINDER_LABELS[choice]}.`,
+          description:
+            choice === "off" ? "You will get no lesson reminders." : `Lesson reminders: ${REMINDER_LABELS[choice]}.`,
         });
       }
     });
@@ -127,7 +146,9 @@ export function CalendarFeedSettings() {
         <CardTitle className="flex items-center gap-2 text-xl">
           <CalendarDays className="h-5 w-5" aria-hidden /> Calendar &amp; Reminders
         </CardTitle>
-        <CardDescription>Your lessons in the calendar you already use, and an e-mail before each lesson.</CardDescription>
+        <CardDescription>
+          Your lessons in the calendar you already use, and an e-mail before each lesson.
+        </CardDescription>
       </CardHeader>
       <CardContent className="space-y-6">
         {loadFailed ? (
@@ -175,8 +196,8 @@ export function CalendarFeedSettings() {
                   </Button>
                 </div>
                 <p className="text-xs text-muted-foreground">
-                  Anyone with this address can see your lesson times and who they are with. Keep it private; reset it
-                  if it was shared by mistake.
+                  Anyone with this address can see your lesson times and who they are with. Keep it private; reset it if
+                  it was shared by mistake.
                 </p>
               </div>
             ) : null}
@@ -195,7 +216,9 @@ export function CalendarFeedSettings() {
                   </option>
                 ))}
               </NativeSelect>
-              <p className="text-sm text-muted-foreground">An e-mail to your account&apos;s address before each confirmed lesson.</p>
+              <p className="text-sm text-muted-foreground">
+                An e-mail to your account&apos;s address before each confirmed lesson.
+              </p>
             </div>
           </>
         )}

@@ -8,7 +8,15 @@ import type { CoinEntry, CreditEntry } from "@/data/types";
 
 type Entry = (CreditEntry | CoinEntry) & { actorName?: string };
 
-export function LedgerList({ entries, kind, empty }: { entries: readonly Entry[] | null | undefined; kind: "credit" | "coin"; empty: string }) {
+export function LedgerList({
+  entries,
+  kind,
+  empty,
+}: {
+  entries: readonly Entry[] | null | undefined;
+  kind: "credit" | "coin";
+  empty: string;
+}) {
   const list = newestFirst(entries);
   if (list.length === 0) return <p className="py-4 text-center text-sm text-muted-foreground">{empty}</p>;
   return (
@@ -21,8 +29,12 @@ export function LedgerList({ entries, kind, empty }: { entries: readonly Entry[]
             <p>
               <strong>{when}:</strong> {e.description}
             </p>
-            <p className={change.tone === "gain" ? "text-green-600" : "text-red-600"} data-tone={change.tone}>{change.text}</p>
-            {kind === "credit" && e.actorName ? <p className="text-xs text-muted-foreground">By: {e.actorName}</p> : null}
+            <p className={change.tone === "gain" ? "text-green-600" : "text-red-600"} data-tone={change.tone}>
+              {change.text}
+            </p>
+            {kind === "credit" && e.actorName ? (
+              <p className="text-xs text-muted-foreground">By: {e.actorName}</p>
+            ) : null}
           </li>
         );
       })}

@@ -40,7 +40,12 @@ export interface PackageCardTeacher {
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
-export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
+export function PackageCreditsCard({
+  student,
+  teacher,
+  disabled,
+  onBusy,
+}: {
   student: PackageCardStudent;
   teacher: PackageCardTeacher;
   disabled?: boolean;
@@ -92,7 +97,13 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
         toast({ title: "Error", description: `Could not assign package: ${errorText(error)}`, variant: "destructive" });
         return;
       }
-      await logActivity(teacher.uid, teacher.name, ActionTypes.TEACHER_ASSIGNED_PACKAGE_TO_STUDENT, { packageName: template.packageName, studentName: student.name }, ...targets);
+      await logActivity(
+        teacher.uid,
+        teacher.name,
+        ActionTypes.TEACHER_ASSIGNED_PACKAGE_TO_STUDENT,
+        { packageName: template.packageName, studentName: student.name },
+        ...targets,
+      );
       toast({ title: "Package Assigned", description: `${template.packageName} assigned to ${student.name}.` });
       setChoice("");
     });
@@ -100,7 +111,12 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
 
   const remove = () => {
     if (!pkg) return;
-    if (!window.confirm(`Are you sure you want to remove the package "${pkg.packageName}" from ${student.name}? This will not affect their current lesson balance.`)) return;
+    if (
+      !window.confirm(
+        `Are you sure you want to remove the package "${pkg.packageName}" from ${student.name}? This will not affect their current lesson balance.`,
+      )
+    )
+      return;
     void run(async () => {
       try {
         await removePackage(student.uid);
@@ -109,7 +125,13 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
         toast({ title: "Error", description: `Could not remove package: ${errorText(error)}`, variant: "destructive" });
         return;
       }
-      await logActivity(teacher.uid, teacher.name, ActionTypes.TEACHER_REMOVED_PACKAGE_FROM_STUDENT, { packageName: pkg.packageName, studentName: student.name }, ...targets);
+      await logActivity(
+        teacher.uid,
+        teacher.name,
+        ActionTypes.TEACHER_REMOVED_PACKAGE_FROM_STUDENT,
+        { packageName: pkg.packageName, studentName: student.name },
+        ...targets,
+      );
       toast({ title: "Package Removed", description: `Package removed from ${student.name}.` });
     });
   };
@@ -117,7 +139,11 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
   const addCredits = () => {
     const count = extraLessonsCount(extra);
     if (count === null) {
-      toast({ title: "Invalid Input", description: "Please enter a positive number of lessons.", variant: "destructive" });
+      toast({
+        title: "Invalid Input",
+        description: "Please enter a positive number of lessons.",
+        variant: "destructive",
+      });
       return;
     }
     void run(async () => {
@@ -128,7 +154,13 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
         toast({ title: "Error", description: `Could not add credits: ${errorText(error)}`, variant: "destructive" });
         return;
       }
-      await logActivity(teacher.uid, teacher.name, ActionTypes.TEACHER_ADDED_EXTRA_LESSONS, { count, studentName: student.name }, ...targets);
+      await logActivity(
+        teacher.uid,
+        teacher.name,
+        ActionTypes.TEACHER_ADDED_EXTRA_LESSONS,
+        { count, studentName: student.name },
+        ...targets,
+      );
       toast({ title: "Credits Added", description: `${count} lesson credit(s) added to ${student.name}.` });
       setExtra("");
     });
@@ -136,7 +168,11 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
 
   const logLesson = () => {
     if (!canLogLesson(balance)) {
-      toast({ title: "No Credits", description: `${student.name} has no lesson credits remaining.`, variant: "destructive" });
+      toast({
+        title: "No Credits",
+        description: `${student.name} has no lesson credits remaining.`,
+        variant: "destructive",
+      });
       return;
     }
     if (!window.confirm(`This will deduct 1 lesson credit from ${student.name}'s balance. Proceed?`)) return;
@@ -148,7 +184,13 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
         toast({ title: "Error", description: `Could not log lesson: ${errorText(error)}`, variant: "destructive" });
         return;
       }
-      await logActivity(teacher.uid, teacher.name, ActionTypes.LESSON_BOOKED_BY_TEACHER, { studentName: student.name, method: "manual_log" }, ...targets);
+      await logActivity(
+        teacher.uid,
+        teacher.name,
+        ActionTypes.LESSON_BOOKED_BY_TEACHER,
+        { studentName: student.name, method: "manual_log" },
+        ...targets,
+      );
       toast({ title: "Lesson Logged", description: `1 lesson credit deducted for ${student.name}.` });
     });
   };
@@ -169,12 +211,26 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
             <p className="text-sm">Category: {pkg.category || "N/A"}</p>
             <p className="text-sm">Duration: {pkg.lessonDuration} mins/lesson</p>
             <p className="text-sm">Credits per Month: {pkg.lessonsPerMonth}</p>
-            <p className="text-sm">Assigned: {pkg.assignedAt && typeof pkg.assignedAt.toDate === "function" ? format(pkg.assignedAt.toDate(), "PPP") : ""}</p>
+            <p className="text-sm">
+              Assigned:{" "}
+              {pkg.assignedAt && typeof pkg.assignedAt.toDate === "function"
+                ? format(pkg.assignedAt.toDate(), "PPP")
+                : ""}
+            </p>
             <div className="flex flex-wrap gap-2 pt-2">
-              <Button variant="outline" size="sm" disabled={off} onClick={() => toast({ title: "Coming Soon", description: "Changing package will be available later." })}>
+              <Button
+                variant="outline"
+                size="sm"
+                disabled={off}
+                onClick={() =>
+                  toast({ title: "Coming Soon", description: "Changing package will be available later." })
+                }
+              >
                 Change Package
               </Button>
-              <Button variant="destructive" size="sm" disabled={off} onClick={remove}>Remove Package</Button>
+              <Button variant="destructive" size="sm" disabled={off} onClick={remove}>
+                Remove Package
+              </Button>
             </div>
           </div>
         ) : (
@@ -182,11 +238,23 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
             <p className="text-sm">{student.name} does not currently have a lesson package assigned.</p>
             <div className="space-y-2">
               <Label htmlFor="assign-package">Assign a Package</Label>
-              <NativeSelect id="assign-package" value={choice} disabled={off} placeholder={templates.length ? "Select a package..." : "No packages defined"} onChange={(e) => setChoice(e.target.value)}>
+              <NativeSelect
+                id="assign-package"
+                value={choice}
+                disabled={off}
+                placeholder={templates.length ? "Select a package..." : "No packages defined"}
+                onChange={(e) => setChoice(e.target.value)}
+              >
                 {templates.length === 0 ? (
-                  <option value="__none" disabled>No package templates found.</option>
+                  <option value="__none" disabled>
+                    No package templates found.
+                  </option>
                 ) : (
-                  templates.map((t) => <option key={t.id} value={t.id}>{packageChoiceLabel(t)}</option>)
+                  templates.map((t) => (
+                    <option key={t.id} value={t.id}>
+                      {packageChoiceLabel(t)}
+                    </option>
+                  ))
                 )}
               </NativeSelect>
             </div>
@@ -194,7 +262,11 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
               {working && <Loader2 className="animate-spin" aria-hidden />} Assign Package
             </Button>
             <p className="text-sm text-muted-foreground">
-              Define package templates in <Link className="underline" href="/teacher/packages">Manage Packages</Link>.
+              Define package templates in{" "}
+              <Link className="underline" href="/teacher/packages">
+                Manage Packages
+              </Link>
+              .
             </p>
           </div>
         )}
@@ -204,7 +276,16 @@ export function PackageCreditsCard({ student, teacher, disabled, onBusy }: {
           <div className="flex flex-wrap items-end gap-2">
             <div className="space-y-2">
               <Label htmlFor="extra-lessons">Add Extra Lessons</Label>
-              <Input id="extra-lessons" type="number" min={1} placeholder="e.g., 2" className="w-32" value={extra} disabled={off} onChange={(e) => setExtra(e.target.value)} />
+              <Input
+                id="extra-lessons"
+                type="number"
+                min={1}
+                placeholder="e.g., 2"
+                className="w-32"
+                value={extra}
+                disabled={off}
+                onChange={(e) => setExtra(e.target.value)}
+              />
             </div>
             <Button size="sm" disabled={off || extra === ""} onClick={addCredits}>
               <PlusCircle aria-hidden /> Add Credits

@@ -39,7 +39,11 @@ export function PackagesScreen() {
         if (!live) return;
         if (snap.exists() && (snap.data() as { role?: string }).role === "teacher") setIsTeacher(true);
         else {
-          toast({ title: "Access Denied", description: "You must be a teacher to manage packages.", variant: "destructive" });
+          toast({
+            title: "Access Denied",
+            description: "You must be a teacher to manage packages.",
+            variant: "destructive",
+          });
           router.replace("/dashboard");
         }
       })
@@ -88,7 +92,12 @@ export function PackagesScreen() {
   };
 
   const remove = async (p: WithId<LessonPackage>) => {
-    if (!window.confirm(`Are you sure you want to delete the package: "${p.packageName}"? This action cannot be undone and might affect students currently assigned this package if not handled carefully in later stages.`)) return;
+    if (
+      !window.confirm(
+        `Are you sure you want to delete the package: "${p.packageName}"? This action cannot be undone and might affect students currently assigned this package if not handled carefully in later stages.`,
+      )
+    )
+      return;
     try {
       await deletePackage(p.id);
       toast({ title: "Package Deleted", description: `"${p.packageName}" has been removed.` });
@@ -103,7 +112,9 @@ export function PackagesScreen() {
     <div className="space-y-6">
       <div className="flex flex-wrap items-start justify-between gap-4">
         <div>
-          <h1 className="flex items-center gap-2 text-3xl font-bold"><Package aria-hidden /> Manage Lesson Packages</h1>
+          <h1 className="flex items-center gap-2 text-3xl font-bold">
+            <Package aria-hidden /> Manage Lesson Packages
+          </h1>
           <p className="text-muted-foreground">Create and manage reusable lesson package templates.</p>
         </div>
         <Button disabled={!isTeacher || listLoading || saving} onClick={() => setDialog({ editing: null })}>
@@ -113,13 +124,17 @@ export function PackagesScreen() {
       <Card>
         <CardHeader>
           <CardTitle>Your Package Templates</CardTitle>
-          <CardDescription>View and manage your lesson package templates. These can be assigned to students.</CardDescription>
+          <CardDescription>
+            View and manage your lesson package templates. These can be assigned to students.
+          </CardDescription>
         </CardHeader>
         <CardContent>
           {!isTeacher || listLoading ? (
             <PageSpinner />
           ) : packages!.length === 0 ? (
-            <p className="py-6 text-center text-muted-foreground">No lesson package templates created yet. Click &quot;Add New Package&quot; to start.</p>
+            <p className="py-6 text-center text-muted-foreground">
+              No lesson package templates created yet. Click &quot;Add New Package&quot; to start.
+            </p>
           ) : (
             <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3">
               {packages!.map((p) => (
@@ -128,19 +143,44 @@ export function PackagesScreen() {
                     <div className="flex items-start justify-between gap-2">
                       <CardTitle className="text-lg">{p.packageName}</CardTitle>
                       <div className="flex gap-1">
-                        <Button variant="ghost" size="icon" aria-label={`Edit package ${p.packageName}`} disabled={saving} onClick={() => setDialog({ editing: p })}><Pencil aria-hidden /></Button>
-                        <Button variant="ghost" size="icon" aria-label={`Delete package ${p.packageName}`} disabled={saving} onClick={() => void remove(p)}><Trash2 aria-hidden /></Button>
+                        <Button
+                          variant="ghost"
+                          size="icon"
+                          aria-label={`Edit package ${p.packageName}`}
+                          disabled={saving}
+                          onClick={() => setDialog({ editing: p })}
+                        >
+                          <Pencil aria-hidden />
+                        </Button>
+                        <Button
+                          variant="ghost"
+                          size="icon"
+                          aria-label={`Delete package ${p.packageName}`}
+                          disabled={saving}
+                          onClick={() => void remove(p)}
+                        >
+                          <Trash2 aria-hidden />
+                        </Button>
                       </div>
                     </div>
                     {p.category ? <CardDescription>Category: {p.category}</CardDescription> : null}
                   </CardHeader>
                   <CardContent className="space-y-1 text-sm">
-                    <p><strong>Duration:</strong> {p.lessonDuration} minutes</p>
-                    <p><strong>Lessons/Month:</strong> {p.lessonsPerMonth} (credits)</p>
-                    <p><strong>Cost/Lesson:</strong> {formatCost(p.costPerLesson)} (reference)</p>
+                    <p>
+                      <strong>Duration:</strong> {p.lessonDuration} minutes
+                    </p>
+                    <p>
+                      <strong>Lessons/Month:</strong> {p.lessonsPerMonth} (credits)
+                    </p>
+                    <p>
+                      <strong>Cost/Lesson:</strong> {formatCost(p.costPerLesson)} (reference)
+                    </p>
                   </CardContent>
                   <CardFooter className="text-xs text-muted-foreground">
-                    Last updated: {p.updatedAt && typeof p.updatedAt.toDate === "function" ? p.updatedAt.toDate().toLocaleDateString() : ""}
+                    Last updated:{" "}
+                    {p.updatedAt && typeof p.updatedAt.toDate === "function"
+                      ? p.updatedAt.toDate().toLocaleDateString()
+                      : ""}
                   </CardFooter>
                 </Card>
               ))}
@@ -148,7 +188,13 @@ export function PackagesScreen() {
           )}
         </CardContent>
       </Card>
-      <PackageDialog open={dialog !== null} editing={dialog?.editing ?? null} saving={saving} onOpenChange={(o) => !o && setDialog(null)} onSubmit={(f) => void save(f)} />
+      <PackageDialog
+        open={dialog !== null}
+        editing={dialog?.editing ?? null}
+        saving={saving}
+        onOpenChange={(o) => !o && setDialog(null)}
+        onSubmit={(f) => void save(f)}
+      />
     </div>
   );
 }

@@ -4,4 +4,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const PlannerRoute = dynamic(() => import("./planner_screen").then((m) => m.PlannerScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const PlannerRoute = dynamic(() => import("./planner_screen").then((m) => m.PlannerScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -7,7 +7,12 @@ import { useRouter } from "next/navigation";
 import { useEffect, useMemo, useState } from "react";
 import { plannerRange, type PlannerMode } from "@/data/lessons/planner_range";
 import type { NamedSlot } from "@/data/lessons/slot_doc";
-import { subscribeConfirmedLessons, subscribeLinkedStudents, withStudentNames, type LinkedStudent } from "@/data/lessons/slot_queries";
+import {
+  subscribeConfirmedLessons,
+  subscribeLinkedStudents,
+  withStudentNames,
+  type LinkedStudent,
+} from "@/data/lessons/slot_queries";
 import { dayKey, midnight } from "@/data/lessons/slot_time";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
@@ -28,7 +33,8 @@ export function PlannerScreen() {
     if (!loading && userProfileData && role !== "teacher") router.replace("/dashboard");
   }, [loading, userProfileData, role, router]);
   if (loading || !user) return <FullScreenSpinner />;
-  if (userProfileData && role !== "teacher") return <p className="p-6">Access Denied. This page is for teachers only.</p>;
+  if (userProfileData && role !== "teacher")
+    return <p className="p-6">Access Denied. This page is for teachers only.</p>;
   if (!userProfileData) return <FullScreenSpinner />;
   return <Planner teacherUid={user.uid} />;
 }
@@ -125,9 +131,15 @@ function Planner({ teacherUid }: { teacherUid: string }) {
               onChange={(e) => setStudent(e.target.value)}
             >
               <option value={ALL}>All Students</option>
-              {students && students.length === 0 ? <option disabled value="none">No students linked.</option> : null}
+              {students && students.length === 0 ? (
+                <option disabled value="none">
+                  No students linked.
+                </option>
+              ) : null}
               {(students ?? []).map((s) => (
-                <option key={s.uid} value={s.uid}>{s.name}</option>
+                <option key={s.uid} value={s.uid}>
+                  {s.name}
+                </option>
               ))}
             </NativeSelect>
             {mode === "daily" ? (
@@ -165,9 +177,13 @@ function Planner({ teacherUid }: { teacherUid: string }) {
             <ul className="space-y-2">
               {list.map((s) => (
                 <li key={s.id} data-testid="planner-lesson" className="rounded-md border p-3 text-sm">
-                  <div className="font-medium">{(mode === "daily" ? "" : format(s.day, "EEE, MMM d") + " - ") + `${s.startTime} - ${s.endTime}`}</div>
+                  <div className="font-medium">
+                    {(mode === "daily" ? "" : format(s.day, "EEE, MMM d") + " - ") + `${s.startTime} - ${s.endTime}`}
+                  </div>
                   <div>{"Student: " + (s.bookedByStudentName || "Unknown")}</div>
-                  {s.studentBookingNotes ? <div className="text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div> : null}
+                  {s.studentBookingNotes ? (
+                    <div className="text-muted-foreground">{"Notes: " + s.studentBookingNotes}</div>
+                  ) : null}
                 </li>
               ))}
             </ul>

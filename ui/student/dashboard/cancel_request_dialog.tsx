@@ -6,7 +6,14 @@ import { format } from "date-fns";
 import { useEffect, useState } from "react";
 import { requestCancellation } from "@/data/lessons/slot_transitions";
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Label } from "@/ui/components/label";
 import { Spinner } from "@/ui/components/spinner";
 import { Textarea } from "@/ui/components/textarea";
@@ -14,7 +21,10 @@ import { toast } from "@/ui/frame";
 import type { UpcomingSlot } from "./dashboard_lists";
 
 export function CancelRequestDialog({
-  slot, teacherUid, studentUid, onClose,
+  slot,
+  teacherUid,
+  studentUid,
+  onClose,
 }: {
   slot: UpcomingSlot | null;
   teacherUid: string;
@@ -32,7 +42,10 @@ export function CancelRequestDialog({
     if (!slot) return;
     setBusy(true);
     try {
-      const r = await requestCancellation({ teacherUid: slot.teacherUid || teacherUid, slotId: slot.id }, { studentUid, reason });
+      const r = await requestCancellation(
+        { teacherUid: slot.teacherUid || teacherUid, slotId: slot.id },
+        { studentUid, reason },
+      );
       if (r.ok) {
         toast({ title: "Cancellation Requested", description: "Request sent to teacher." });
         onClose();
@@ -53,7 +66,9 @@ export function CancelRequestDialog({
       <DialogContent>
         <DialogHeader>
           <DialogTitle>Request Lesson Cancellation</DialogTitle>
-          <DialogDescription>{slot ? `Lesson on ${format(slot.date.toDate(), "MMM d")} at ${slot.startTime}.` : ""}</DialogDescription>
+          <DialogDescription>
+            {slot ? `Lesson on ${format(slot.date.toDate(), "MMM d")} at ${slot.startTime}.` : ""}
+          </DialogDescription>
         </DialogHeader>
         <div className="space-y-1">
           <Label htmlFor="cancel-reason">Reason (Optional)</Label>

@@ -3,13 +3,24 @@
 // "Customize Dashboard": one switch per widget of the view, in the current order.
 
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Label } from "@/ui/components/label";
 import { Switch } from "@/ui/components/switch";
 import type { ArrangedWidget } from "./widgets";
 
 export function CustomizeDialog({
-  open, onOpenChange, description, widgets, onToggle,
+  open,
+  onOpenChange,
+  description,
+  widgets,
+  onToggle,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;

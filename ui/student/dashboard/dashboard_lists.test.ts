@@ -8,7 +8,11 @@ const day = (y: number, m: number, d: number) => {
   return { seconds: date.getTime() / 1000, nanoseconds: 0, toDate: () => date, toMillis: () => date.getTime() };
 };
 const slot = (id: string, status: BookingStatus, d: number, start = "10:00"): UpcomingSlot => ({
-  id, bookingStatus: status, date: day(2026, 3, d), startTime: start, endTime: "11:00",
+  id,
+  bookingStatus: status,
+  date: day(2026, 3, d),
+  startTime: start,
+  endTime: "11:00",
 });
 // "Now" is 10 March 2026, 12:00 local time.
 const NOW = new Date(2026, 2, 10, 12, 0);
@@ -16,11 +20,20 @@ const NOW = new Date(2026, 2, 10, 12, 0);
 describe("upcoming lessons", () => {
   it.each([
     { name: "a past confirmed lesson is dropped", slots: [slot("a", "confirmed", 9)], kept: ["a"], shown: [] },
-    { name: "confirmed earlier today is dropped", slots: [slot("a", "confirmed", 10, "11:59")], kept: ["a"], shown: [] },
+    {
+      name: "confirmed earlier today is dropped",
+      slots: [slot("a", "confirmed", 10, "11:59")],
+      kept: ["a"],
+      shown: [],
+    },
     { name: "confirmed later today stays", slots: [slot("a", "confirmed", 10, "12:01")], kept: ["a"], shown: ["a"] },
     {
       name: "declined, pending and pending cancellation of any date stay",
-      slots: [slot("d", "request_declined", 1), slot("p", "pending_teacher_approval", 2), slot("c", "pending_student_cancellation", 3)],
+      slots: [
+        slot("d", "request_declined", 1),
+        slot("p", "pending_teacher_approval", 2),
+        slot("c", "pending_student_cancellation", 3),
+      ],
       kept: ["d", "p", "c"],
       shown: ["d", "p", "c"],
     },
@@ -32,7 +45,12 @@ describe("upcoming lessons", () => {
     },
     {
       name: "first three in query order",
-      slots: [slot("old", "request_declined", 1), slot("a", "confirmed", 11), slot("b", "confirmed", 12), slot("c", "confirmed", 13)],
+      slots: [
+        slot("old", "request_declined", 1),
+        slot("a", "confirmed", 11),
+        slot("b", "confirmed", 12),
+        slot("c", "confirmed", 13),
+      ],
       kept: ["old", "a", "b", "c"],
       shown: ["old", "a", "b"],
     },
@@ -58,7 +76,14 @@ describe("news snippet", () => {
 describe("activity merge", () => {
   const at = (ms: number) => ({ seconds: ms / 1000, nanoseconds: 0, toDate: () => new Date(ms), toMillis: () => ms });
   const entry = (id: string, ms: number | null): FeedEntry =>
-    ({ id, actorUid: "a", actorName: "A", actionType: "X", details: {}, timestamp: ms === null ? null : at(ms) }) as FeedEntry;
+    ({
+      id,
+      actorUid: "a",
+      actorName: "A",
+      actionType: "X",
+      details: {},
+      timestamp: ms === null ? null : at(ms),
+    }) as FeedEntry;
 
   it("takes each entry once, newest first", () => {
     const merged = mergeActivity([entry("a", 3), entry("b", 1)], [entry("a", 3), entry("c", 2), entry("d", null)]);

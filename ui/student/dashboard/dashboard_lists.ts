@@ -14,7 +14,9 @@ export const UPCOMING_STATUSES: readonly BookingStatus[] = [
 
 export const UPCOMING_SHOWN = 3;
 
-export type UpcomingSlot = WithId<Pick<AvailabilitySlot, "date" | "startTime" | "endTime" | "bookingStatus"> & Partial<AvailabilitySlot>>;
+export type UpcomingSlot = WithId<
+  Pick<AvailabilitySlot, "date" | "startTime" | "endTime" | "bookingStatus"> & Partial<AvailabilitySlot>
+>;
 
 export interface UpcomingLessons {
   /** The query's slots of the four statuses (before the date filter), in query order. */

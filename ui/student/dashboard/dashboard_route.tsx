@@ -14,4 +14,7 @@ function LoadingContent() {
   );
 }
 
-export const DashboardRoute = dynamic(() => import("./dashboard_screen").then((m) => m.DashboardScreen), { ssr: false, loading: LoadingContent });
+export const DashboardRoute = dynamic(() => import("./dashboard_screen").then((m) => m.DashboardScreen), {
+  ssr: false,
+  loading: LoadingContent,
+});

@@ -74,7 +74,11 @@ export function DashboardScreen() {
   if (view === "teacher") {
     return (
       <TeacherView
-        teacher={{ uid: user.uid, displayName: (userProfileData?.displayName as string | undefined) ?? user.displayName, email: user.email }}
+        teacher={{
+          uid: user.uid,
+          displayName: (userProfileData?.displayName as string | undefined) ?? user.displayName,
+          email: user.email,
+        }}
         preferences={preferences}
       />
     );

@@ -4,12 +4,21 @@
 
 import { useEffect, useState } from "react";
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Spinner } from "@/ui/components/spinner";
 import { Textarea } from "@/ui/components/textarea";
 
 export function DeclineDialog({
-  open, onClose, onConfirm,
+  open,
+  onClose,
+  onConfirm,
 }: {
   open: boolean;
   onClose: () => void;

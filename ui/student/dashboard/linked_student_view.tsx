@@ -4,7 +4,14 @@
 // The view holds every listener, so all widgets start loading together when it opens.
 
 import { useEffect, useMemo, useState } from "react";
-import { listenActivity, listenLinkedTeacher, listenSongs, listenStudentSlots, readTeacherName, type SlotRow } from "@/data/dashboard/dashboard_queries";
+import {
+  listenActivity,
+  listenLinkedTeacher,
+  listenSongs,
+  listenStudentSlots,
+  readTeacherName,
+  type SlotRow,
+} from "@/data/dashboard/dashboard_queries";
 import type { FeedEntry } from "@/data/activity/feeds";
 import { MASTERY_LEVELS } from "@/data/coins/mastery_levels";
 import { featureEnabled } from "@/data/defaults";
@@ -27,9 +34,21 @@ const TOUR: TourDefinition = {
   title: "Show me around",
   description: "A quick tour of your practice hub.",
   steps: [
-    { target: "dash-welcome", title: "This is home", body: "Your practice hub — songs, lessons, progress and rewards all live here." },
-    { target: "dash-checklist", title: "Your first mile", body: "Three quick steps to get you playing. Tick them off as you go." },
-    { target: "nav-/dashboard", title: "Find your way", body: "Jump between your songs, lessons and resources from the sidebar anytime." },
+    {
+      target: "dash-welcome",
+      title: "This is home",
+      body: "Your practice hub — songs, lessons, progress and rewards all live here.",
+    },
+    {
+      target: "dash-checklist",
+      title: "Your first mile",
+      body: "Three quick steps to get you playing. Tick them off as you go.",
+    },
+    {
+      target: "nav-/dashboard",
+      title: "Find your way",
+      body: "Jump between your songs, lessons and resources from the sidebar anytime.",
+    },
   ],
 };
 
@@ -69,7 +88,11 @@ export function LinkedStudentView({ self }: { self: StudentSelf }) {
   // The link, the songs and the activity start at once.
   useEffect(() => {
     const stops = [
-      listenLinkedTeacher(uid, (t) => setTeacherUid(t || null), (e) => console.error("Error fetching teacher link:", e)),
+      listenLinkedTeacher(
+        uid,
+        (t) => setTeacherUid(t || null),
+        (e) => console.error("Error fetching teacher link:", e),
+      ),
       listenSongs(uid, 3, setRecentSongs, (e) => console.error("Error fetching songs:", e)),
       listenSongs(uid, null, setAllSongs, (e) => console.error("Error fetching song progress:", e)),
       listenActivity("targetStudentUid", uid, setTargeted, (e) => console.error("Error fetching activity:", e)),
@@ -86,8 +109,18 @@ export function LinkedStudentView({ self }: { self: StudentSelf }) {
       .then((name) => current && setTeacherName(name))
       .catch((e: unknown) => console.error("Error fetching teacher name:", e));
     const stops = [
-      listenNews(teacherUid, 5, (items) => setNews({ teacherUid, items }), (e) => console.error("Error fetching news items:", e)),
-      listenStudentSlots(teacherUid, uid, (rows) => setSlots({ teacherUid, rows }), (e) => console.error("Error fetching upcoming lessons:", e)),
+      listenNews(
+        teacherUid,
+        5,
+        (items) => setNews({ teacherUid, items }),
+        (e) => console.error("Error fetching news items:", e),
+      ),
+      listenStudentSlots(
+        teacherUid,
+        uid,
+        (rows) => setSlots({ teacherUid, rows }),
+        (e) => console.error("Error fetching upcoming lessons:", e),
+      ),
     ];
     return () => {
       current = false;
@@ -121,11 +154,28 @@ export function LinkedStudentView({ self }: { self: StudentSelf }) {
           />
         );
       case "songs":
-        return <SongsCard id="widget-student-songs" songs={recentSongs} description="Your 3 most recently updated songs." empty="No songs assigned yet." viewAll />;
+        return (
+          <SongsCard
+            id="widget-student-songs"
+            songs={recentSongs}
+            description="Your 3 most recently updated songs."
+            empty="No songs assigned yet."
+            viewAll
+          />
+        );
       case "progress":
-        return <ProgressCard id="widget-learning-progress" songs={allSongs} description="Summary of your song learning status." comingSoon />;
+        return (
+          <ProgressCard
+            id="widget-learning-progress"
+            songs={allSongs}
+            description="Summary of your song learning status."
+            comingSoon
+          />
+        );
       case "lessons":
-        return bookingEnabled ? <LessonsCard slots={upcoming?.shown ?? null} teacherName={shownTeacher} onCancel={setCancelling} now={now} /> : null;
+        return bookingEnabled ? (
+          <LessonsCard slots={upcoming?.shown ?? null} teacherName={shownTeacher} onCancel={setCancelling} now={now} />
+        ) : null;
       case "activity":
         return <ActivityCard entries={activity} uid={uid} />;
       case "studentNews":
@@ -197,7 +247,12 @@ export function LinkedStudentView({ self }: { self: StudentSelf }) {
         widgets={widgets}
         onToggle={toggle}
       />
-      <CancelRequestDialog slot={cancelling} teacherUid={teacherUid ?? ""} studentUid={uid} onClose={() => setCancelling(null)} />
+      <CancelRequestDialog
+        slot={cancelling}
+        teacherUid={teacherUid ?? ""}
+        studentUid={uid}
+        onClose={() => setCancelling(null)}
+      />
     </div>
   );
 }

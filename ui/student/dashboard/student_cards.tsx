@@ -22,7 +22,13 @@ import { cn } from "@/ui/components/cn";
 import type { UpcomingSlot } from "./dashboard_lists";
 
 function WidgetCard({
-  id, title, description, action, loaded, children, className,
+  id,
+  title,
+  description,
+  action,
+  loaded,
+  children,
+  className,
 }: {
   id: string;
   title: string;
@@ -49,7 +55,13 @@ function WidgetCard({
 const grouped = (n: number) => n.toLocaleString();
 
 export function RewardsCard({
-  id, levels, loading, breakdown, balance, description, showStore,
+  id,
+  levels,
+  loading,
+  breakdown,
+  balance,
+  description,
+  showStore,
 }: {
   id: string;
   levels: readonly MasteryLevel[];
@@ -80,8 +92,16 @@ export function RewardsCard({
         <div className="space-y-3">
           <div>
             <p className="text-sm text-muted-foreground">Mastery Level</p>
-            <p className="text-lg font-semibold" data-testid="mastery-level">{p.level.name}</p>
-            <div className="mt-1 h-2 w-full rounded-full bg-muted" role="progressbar" aria-valuenow={Math.round(p.percent)} aria-valuemin={0} aria-valuemax={100}>
+            <p className="text-lg font-semibold" data-testid="mastery-level">
+              {p.level.name}
+            </p>
+            <div
+              className="mt-1 h-2 w-full rounded-full bg-muted"
+              role="progressbar"
+              aria-valuenow={Math.round(p.percent)}
+              aria-valuemin={0}
+              aria-valuemax={100}
+            >
               <div className="h-2 rounded-full bg-primary" style={{ width: `${p.percent}%` }} />
             </div>
             <p className="mt-1 text-xs text-muted-foreground">
@@ -105,7 +125,11 @@ function statusVariant(status: string): "default" | "destructive" | "secondary" 
 }
 
 export function SongsCard({
-  id, songs, description, empty, viewAll,
+  id,
+  songs,
+  description,
+  empty,
+  viewAll,
 }: {
   id: string;
   songs: SongItem[] | null;
@@ -147,7 +171,10 @@ export function SongsCard({
 }
 
 export function ProgressCard({
-  id, songs, description, comingSoon,
+  id,
+  songs,
+  description,
+  comingSoon,
 }: {
   id: string;
   songs: SongItem[] | null;
@@ -167,7 +194,13 @@ export function ProgressCard({
             Mastered {mastered} of {total} songs
           </p>
           <p className="text-2xl font-bold">{percent}%</p>
-          <div className="h-2 w-full rounded-full bg-muted" role="progressbar" aria-valuenow={percent} aria-valuemin={0} aria-valuemax={100}>
+          <div
+            className="h-2 w-full rounded-full bg-muted"
+            role="progressbar"
+            aria-valuenow={percent}
+            aria-valuemin={0}
+            aria-valuemax={100}
+          >
             <div className="h-2 rounded-full bg-primary" style={{ width: `${percent}%` }} />
           </div>
           {comingSoon && <p className="text-xs text-muted-foreground">More detailed tracking is coming soon!</p>}
@@ -178,7 +211,10 @@ export function ProgressCard({
 }
 
 export function LessonsCard({
-  slots, teacherName, onCancel, now,
+  slots,
+  teacherName,
+  onCancel,
+  now,
 }: {
   slots: UpcomingSlot[] | null;
   teacherName: string | null;
@@ -203,7 +239,11 @@ export function LessonsCard({
         ) : (
           <ul className="space-y-3">
             {slots.map((s) => (
-              <li key={s.id} className="flex items-center justify-between gap-2 rounded-md border p-3" data-testid="upcoming-lesson">
+              <li
+                key={s.id}
+                className="flex items-center justify-between gap-2 rounded-md border p-3"
+                data-testid="upcoming-lesson"
+              >
                 <div>
                   <p className="text-sm font-medium">
                     {format(s.date.toDate(), "EEE, MMM d")} @ {s.startTime}-{s.endTime}
@@ -237,7 +277,12 @@ export function LessonsCard({
 
 export function ActivityCard({ entries, uid }: { entries: FeedEntry[] | null; uid: string }) {
   return (
-    <WidgetCard id="widget-student-activity" title="Your Activity" description="Recent actions related to your account." loaded={entries !== null}>
+    <WidgetCard
+      id="widget-student-activity"
+      title="Your Activity"
+      description="Recent actions related to your account."
+      loaded={entries !== null}
+    >
       <div className="max-h-[300px] overflow-y-auto">
         {!entries || entries.length === 0 ? (
           <p className="text-sm text-muted-foreground">No recent activity found.</p>
@@ -274,7 +319,9 @@ export function StudentNewsCard({ items, teacherKnown }: { items: NewsEntry[] | 
             {items.map((item) => (
               <li key={item.id} className="border-b pb-3 last:border-0" data-testid="student-news-item">
                 <p className="font-medium">{item.title}</p>
-                <p className="text-xs text-muted-foreground">{item.itemDate ? format(item.itemDate.toDate(), "MMM d, yyyy") : "Just now"}</p>
+                <p className="text-xs text-muted-foreground">
+                  {item.itemDate ? format(item.itemDate.toDate(), "MMM d, yyyy") : "Just now"}
+                </p>
                 <p className="mt-1 whitespace-pre-line text-sm">{item.content}</p>
               </li>
             ))}
@@ -299,11 +346,22 @@ export function LinkTeacherCard({ onLink }: { onLink: (teacherId: string) => Pro
     }
   };
   return (
-    <WidgetCard id="widget-link-teacher" title="Connect to Teacher" description="Enter your teacher's ID to share progress and book lessons." loaded>
+    <WidgetCard
+      id="widget-link-teacher"
+      title="Connect to Teacher"
+      description="Enter your teacher's ID to share progress and book lessons."
+      loaded
+    >
       <form onSubmit={submit} className="space-y-3">
         <div className="space-y-1">
           <Label htmlFor="teacher-id-input">Teacher ID</Label>
-          <Input id="teacher-id-input" placeholder="Enter Teacher ID" value={text} onChange={(e) => setText(e.target.value)} disabled={linking} />
+          <Input
+            id="teacher-id-input"
+            placeholder="Enter Teacher ID"
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            disabled={linking}
+          />
         </div>
         <Button type="submit" className="w-full" disabled={linking || !text.trim()}>
           {linking && <Spinner className="h-4 w-4" />}

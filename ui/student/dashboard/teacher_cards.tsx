@@ -8,7 +8,10 @@ import { Copy } from "lucide-react";
 import Link from "next/link";
 import { useEffect, useRef, useState } from "react";
 import {
-  listenPendingRequests, listenTeacherLinks, readProfile, type SlotRow,
+  listenPendingRequests,
+  listenTeacherLinks,
+  readProfile,
+  type SlotRow,
 } from "@/data/dashboard/dashboard_queries";
 import { approveBookingRequest, declineBookingRequest } from "@/data/lessons/slot_transitions";
 import { listenNews, type NewsEntry } from "@/data/news/news_store";
@@ -26,7 +29,8 @@ export interface TeacherSelf {
   email: string | null | undefined;
 }
 
-const day = (t: { toDate(): Date } | null | undefined, pattern: string) => (t && typeof t.toDate === "function" ? format(t.toDate(), pattern) : "");
+const day = (t: { toDate(): Date } | null | undefined, pattern: string) =>
+  t && typeof t.toDate === "function" ? format(t.toDate(), pattern) : "";
 
 export function TeacherIdCard({ teacher }: { teacher: TeacherSelf }) {
   const [teacherId, setTeacherId] = useState<string | null>(null);
@@ -100,7 +104,10 @@ export function TeacherIdCard({ teacher }: { teacher: TeacherSelf }) {
             </p>
           )
         ) : (
-          <p className="rounded-md bg-muted p-4 text-center font-mono text-2xl font-bold tracking-wider" data-testid="teacher-id">
+          <p
+            className="rounded-md bg-muted p-4 text-center font-mono text-2xl font-bold tracking-wider"
+            data-testid="teacher-id"
+          >
             {teacherId}
           </p>
         )}
@@ -153,9 +160,17 @@ export function RequestedBookingsCard({ teacher }: { teacher: TeacherSelf }) {
   const approve = async (row: RequestRow) => {
     setBusy(true);
     try {
-      const r = await approveBookingRequest({ teacherUid: teacher.uid, slotId: row.id }, { teacher: actor, studentName: row.studentName });
+      const r = await approveBookingRequest(
+        { teacherUid: teacher.uid, slotId: row.id },
+        { teacher: actor, studentName: row.studentName },
+      );
       if (r.ok) toast({ title: "Request Approved", description: `Lesson for ${row.studentName} confirmed.` });
-      else toast({ title: "Error", description: "This request is no longer waiting for approval.", variant: "destructive" });
+      else
+        toast({
+          title: "Error",
+          description: "This request is no longer waiting for approval.",
+          variant: "destructive",
+        });
     } catch (e) {
       console.error("Error approving request:", e);
       toast({ title: "Error", description: "Could not approve lesson request.", variant: "destructive" });
@@ -168,13 +183,23 @@ export function RequestedBookingsCard({ teacher }: { teacher: TeacherSelf }) {
     if (!declining) return true;
     const row = declining;
     try {
-      const r = await declineBookingRequest({ teacherUid: teacher.uid, slotId: row.id }, { teacher: actor, studentName: row.studentName, reason });
+      const r = await declineBookingRequest(
+        { teacherUid: teacher.uid, slotId: row.id },
+        { teacher: actor, studentName: row.studentName, reason },
+      );
       if (!r.ok) {
-        toast({ title: "Error", description: "This request is no longer waiting for approval.", variant: "destructive" });
+        toast({
+          title: "Error",
+          description: "This request is no longer waiting for approval.",
+          variant: "destructive",
+        });
         setDeclining(null);
         return true;
       }
-      toast({ title: "Request Declined", description: `Request from ${row.studentName} declined. ${r.creditRefunded ? "Credit refunded." : ""}`.trim() });
+      toast({
+        title: "Request Declined",
+        description: `Request from ${row.studentName} declined. ${r.creditRefunded ? "Credit refunded." : ""}`.trim(),
+      });
       setDeclining(null);
       return true;
     } catch (e) {
@@ -207,7 +232,9 @@ export function RequestedBookingsCard({ teacher }: { teacher: TeacherSelf }) {
                 <p className="text-sm font-medium">
                   {row.studentName} - {day(row.date, "MMM d, yyyy")} at {row.startTime}
                 </p>
-                {row.studentBookingNotes ? <p className="text-xs text-muted-foreground">Notes: {row.studentBookingNotes}</p> : null}
+                {row.studentBookingNotes ? (
+                  <p className="text-xs text-muted-foreground">Notes: {row.studentBookingNotes}</p>
+                ) : null}
                 <div className="mt-2 flex gap-2">
                   <Button size="sm" disabled={busy} onClick={() => approve(row)}>
                     Approve
@@ -257,7 +284,9 @@ export function TeacherNewsCard({ teacher }: { teacher: TeacherSelf }) {
             {items.map((item) => (
               <li key={item.id} className="border-b pb-2 last:border-0" data-testid="teacher-news-item">
                 <p className="font-medium">{item.title}</p>
-                <p className="text-xs text-muted-foreground">{item.itemDate ? day(item.itemDate, "MMM d, yyyy") : "Just now"}</p>
+                <p className="text-xs text-muted-foreground">
+                  {item.itemDate ? day(item.itemDate, "MMM d, yyyy") : "Just now"}
+                </p>
                 <p className="text-sm">{newsSnippet(item.content)}</p>
               </li>
             ))}
@@ -331,7 +360,11 @@ export function LinkedStudentsCard({ teacher }: { teacher: TeacherSelf }) {
         ) : (
           <ul className="divide-y">
             {rows.map((s) => (
-              <li key={s.uid} className="flex flex-wrap items-center justify-between gap-2 py-3" data-testid="linked-student">
+              <li
+                key={s.uid}
+                className="flex flex-wrap items-center justify-between gap-2 py-3"
+                data-testid="linked-student"
+              >
                 <div>
                   <p className="font-medium">{s.name}</p>
                   <p className="text-sm text-muted-foreground">{s.email}</p>

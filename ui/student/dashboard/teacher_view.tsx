@@ -6,12 +6,24 @@ import { useState } from "react";
 import type { DashboardWidgetPreferences, UserPreferences } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { CustomizeDialog } from "./customize_dialog";
-import { LinkedStudentsCard, RequestedBookingsCard, TeacherIdCard, TeacherNewsCard, type TeacherSelf } from "./teacher_cards";
+import {
+  LinkedStudentsCard,
+  RequestedBookingsCard,
+  TeacherIdCard,
+  TeacherNewsCard,
+  type TeacherSelf,
+} from "./teacher_cards";
 import { useWidgetLayout } from "./use_widget_layout";
 import { WidgetGrid } from "./widget_grid";
 import { TEACHER_WIDGETS } from "./widgets";
 
-export function TeacherView({ teacher, preferences }: { teacher: TeacherSelf; preferences: Partial<UserPreferences> | undefined }) {
+export function TeacherView({
+  teacher,
+  preferences,
+}: {
+  teacher: TeacherSelf;
+  preferences: Partial<UserPreferences> | undefined;
+}) {
   const [customizing, setCustomizing] = useState(false);
   const { widgets, toggle } = useWidgetLayout(
     teacher.uid,
@@ -45,7 +57,13 @@ export function TeacherView({ teacher, preferences }: { teacher: TeacherSelf; pr
         </Button>
       </div>
       <WidgetGrid widgets={widgets} render={render} columns="teacher" />
-      <CustomizeDialog open={customizing} onOpenChange={setCustomizing} description="Select widgets to display." widgets={widgets} onToggle={toggle} />
+      <CustomizeDialog
+        open={customizing}
+        onOpenChange={setCustomizing}
+        description="Select widgets to display."
+        widgets={widgets}
+        onToggle={toggle}
+      />
     </div>
   );
 }

@@ -16,7 +16,13 @@ import { useWidgetLayout } from "./use_widget_layout";
 import { WidgetGrid } from "./widget_grid";
 import { UNLINKED_STUDENT_WIDGETS } from "./widgets";
 
-export function UnlinkedStudentView({ self, onLink }: { self: StudentSelf; onLink: (teacherId: string) => Promise<void> }) {
+export function UnlinkedStudentView({
+  self,
+  onLink,
+}: {
+  self: StudentSelf;
+  onLink: (teacherId: string) => Promise<void>;
+}) {
   const { uid } = self;
   const [recentSongs, setRecentSongs] = useState<SongItem[] | null>(null);
   const [allSongs, setAllSongs] = useState<SongItem[] | null>(null);
@@ -64,7 +70,14 @@ export function UnlinkedStudentView({ self, onLink }: { self: StudentSelf; onLin
           />
         );
       case "progress":
-        return <ProgressCard id="widget-progress" songs={allSongs} description="Summary of your song status." comingSoon={false} />;
+        return (
+          <ProgressCard
+            id="widget-progress"
+            songs={allSongs}
+            description="Summary of your song status."
+            comingSoon={false}
+          />
+        );
       default:
         return null;
     }

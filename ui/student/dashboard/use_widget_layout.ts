@@ -27,7 +27,9 @@ export function useWidgetLayout(
       setWidgets((current) => {
         const next = toggleWidget(current, id);
         if (uid) {
-          saveWidgetRecord(uid, key, preferenceRecord(next)).catch((e: unknown) => console.error("Error saving widget preferences:", e));
+          saveWidgetRecord(uid, key, preferenceRecord(next)).catch((e: unknown) =>
+            console.error("Error saving widget preferences:", e),
+          );
         }
         return next;
       });

@@ -3,11 +3,31 @@ import { firstStep, viewFromLink } from "./view_selection";
 
 describe("dashboard view selection", () => {
   it.each([
-    { name: "session loading", inputs: { loading: true, hasUser: true, hasProfile: true, role: "teacher" }, step: { kind: "show", view: "auth_loading" } },
-    { name: "signed out", inputs: { loading: false, hasUser: false, hasProfile: false, role: undefined }, step: { kind: "login" } },
-    { name: "profile not yet here", inputs: { loading: false, hasUser: true, hasProfile: false, role: undefined }, step: { kind: "show", view: "determining" } },
-    { name: "teacher", inputs: { loading: false, hasUser: true, hasProfile: true, role: "teacher" }, step: { kind: "show", view: "teacher" } },
-    { name: "student", inputs: { loading: false, hasUser: true, hasProfile: true, role: "student" }, step: { kind: "read_link" } },
+    {
+      name: "session loading",
+      inputs: { loading: true, hasUser: true, hasProfile: true, role: "teacher" },
+      step: { kind: "show", view: "auth_loading" },
+    },
+    {
+      name: "signed out",
+      inputs: { loading: false, hasUser: false, hasProfile: false, role: undefined },
+      step: { kind: "login" },
+    },
+    {
+      name: "profile not yet here",
+      inputs: { loading: false, hasUser: true, hasProfile: false, role: undefined },
+      step: { kind: "show", view: "determining" },
+    },
+    {
+      name: "teacher",
+      inputs: { loading: false, hasUser: true, hasProfile: true, role: "teacher" },
+      step: { kind: "show", view: "teacher" },
+    },
+    {
+      name: "student",
+      inputs: { loading: false, hasUser: true, hasProfile: true, role: "student" },
+      step: { kind: "read_link" },
+    },
   ])("$name", ({ inputs, step }) => {
     expect(firstStep(inputs, "u1")).toEqual(step);
   });

@@ -12,9 +12,7 @@ export interface ViewInputs {
 
 /** What to do before any link read: show a state, go to the login screen, or read the student's link. */
 export type ViewStep =
-  | { kind: "show"; view: DashboardView; warning?: string }
-  | { kind: "login" }
-  | { kind: "read_link" };
+  { kind: "show"; view: DashboardView; warning?: string } | { kind: "login" } | { kind: "read_link" };
 
 export function firstStep(inputs: ViewInputs, uid = ""): ViewStep {
   if (inputs.loading) return { kind: "show", view: "auth_loading" };

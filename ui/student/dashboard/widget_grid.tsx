@@ -9,7 +9,9 @@ import type { ArrangedWidget } from "./widgets";
 const SPAN: Record<number, string> = { 1: "", 2: "md:col-span-2", 3: "lg:col-span-3" };
 
 export function WidgetGrid({
-  widgets, render, columns,
+  widgets,
+  render,
+  columns,
 }: {
   widgets: readonly ArrangedWidget[];
   render: (id: string) => ReactNode;

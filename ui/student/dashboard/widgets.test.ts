@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { DashboardWidgetPreferences } from "@/data/types";
-import { arrangeWidgets, LINKED_STUDENT_WIDGETS, preferenceRecord, TEACHER_WIDGETS, toggleWidget, UNLINKED_STUDENT_WIDGETS } from "./widgets";
+import {
+  arrangeWidgets,
+  LINKED_STUDENT_WIDGETS,
+  preferenceRecord,
+  TEACHER_WIDGETS,
+  toggleWidget,
+  UNLINKED_STUDENT_WIDGETS,
+} from "./widgets";
 
 const ids = (ws: { id: string; visible: boolean }[]) => ws.map((w) => `${w.id}${w.visible ? "" : "(hidden)"}`);
 
@@ -33,13 +40,19 @@ describe("dashboard widget arrangement", () => {
     {
       name: "unknown ids in order and visibility are ignored",
       defs: UNLINKED_STUDENT_WIDGETS,
-      record: { visibility: { lessons: true, rewards: true }, order: ["studentNews", "progress", "bogus", "link-teacher"] },
+      record: {
+        visibility: { lessons: true, rewards: true },
+        order: ["studentNews", "progress", "bogus", "link-teacher"],
+      },
       want: ["rewards", "songs", "progress", "link-teacher"],
     },
     {
       name: "the other student view's saved record",
       defs: UNLINKED_STUDENT_WIDGETS,
-      record: { visibility: { rewards: true, songs: false, studentNews: false }, order: ["rewards", "songs", "progress", "lessons", "activity", "studentNews"] },
+      record: {
+        visibility: { rewards: true, songs: false, studentNews: false },
+        order: ["rewards", "songs", "progress", "lessons", "activity", "studentNews"],
+      },
       want: ["link-teacher", "rewards", "songs(hidden)", "progress"],
     },
     {

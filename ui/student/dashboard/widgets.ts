@@ -14,13 +14,31 @@ export interface WidgetDefinition {
 
 export const TEACHER_WIDGETS: readonly WidgetDefinition[] = [
   { id: "teacherId", title: "Your Teacher ID", span: 1, shownByDefault: true, elementId: "widget-teacher-id" },
-  { id: "requestedBookings", title: "Requested Bookings", span: 1, shownByDefault: true, elementId: "widget-requested-bookings" },
+  {
+    id: "requestedBookings",
+    title: "Requested Bookings",
+    span: 1,
+    shownByDefault: true,
+    elementId: "widget-requested-bookings",
+  },
   { id: "teacherNews", title: "Studio News", span: 1, shownByDefault: true, elementId: "widget-teacher-news" },
-  { id: "linkedStudents", title: "Your Linked Students", span: 3, shownByDefault: true, elementId: "widget-linked-students" },
+  {
+    id: "linkedStudents",
+    title: "Your Linked Students",
+    span: 3,
+    shownByDefault: true,
+    elementId: "widget-linked-students",
+  },
 ];
 
 export const LINKED_STUDENT_WIDGETS: readonly WidgetDefinition[] = [
-  { id: "rewards", title: "Achievements & Rewards", span: 1, shownByDefault: false, elementId: "widget-student-rewards" },
+  {
+    id: "rewards",
+    title: "Achievements & Rewards",
+    span: 1,
+    shownByDefault: false,
+    elementId: "widget-student-rewards",
+  },
   { id: "songs", title: "Your Songs", span: 1, shownByDefault: true, elementId: "widget-student-songs" },
   { id: "progress", title: "Learning Progress", span: 1, shownByDefault: true, elementId: "widget-learning-progress" },
   { id: "lessons", title: "Upcoming Lessons", span: 1, shownByDefault: true, elementId: "widget-upcoming-lessons" },

@@ -18,7 +18,9 @@ describe("Checklist", () => {
 
   it("counts, calls on complete once per completion, and celebrates once per browser", () => {
     const done = vi.fn();
-    const { rerender } = render(<Checklist id="first" title="First steps" steps={steps(true, false)} onComplete={done} />);
+    const { rerender } = render(
+      <Checklist id="first" title="First steps" steps={steps(true, false)} onComplete={done} />,
+    );
     expect(screen.getByText("1/2")).toBeInTheDocument();
     expect(screen.getByRole("link", { name: "Open notes" })).toHaveAttribute("href", "/notes");
     rerender(<Checklist id="first" title="First steps" steps={steps(true, true)} onComplete={done} />);

@@ -36,7 +36,13 @@ export interface ChecklistProps {
 }
 
 export function Checklist({
-  id, title, steps, onComplete, completionMoment = "capability-unlocked", completionMessage, celebrateOnComplete = true,
+  id,
+  title,
+  steps,
+  onComplete,
+  completionMoment = "capability-unlocked",
+  completionMessage,
+  celebrateOnComplete = true,
 }: ChecklistProps) {
   const { done, total, complete } = checklistProgress(steps);
   const armed = useRef(true);
@@ -74,13 +80,18 @@ export function Checklist({
             <div className="flex-1 space-y-1">
               <span className={clsx("text-sm", s.done && "text-muted-foreground line-through")}>{s.label}</span>
               {s.hint && <p className="text-xs text-muted-foreground">{s.hint}</p>}
-              {!s.done && s.action &&
+              {!s.done &&
+                s.action &&
                 (s.action.href ? (
                   <Link href={s.action.href} className="text-xs font-medium text-primary hover:underline">
                     {s.action.label}
                   </Link>
                 ) : (
-                  <button type="button" onClick={s.action.onClick} className="text-xs font-medium text-primary hover:underline">
+                  <button
+                    type="button"
+                    onClick={s.action.onClick}
+                    className="text-xs font-medium text-primary hover:underline"
+                  >
                     {s.action.label}
                   </button>
                 ))}

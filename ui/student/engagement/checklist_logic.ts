@@ -4,7 +4,11 @@ export interface ChecklistStepState {
   done: boolean;
 }
 
-export function checklistProgress(steps: readonly ChecklistStepState[]): { done: number; total: number; complete: boolean } {
+export function checklistProgress(steps: readonly ChecklistStepState[]): {
+  done: number;
+  total: number;
+  complete: boolean;
+} {
   const done = steps.filter((s) => s.done).length;
   return { done, total: steps.length, complete: steps.length > 0 && done === steps.length };
 }

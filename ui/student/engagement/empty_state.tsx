@@ -23,13 +23,24 @@ export interface EmptyStateProps {
 const GHOST_WIDTHS = ["70%", "90%", "55%"];
 
 export function EmptyState({
-  title, body, action, mark = true, markState = "idle-breathe", tone = "neutral", ghost = false, dial, className,
+  title,
+  body,
+  action,
+  mark = true,
+  markState = "idle-breathe",
+  tone = "neutral",
+  ghost = false,
+  dial,
+  className,
 }: EmptyStateProps) {
   const motion = useMotion();
   const effectiveDial = dial ?? motion.dial;
   const still = effectiveDial === 0 || motion.reducedMotion;
   return (
-    <div data-amp-empty={tone} className={clsx("flex flex-col items-center justify-center gap-3 px-4 py-12 text-center", className)}>
+    <div
+      data-amp-empty={tone}
+      className={clsx("flex flex-col items-center justify-center gap-3 px-4 py-12 text-center", className)}
+    >
       {ghost && (
         <div aria-hidden className="mb-2 flex w-full max-w-sm flex-col gap-2">
           {GHOST_WIDTHS.map((w) => (

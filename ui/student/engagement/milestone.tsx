@@ -23,7 +23,17 @@ export interface MilestoneProps {
   children?: ReactNode;
 }
 
-export function Milestone({ kind, id, title, message, accent, dial, oncePer = "id", onCelebrate, children }: MilestoneProps) {
+export function Milestone({
+  kind,
+  id,
+  title,
+  message,
+  accent,
+  dial,
+  oncePer = "id",
+  onCelebrate,
+  children,
+}: MilestoneProps) {
   const info = momentKind(kind);
   const motion = useMotion();
   const effectiveDial = dial ?? motion.dial;
@@ -62,7 +72,9 @@ export function Milestone({ kind, id, title, message, accent, dial, oncePer = "i
   return (
     <div role="status" aria-live="polite" data-amp-rung={shown} className="flex items-center gap-3">
       <span className="relative inline-flex h-7 w-7 shrink-0 items-center justify-center">
-        {shown === 2 && animated && <span aria-hidden className="amp-burst absolute inset-0 rounded-full bg-primary/40" />}
+        {shown === 2 && animated && (
+          <span aria-hidden className="amp-burst absolute inset-0 rounded-full bg-primary/40" />
+        )}
         <span
           className={clsx(
             "relative inline-flex h-7 w-7 items-center justify-center rounded-full",

@@ -1,11 +1,7 @@
 // The kinds of milestone moment, each with its title, detail and whether it is accented.
 
 export type MomentKind =
-  | "time-saved"
-  | "capability-unlocked"
-  | "decision-improved"
-  | "experience-improved"
-  | "exceptional-recognised";
+  "time-saved" | "capability-unlocked" | "decision-improved" | "experience-improved" | "exceptional-recognised";
 
 export interface MomentKindInfo {
   title: string;

@@ -22,7 +22,11 @@ export function useMotion(): Motion {
 
 function readReducedMotion(): boolean {
   try {
-    return typeof window !== "undefined" && typeof window.matchMedia === "function" && window.matchMedia(REDUCED_MOTION_QUERY).matches;
+    return (
+      typeof window !== "undefined" &&
+      typeof window.matchMedia === "function" &&
+      window.matchMedia(REDUCED_MOTION_QUERY).matches
+    );
   } catch {
     return false;
   }

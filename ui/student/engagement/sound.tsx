@@ -4,7 +4,15 @@
 
 import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
 import { useMotion } from "./motion";
-import { mayPlay, parseSoundPref, soundAvailable, soundEnabled, SOUND_KEY, type PlayOptions, type SoundPref } from "./sound_gate";
+import {
+  mayPlay,
+  parseSoundPref,
+  soundAvailable,
+  soundEnabled,
+  SOUND_KEY,
+  type PlayOptions,
+  type SoundPref,
+} from "./sound_gate";
 import { SOUND_PALETTE, type Cue, type Voice } from "./sound_palette";
 import { readStored, removeStored, writeStored } from "./storage";
 import { hasAudioOutput, playVoices, resumeOutput } from "./synth";

@@ -5,7 +5,14 @@
 
 import { X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { placeTourCard, sameBox, spotlightBox, TOUR_CARD_DEFAULT_HEIGHT, TOUR_CARD_WIDTH, type Box } from "./tour_placement";
+import {
+  placeTourCard,
+  sameBox,
+  spotlightBox,
+  TOUR_CARD_DEFAULT_HEIGHT,
+  TOUR_CARD_WIDTH,
+  type Box,
+} from "./tour_placement";
 
 export interface TourStep {
   target: string;
@@ -77,7 +84,11 @@ export function Tour({ tour, open, onClose, onComplete }: TourProps) {
         el?.addEventListener("click", onTargetClick);
         clickTarget = el;
       }
-      setViewport((v) => (v.width === window.innerWidth && v.height === window.innerHeight ? v : { width: window.innerWidth, height: window.innerHeight }));
+      setViewport((v) =>
+        v.width === window.innerWidth && v.height === window.innerHeight
+          ? v
+          : { width: window.innerWidth, height: window.innerHeight },
+      );
       frame = requestAnimationFrame(tick);
     };
     tick();
@@ -113,7 +124,13 @@ export function Tour({ tour, open, onClose, onComplete }: TourProps) {
         <div
           aria-hidden
           className="pointer-events-none fixed rounded-md border-2 border-primary ring-4 ring-blue-400/30 transition-all duration-150"
-          style={{ top: box.top, left: box.left, width: box.width, height: box.height, boxShadow: "0 0 0 9999px rgba(0,0,0,0.55)" }}
+          style={{
+            top: box.top,
+            left: box.left,
+            width: box.width,
+            height: box.height,
+            boxShadow: "0 0 0 9999px rgba(0,0,0,0.55)",
+          }}
         />
       ) : (
         <div aria-hidden className="fixed inset-0 bg-black/55" />
@@ -129,18 +146,34 @@ export function Tour({ tour, open, onClose, onComplete }: TourProps) {
           <span className="text-xs uppercase tracking-wide text-muted-foreground">
             {tour.title} · {index + 1}/{steps.length}
           </span>
-          <button type="button" aria-label="Skip tour" onClick={onClose} className="rounded p-1 text-muted-foreground hover:bg-muted">
+          <button
+            type="button"
+            aria-label="Skip tour"
+            onClick={onClose}
+            className="rounded p-1 text-muted-foreground hover:bg-muted"
+          >
             <X className="h-4 w-4" aria-hidden />
           </button>
         </div>
         <h3 className="font-semibold">{step.title}</h3>
         <p className="mt-1 text-sm text-muted-foreground">{step.body}</p>
-        {step.advance === "click" && <p className="mt-2 text-xs text-muted-foreground">Click the highlighted control to continue.</p>}
+        {step.advance === "click" && (
+          <p className="mt-2 text-xs text-muted-foreground">Click the highlighted control to continue.</p>
+        )}
         <div className="mt-4 flex justify-end gap-2">
-          <button type="button" onClick={back} disabled={index === 0} className="rounded-md border px-3 py-1.5 text-sm disabled:opacity-50">
+          <button
+            type="button"
+            onClick={back}
+            disabled={index === 0}
+            className="rounded-md border px-3 py-1.5 text-sm disabled:opacity-50"
+          >
             Back
           </button>
-          <button type="button" onClick={next} className="rounded-md bg-primary px-3 py-1.5 text-sm text-primary-foreground">
+          <button
+            type="button"
+            onClick={next}
+            className="rounded-md bg-primary px-3 py-1.5 text-sm text-primary-foreground"
+          >
             {last ? "Done" : "Next"}
           </button>
         </div>

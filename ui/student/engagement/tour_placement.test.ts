@@ -19,6 +19,11 @@ describe("placeTourCard", () => {
   });
 
   it("grows the target's box by 8 pixels on each side", () => {
-    expect(spotlightBox({ top: 10.4, left: 20, width: 100, height: 30.6 })).toEqual({ top: 2, left: 12, width: 116, height: 47 });
+    expect(spotlightBox({ top: 10.4, left: 20, width: 100, height: 30.6 })).toEqual({
+      top: 2,
+      left: 12,
+      width: 116,
+      height: 47,
+    });
   });
 });

@@ -28,12 +28,25 @@ export interface WelcomeCardProps {
   children?: ReactNode;
 }
 
-export function WelcomeCard({ id, title, body, nextStep, firstSessionOnly = true, showMark = true, onDismiss, children }: WelcomeCardProps) {
+export function WelcomeCard({
+  id,
+  title,
+  body,
+  nextStep,
+  firstSessionOnly = true,
+  showMark = true,
+  onDismiss,
+  children,
+}: WelcomeCardProps) {
   const { dial } = useMotion();
   const [show, setShow] = useState(false);
 
   useEffect(() => {
-    const decision = decideWelcome(readStored("local", welcomeKey(id)), readStored("session", welcomeSessionKey(id)), firstSessionOnly);
+    const decision = decideWelcome(
+      readStored("local", welcomeKey(id)),
+      readStored("session", welcomeSessionKey(id)),
+      firstSessionOnly,
+    );
     if (decision.markSeen) writeStored("local", welcomeKey(id), "seen");
     if (decision.markSession) writeStored("session", welcomeSessionKey(id), "1");
     // Storage is only readable after mounting, so the decision lands in a second render.
@@ -56,16 +69,28 @@ export function WelcomeCard({ id, title, body, nextStep, firstSessionOnly = true
         {children}
         {nextStep &&
           (nextStep.href ? (
-            <Link href={nextStep.href} className="inline-block text-sm font-medium text-primary underline-offset-4 hover:underline">
+            <Link
+              href={nextStep.href}
+              className="inline-block text-sm font-medium text-primary underline-offset-4 hover:underline"
+            >
               {nextStep.label}
             </Link>
           ) : (
-            <button type="button" onClick={nextStep.onClick} className="text-sm font-medium text-primary underline-offset-4 hover:underline">
+            <button
+              type="button"
+              onClick={nextStep.onClick}
+              className="text-sm font-medium text-primary underline-offset-4 hover:underline"
+            >
               {nextStep.label}
             </button>
           ))}
       </div>
-      <button type="button" aria-label="Dismiss" onClick={dismiss} className="absolute right-3 top-3 rounded p-1 text-muted-foreground hover:bg-muted">
+      <button
+        type="button"
+        aria-label="Dismiss"
+        onClick={dismiss}
+        className="absolute right-3 top-3 rounded p-1 text-muted-foreground hover:bg-muted"
+      >
         <X className="h-4 w-4" aria-hidden />
       </button>
     </section>

@@ -17,7 +17,11 @@ const HIDDEN: WelcomeDecision = { show: false, markSeen: false, markSession: fal
  * `local` is the value of "amp:welcome:<id>", `session` that of the session flag (null when absent or
  * unreadable). A first-session-only card shows throughout the browser session in which it was first seen.
  */
-export function decideWelcome(local: string | null, session: string | null, firstSessionOnly: boolean): WelcomeDecision {
+export function decideWelcome(
+  local: string | null,
+  session: string | null,
+  firstSessionOnly: boolean,
+): WelcomeDecision {
   if (local === "dismissed") return HIDDEN;
   if (firstSessionOnly && local === "seen" && session !== "1") return HIDDEN;
   return { show: true, markSeen: local === null, markSession: true };

@@ -23,7 +23,9 @@ import { relativeTime } from "./relative_time";
 import { useViewer } from "./use_viewer";
 
 export function CommentSection({
-  item, comments, loading,
+  item,
+  comments,
+  loading,
 }: {
   item: WithId<FeedbackItem>;
   comments: WithId<FeedbackComment>[];
@@ -37,14 +39,33 @@ export function CommentSection({
   const post = async () => {
     const content = text.trim();
     if (!content || !user || !profile || !item) {
-      toast({ title: "Missing Information", description: "Please write a comment before submitting.", variant: "destructive" });
+      toast({
+        title: "Missing Information",
+        description: "Please write a comment before submitting.",
+        variant: "destructive",
+      });
       return;
     }
     setPosting(true);
     const displayName = typeof profile.displayName === "string" ? profile.displayName : "";
     try {
-      await addFeedbackComment(db, item.id, { uid: user.uid, name: displayName, email: user.email ?? "", isAdmin }, content, anonymous);
-      await logActivity(user.uid, displayName, ActionTypes.FEEDBACK_COMMENT_ADDED, { feedbackTitle: item.title, commentContentSnippet: content.slice(0, 50) }, null, null, null, item.id);
+      await addFeedbackComment(
+        db,
+        item.id,
+        { uid: user.uid, name: displayName, email: user.email ?? "", isAdmin },
+        content,
+        anonymous,
+      );
+      await logActivity(
+        user.uid,
+        displayName,
+        ActionTypes.FEEDBACK_COMMENT_ADDED,
+        { feedbackTitle: item.title, commentContentSnippet: content.slice(0, 50) },
+        null,
+        null,
+        null,
+        item.id,
+      );
       if (showSaveToasts) toast({ title: "Comment Added", description: "Your comment has been posted." });
       setText("");
       setAnonymous(false);
@@ -71,7 +92,11 @@ export function CommentSection({
         ) : (
           <ul className="max-h-[500px] space-y-3 overflow-y-auto pr-1">
             {comments.map((c) => (
-              <li key={c.id} data-testid="feedback-comment" className={cn("rounded-md border p-3", c.isAdminComment && "border-primary/40 bg-primary/10")}>
+              <li
+                key={c.id}
+                data-testid="feedback-comment"
+                className={cn("rounded-md border p-3", c.isAdminComment && "border-primary/40 bg-primary/10")}
+              >
                 <div className="flex flex-wrap items-center gap-2 text-sm">
                   <span className="font-medium" data-testid="feedback-commenter">
                     {commenterDisplayName(c, isAdmin)}
@@ -96,7 +121,12 @@ export function CommentSection({
               disabled={posting}
             />
             <div className="flex items-center gap-2">
-              <Checkbox id="feedback-comment-anonymous" checked={anonymous} onCheckedChange={(v) => setAnonymous(v === true)} disabled={posting} />
+              <Checkbox
+                id="feedback-comment-anonymous"
+                checked={anonymous}
+                onCheckedChange={(v) => setAnonymous(v === true)}
+                disabled={posting}
+              />
               <Label htmlFor="feedback-comment-anonymous">Post comment anonymously</Label>
             </div>
             <Button onClick={post} disabled={posting || !text.trim()}>

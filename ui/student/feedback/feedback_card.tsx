@@ -10,7 +10,15 @@ import { relativeTime } from "./relative_time";
 import { StatusBadge } from "./status_badge";
 import { VoteButton } from "./vote_button";
 
-export function FeedbackCard({ item, uid, isAdmin }: { item: WithId<FeedbackItem>; uid: string | null; isAdmin: boolean }) {
+export function FeedbackCard({
+  item,
+  uid,
+  isAdmin,
+}: {
+  item: WithId<FeedbackItem>;
+  uid: string | null;
+  isAdmin: boolean;
+}) {
   const href = `/feedback/item?id=${encodeURIComponent(item.id)}`;
   return (
     <Card className="flex flex-col" data-testid="feedback-card">
@@ -31,7 +39,10 @@ export function FeedbackCard({ item, uid, isAdmin }: { item: WithId<FeedbackItem
       </CardContent>
       <CardFooter className="justify-between gap-2">
         <VoteButton itemId={item.id} uid={uid} upvotes={item.upvotes} label={String(item.upvoteCount ?? 0)} />
-        <Link href={`${href}#comments`} className="flex items-center gap-1 text-sm text-muted-foreground hover:underline">
+        <Link
+          href={`${href}#comments`}
+          className="flex items-center gap-1 text-sm text-muted-foreground hover:underline"
+        >
           <MessageSquare className="h-4 w-4" aria-hidden />
           {item.commentCount ?? 0} Comments
         </Link>

@@ -12,7 +12,10 @@ import { FEEDBACK_STATUSES } from "@/data/defaults";
 import { mediaSubtype } from "@/data/feedback/attachments";
 import { commentLabel, itemPosterName, upvoteLabel } from "@/data/feedback/display";
 import {
-  listenFeedbackComments, listenFeedbackItem, setFeedbackStatus, type WithId,
+  listenFeedbackComments,
+  listenFeedbackItem,
+  setFeedbackStatus,
+  type WithId,
 } from "@/data/feedback/feedback_store";
 import type { FeedbackAttachment, FeedbackComment, FeedbackItem, FeedbackStatus } from "@/data/types";
 import { Button } from "@/ui/components/button";
@@ -41,7 +44,12 @@ function AttachmentLink({ file }: { file: FeedbackAttachment }) {
   const image = file.type?.startsWith("image/");
   const media = file.type?.startsWith("audio/") || file.type?.startsWith("video/");
   return (
-    <a href={file.url} target="_blank" rel="noopener noreferrer" className="flex items-center gap-2 text-sm text-primary hover:underline">
+    <a
+      href={file.url}
+      target="_blank"
+      rel="noopener noreferrer"
+      className="flex items-center gap-2 text-sm text-primary hover:underline"
+    >
       {image ? (
         // eslint-disable-next-line @next/next/no-img-element -- stored files are served by the backend, not optimised
         <img src={file.url} alt={file.name} width={40} height={40} className="h-10 w-10 rounded object-cover" />
@@ -139,9 +147,7 @@ export function FeedbackItemScreen() {
 
   if (!itemId) return null;
   if (itemLoading) {
-    return (
-      <PageSpinner className="h-10 w-10" />
-    );
+    return <PageSpinner className="h-10 w-10" />;
   }
   if (!item) {
     return (
@@ -201,7 +207,14 @@ export function FeedbackItemScreen() {
           </p>
         </CardContent>
         <CardFooter className="justify-between gap-2">
-          <VoteButton itemId={item.id} uid={uid} upvotes={item.upvotes} label={upvoteLabel(item.upvoteCount)} disabledWithoutUser onBusyChange={setVoting} />
+          <VoteButton
+            itemId={item.id}
+            uid={uid}
+            upvotes={item.upvotes}
+            label={upvoteLabel(item.upvoteCount)}
+            disabledWithoutUser
+            onBusyChange={setVoting}
+          />
           <span className="flex items-center gap-1 text-sm text-muted-foreground">
             <MessageSquare className="h-4 w-4" aria-hidden />
             {commentLabel(item.commentCount)}

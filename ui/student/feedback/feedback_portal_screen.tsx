@@ -39,7 +39,10 @@ export function FeedbackPortalScreen() {
     );
   }, [uid, sort]);
 
-  const shown = useMemo(() => (category === "all" ? items : items.filter((i) => i.category === category)), [items, category]);
+  const shown = useMemo(
+    () => (category === "all" ? items : items.filter((i) => i.category === category)),
+    [items, category],
+  );
 
   return (
     <div className="container mx-auto space-y-6 py-6">
@@ -48,7 +51,13 @@ export function FeedbackPortalScreen() {
         <p className="text-muted-foreground">Share your thoughts, report bugs, or suggest new features.</p>
       </div>
       <div className="flex flex-col gap-3 sm:flex-row sm:items-center">
-        <NativeSelect aria-label="Filter by category..." title="Filter by category..." className="sm:w-56" value={category} onChange={(e) => setCategory(e.target.value)}>
+        <NativeSelect
+          aria-label="Filter by category..."
+          title="Filter by category..."
+          className="sm:w-56"
+          value={category}
+          onChange={(e) => setCategory(e.target.value)}
+        >
           <option value="all">All Categories</option>
           {FEEDBACK_CATEGORIES.map((c) => (
             <option key={c} value={c}>
@@ -56,7 +65,13 @@ export function FeedbackPortalScreen() {
             </option>
           ))}
         </NativeSelect>
-        <NativeSelect aria-label="Sort by..." title="Sort by..." className="sm:w-48" value={sort} onChange={(e) => setSort(e.target.value as FeedbackSort)}>
+        <NativeSelect
+          aria-label="Sort by..."
+          title="Sort by..."
+          className="sm:w-48"
+          value={sort}
+          onChange={(e) => setSort(e.target.value as FeedbackSort)}
+        >
           <option value="newest">Newest</option>
           <option value="upvotes">Most Upvoted</option>
         </NativeSelect>

@@ -15,7 +15,13 @@ import type { FeedbackCategory } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Checkbox } from "@/ui/components/checkbox";
 import {
-  Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle,
+  Dialog,
+  DialogClose,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
 } from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
@@ -65,7 +71,11 @@ export function SubmitFeedbackDialog() {
   const submit = async () => {
     if (!user) return;
     if (!title.trim() || !category || !description.trim()) {
-      toast({ title: "Missing Fields", description: "Please fill in Title, Category, and Description.", variant: "destructive" });
+      toast({
+        title: "Missing Fields",
+        description: "Please fill in Title, Category, and Description.",
+        variant: "destructive",
+      });
       return;
     }
     setSubmitting(true);
@@ -90,7 +100,16 @@ export function SubmitFeedbackDialog() {
       }
       return;
     }
-    await logActivity(user.uid, displayName, ActionTypes.FEEDBACK_ITEM_SUBMITTED, { feedbackTitle: title.trim(), category }, null, null, null, result.itemId);
+    await logActivity(
+      user.uid,
+      displayName,
+      ActionTypes.FEEDBACK_ITEM_SUBMITTED,
+      { feedbackTitle: title.trim(), category },
+      null,
+      null,
+      null,
+      result.itemId,
+    );
     if (showSaveToasts) toast({ title: "Feedback Submitted", description: "Thank you for your feedback!" });
     setSubmitting(false);
     setOpen(false);
@@ -116,14 +135,26 @@ export function SubmitFeedbackDialog() {
               Title
               <Required />
             </Label>
-            <Input id="feedback-title" value={title} onChange={(e) => setTitle(e.target.value)} placeholder="Brief summary of your feedback" disabled={submitting} />
+            <Input
+              id="feedback-title"
+              value={title}
+              onChange={(e) => setTitle(e.target.value)}
+              placeholder="Brief summary of your feedback"
+              disabled={submitting}
+            />
           </div>
           <div className="grid gap-2">
             <Label htmlFor="feedback-category">
               Category
               <Required />
             </Label>
-            <NativeSelect id="feedback-category" value={category} onChange={(e) => setCategory(e.target.value as FeedbackCategory)} placeholder="Select a category" disabled={submitting}>
+            <NativeSelect
+              id="feedback-category"
+              value={category}
+              onChange={(e) => setCategory(e.target.value as FeedbackCategory)}
+              placeholder="Select a category"
+              disabled={submitting}
+            >
               {FEEDBACK_CATEGORIES.map((c) => (
                 <option key={c} value={c}>
                   {c}
@@ -136,11 +167,25 @@ export function SubmitFeedbackDialog() {
               Description
               <Required />
             </Label>
-            <Textarea id="feedback-description" rows={5} value={description} onChange={(e) => setDescription(e.target.value)} placeholder="Please provide as much detail as possible..." disabled={submitting} />
+            <Textarea
+              id="feedback-description"
+              rows={5}
+              value={description}
+              onChange={(e) => setDescription(e.target.value)}
+              placeholder="Please provide as much detail as possible..."
+              disabled={submitting}
+            />
           </div>
           <div className="grid gap-2">
             <Label htmlFor="feedback-files">Attachments (Optional, max 3 files, 10MB each)</Label>
-            <Input id="feedback-files" type="file" multiple accept={ATTACHMENT_ACCEPT} onChange={choose} disabled={submitting} />
+            <Input
+              id="feedback-files"
+              type="file"
+              multiple
+              accept={ATTACHMENT_ACCEPT}
+              onChange={choose}
+              disabled={submitting}
+            />
             {files.map((f, i) => (
               <p key={`${f.name}-${i}`} className="text-xs text-muted-foreground">
                 {selectedFileLine(f)}
@@ -148,7 +193,12 @@ export function SubmitFeedbackDialog() {
             ))}
           </div>
           <div className="flex items-center gap-2">
-            <Checkbox id="feedback-anonymous" checked={anonymous} onCheckedChange={(v) => setAnonymous(v === true)} disabled={submitting} />
+            <Checkbox
+              id="feedback-anonymous"
+              checked={anonymous}
+              onCheckedChange={(v) => setAnonymous(v === true)}
+              disabled={submitting}
+            />
             <Label htmlFor="feedback-anonymous">Post Anonymously (your name will be hidden publicly)</Label>
           </div>
           <DialogFooter>
@@ -158,7 +208,11 @@ export function SubmitFeedbackDialog() {
               </Button>
             </DialogClose>
             <Button onClick={submit} disabled={submitting}>
-              {submitting ? <Spinner className="h-4 w-4 text-primary-foreground" label="Submitting" /> : files.length > 0 ? <Paperclip aria-hidden /> : null}
+              {submitting ? (
+                <Spinner className="h-4 w-4 text-primary-foreground" label="Submitting" />
+              ) : files.length > 0 ? (
+                <Paperclip aria-hidden />
+              ) : null}
               Submit Feedback
             </Button>
           </DialogFooter>

@@ -13,7 +13,12 @@ import { toast } from "@/ui/frame";
  * `label` is what the button reads beside its icon.
  */
 export function VoteButton({
-  itemId, uid, upvotes, label, disabledWithoutUser, onBusyChange,
+  itemId,
+  uid,
+  upvotes,
+  label,
+  disabledWithoutUser,
+  onBusyChange,
 }: {
   itemId: string;
   uid: string | null;
@@ -27,7 +32,11 @@ export function VoteButton({
   const voted = !!uid && Array.isArray(upvotes) && upvotes.includes(uid);
   const vote = async () => {
     if (!uid) {
-      toast({ title: "Authentication Required", description: "You must be logged in to upvote.", variant: "destructive" });
+      toast({
+        title: "Authentication Required",
+        description: "You must be logged in to upvote.",
+        variant: "destructive",
+      });
       return;
     }
     setBusy(true);

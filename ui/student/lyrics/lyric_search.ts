@@ -24,8 +24,7 @@ export interface LyricSearchDeps {
 }
 
 export type LyricSearchOutcome =
-  | { ok: false; message: string }
-  | { ok: true; entry: LyricSearchEntry; coinsAwarded: boolean; saved: boolean };
+  { ok: false; message: string } | { ok: true; entry: LyricSearchEntry; coinsAwarded: boolean; saved: boolean };
 
 /** The message under the title field, or null. */
 export function titleFieldError(title: string): string | null {
@@ -33,11 +32,20 @@ export function titleFieldError(title: string): string | null {
 }
 
 function messageOf(error: unknown): string {
-  const message = error instanceof Error ? error.message : typeof error === "object" && error ? (error as { message?: unknown }).message : undefined;
+  const message =
+    error instanceof Error
+      ? error.message
+      : typeof error === "object" && error
+        ? (error as { message?: unknown }).message
+        : undefined;
   return typeof message === "string" && message.trim() !== "" ? message : LOOKUP_FAILED;
 }
 
-export async function runLyricSearch(songTitle: string, artistName: string, deps: LyricSearchDeps): Promise<LyricSearchOutcome> {
+export async function runLyricSearch(
+  songTitle: string,
+  artistName: string,
+  deps: LyricSearchDeps,
+): Promise<LyricSearchOutcome> {
   const title = songTitle.trim();
   if (title === "") return { ok: false, message: TITLE_BLANK };
   let answer: LyricsAnswer | null | undefined;

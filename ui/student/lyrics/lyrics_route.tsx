@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const LyricsRoute = dynamic(() => import("./lyrics_screen").then((m) => m.LyricsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const LyricsRoute = dynamic(() => import("./lyrics_screen").then((m) => m.LyricsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

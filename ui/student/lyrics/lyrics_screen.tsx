@@ -65,10 +65,15 @@ export function LyricsScreen() {
   const copy = async (lyrics: string) => {
     try {
       await navigator.clipboard.writeText(lyrics);
-      if (readPreference(prefs, "showPageUpdateToasts")) toast({ title: "Copied!", description: "Lyrics copied to clipboard." });
+      if (readPreference(prefs, "showPageUpdateToasts"))
+        toast({ title: "Copied!", description: "Lyrics copied to clipboard." });
     } catch (error) {
       console.error("Error copying lyrics:", error);
-      toast({ title: "Copy Failed", description: "Could not copy lyrics. Please try manually.", variant: "destructive" });
+      toast({
+        title: "Copy Failed",
+        description: "Could not copy lyrics. Please try manually.",
+        variant: "destructive",
+      });
     }
   };
 
@@ -87,22 +92,42 @@ export function LyricsScreen() {
           <form onSubmit={submit} className="space-y-4" noValidate>
             <div className="grid gap-4 md:grid-cols-2">
               <div className="space-y-2">
-                <Label htmlFor="lyrics-title" invalid={!!titleError}>Song Title</Label>
-                <Input id="lyrics-title" value={title} disabled={searching} placeholder="e.g., Bohemian Rhapsody"
-                  aria-invalid={!!titleError} aria-describedby={titleError ? "lyrics-title-error" : undefined}
+                <Label htmlFor="lyrics-title" invalid={!!titleError}>
+                  Song Title
+                </Label>
+                <Input
+                  id="lyrics-title"
+                  value={title}
+                  disabled={searching}
+                  placeholder="e.g., Bohemian Rhapsody"
+                  aria-invalid={!!titleError}
+                  aria-describedby={titleError ? "lyrics-title-error" : undefined}
                   onChange={(e) => {
                     setTitle(e.target.value);
                     if (titleError) setTitleError(titleFieldError(e.target.value));
-                  }} />
+                  }}
+                />
                 <FieldError id="lyrics-title-error" message={titleError ?? undefined} />
               </div>
               <div className="space-y-2">
                 <Label htmlFor="lyrics-artist">Artist Name (Optional)</Label>
-                <Input id="lyrics-artist" value={artist} disabled={searching} placeholder="e.g., Queen" onChange={(e) => setArtist(e.target.value)} />
+                <Input
+                  id="lyrics-artist"
+                  value={artist}
+                  disabled={searching}
+                  placeholder="e.g., Queen"
+                  onChange={(e) => setArtist(e.target.value)}
+                />
               </div>
             </div>
             <Button type="submit" className="w-full" disabled={searching}>
-              {searching ? <><Spinner className="h-4 w-4" /> Fetching Lyrics...</> : "Search Lyrics"}
+              {searching ? (
+                <>
+                  <Spinner className="h-4 w-4" /> Fetching Lyrics...
+                </>
+              ) : (
+                "Search Lyrics"
+              )}
             </Button>
           </form>
         </CardContent>
@@ -120,13 +145,22 @@ export function LyricsScreen() {
               {history.map((entry, i) => {
                 const open = openIndex === i;
                 return (
-                  <li key={`${entry.songTitle}-${i}-${entry.searchedAt?.toMillis?.() ?? i}`} data-testid="lyric-history-entry">
+                  <li
+                    key={`${entry.songTitle}-${i}-${entry.searchedAt?.toMillis?.() ?? i}`}
+                    data-testid="lyric-history-entry"
+                  >
                     <h3>
-                      <button type="button" aria-expanded={open} className="flex w-full items-center justify-between py-3 text-left font-medium"
-                        onClick={() => setOpenIndex(open ? null : i)}>
+                      <button
+                        type="button"
+                        aria-expanded={open}
+                        className="flex w-full items-center justify-between py-3 text-left font-medium"
+                        onClick={() => setOpenIndex(open ? null : i)}
+                      >
                         <span>
                           {entry.songTitle}
-                          {entry.artistName ? <span className="text-muted-foreground"> - {entry.artistName}</span> : null}
+                          {entry.artistName ? (
+                            <span className="text-muted-foreground"> - {entry.artistName}</span>
+                          ) : null}
                         </span>
                         <ChevronDown className={cn("h-4 w-4 transition-transform", open && "rotate-180")} aria-hidden />
                       </button>
@@ -135,9 +169,13 @@ export function LyricsScreen() {
                       <div className="space-y-2 pb-4">
                         <div className="flex items-center justify-between gap-2">
                           <p className="text-xs text-muted-foreground">Searched on {searchedOn(entry)}</p>
-                          <Button size="sm" variant="outline" onClick={() => void copy(entry.lyrics)}><Copy /> Copy Lyrics</Button>
+                          <Button size="sm" variant="outline" onClick={() => void copy(entry.lyrics)}>
+                            <Copy /> Copy Lyrics
+                          </Button>
                         </div>
-                        <pre className="max-h-60 overflow-y-auto whitespace-pre-wrap rounded-md bg-muted p-3 font-mono text-sm">{entry.lyrics}</pre>
+                        <pre className="max-h-60 overflow-y-auto whitespace-pre-wrap rounded-md bg-muted p-3 font-mono text-sm">
+                          {entry.lyrics}
+                        </pre>
                       </div>
                     )}
                   </li>

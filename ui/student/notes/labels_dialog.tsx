@@ -5,7 +5,14 @@ import { Trash2 } from "lucide-react";
 import { useState } from "react";
 import type { LabelItem } from "@/data/notes/note_doc";
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import type { NotesWording } from "./wording";
 
@@ -48,7 +55,13 @@ export function LabelsDialog({ open, labels, wording, onOpenChange, onAdd, onDel
             if (name.trim() && !busy) void add();
           }}
         >
-          <Input placeholder="New label name" aria-label="New label name" value={name} onChange={(e) => setName(e.target.value)} disabled={busy} />
+          <Input
+            placeholder="New label name"
+            aria-label="New label name"
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+            disabled={busy}
+          />
           <Button type="submit" disabled={!name.trim() || busy}>
             Add
           </Button>
@@ -60,7 +73,13 @@ export function LabelsDialog({ open, labels, wording, onOpenChange, onAdd, onDel
             {labels.map((l) => (
               <li key={l.id} className="flex items-center justify-between rounded border px-3 py-1.5 text-sm">
                 <span>{l.name}</span>
-                <Button size="icon" variant="ghost" aria-label={`Delete label ${l.name}`} disabled={busy} onClick={() => run(() => onDelete(l))}>
+                <Button
+                  size="icon"
+                  variant="ghost"
+                  aria-label={`Delete label ${l.name}`}
+                  disabled={busy}
+                  onClick={() => run(() => onDelete(l))}
+                >
                   <Trash2 aria-hidden />
                 </Button>
               </li>

@@ -8,7 +8,14 @@ import type { LabelItem, NoteFormValues, NoteItem } from "@/data/notes/note_doc"
 import type { HomeworkItem, NoteType } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Checkbox } from "@/ui/components/checkbox";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
 import { Spinner } from "@/ui/components/spinner";
@@ -56,7 +63,9 @@ export function NoteDialog(props: NoteDialogProps) {
 function NoteForm({ type, editing, labels, wording, saving, onOpenChange, onSubmit }: NoteDialogProps) {
   const [title, setTitle] = useState(editing?.title ?? "");
   const [content, setContent] = useState(editing?.content ?? "");
-  const [date, setDate] = useState<Date | null>(() => (editing ? toDate(editing.date) : type === "lesson" ? today() : null));
+  const [date, setDate] = useState<Date | null>(() =>
+    editing ? toDate(editing.date) : type === "lesson" ? today() : null,
+  );
   const [topics, setTopics] = useState(editing?.topicsCovered?.join(", ") ?? "");
   const [items, setItems] = useState<HomeworkItem[]>(editing?.homeworkItems ?? []);
   const [newItem, setNewItem] = useState("");
@@ -100,106 +109,154 @@ function NoteForm({ type, editing, labels, wording, saving, onOpenChange, onSubm
 
   return (
     <>
-        <DialogHeader>
-          <DialogTitle>{heading}</DialogTitle>
-          <DialogDescription>{wording.dialogDescription}</DialogDescription>
-        </DialogHeader>
-        <form onSubmit={submit} className="space-y-4">
-          <fieldset disabled={saving} className="space-y-4">
+      <DialogHeader>
+        <DialogTitle>{heading}</DialogTitle>
+        <DialogDescription>{wording.dialogDescription}</DialogDescription>
+      </DialogHeader>
+      <form onSubmit={submit} className="space-y-4">
+        <fieldset disabled={saving} className="space-y-4">
+          <div className="space-y-1">
+            <Label htmlFor="note-title">Title</Label>
+            <Input
+              id="note-title"
+              required
+              placeholder="Note Title"
+              value={title}
+              onChange={(e) => setTitle(e.target.value)}
+            />
+          </div>
+          {hasBody && (
             <div className="space-y-1">
-              <Label htmlFor="note-title">Title</Label>
-              <Input id="note-title" required placeholder="Note Title" value={title} onChange={(e) => setTitle(e.target.value)} />
+              <Label htmlFor="note-content">{type === "lesson" ? "Lesson Summary / Observations" : "Content"}</Label>
+              <Textarea
+                id="note-content"
+                rows={3}
+                placeholder={wording.contentPlaceholder}
+                value={content}
+                onChange={(e) => setContent(e.target.value)}
+              />
             </div>
-            {hasBody && (
+          )}
+          {type === "lesson" && (
+            <>
               <div className="space-y-1">
-                <Label htmlFor="note-content">{type === "lesson" ? "Lesson Summary / Observations" : "Content"}</Label>
-                <Textarea id="note-content" rows={3} placeholder={wording.contentPlaceholder} value={content} onChange={(e) => setContent(e.target.value)} />
+                <Label htmlFor="note-date">Date</Label>
+                <p className="text-sm text-muted-foreground" data-testid="note-date-text">
+                  {date ? format(date, "PPP") : "Pick a date"}
+                </p>
+                <Input
+                  id="note-date"
+                  type="date"
+                  value={dateInputValue(date)}
+                  onChange={(e) => setDate(fromDateInput(e.target.value))}
+                />
               </div>
-            )}
-            {type === "lesson" && (
-              <>
-                <div className="space-y-1">
-                  <Label htmlFor="note-date">Date</Label>
-                  <p className="text-sm text-muted-foreground" data-testid="note-date-text">{date ? format(date, "PPP") : "Pick a date"}</p>
-                  <Input id="note-date" type="date" value={dateInputValue(date)} onChange={(e) => setDate(fromDateInput(e.target.value))} />
-                </div>
-                <div className="space-y-1">
-                  <Label htmlFor="note-topics">Topics Covered (comma-separated)</Label>
-                  <Input id="note-topics" placeholder="e.g., Scales, Chord Voicings, Song Structure" value={topics} onChange={(e) => setTopics(e.target.value)} />
-                </div>
-              </>
-            )}
-            {hasHomework && (
-              <div className="space-y-2">
-                <Label htmlFor="note-homework">Homework Items</Label>
-                <div className="flex gap-2">
-                  <Input
-                    id="note-homework"
-                    placeholder={wording.homeworkPlaceholder}
-                    value={newItem}
-                    onChange={(e) => setNewItem(e.target.value)}
-                    onKeyDown={(e) => {
-                      if (e.key === "Enter") {
-                        e.preventDefault();
-                        addItem();
-                      }
-                    }}
-                  />
-                  <Button type="button" size="icon" variant="outline" aria-label="Add homework item" disabled={!newItem.trim()} onClick={addItem}>
-                    <Plus aria-hidden />
-                  </Button>
-                </div>
-                <ul className="space-y-1">
-                  {items.map((item) => (
-                    <li key={item.id} className="flex items-center gap-2">
-                      <Checkbox
-                        id={`hw-${item.id}`}
-                        checked={item.completed}
-                        onCheckedChange={() => setItems((list) => toggleHomeworkItem(list, item.id))}
-                      />
-                      <label htmlFor={`hw-${item.id}`} className={item.completed ? "flex-1 text-sm line-through" : "flex-1 text-sm"}>
-                        {item.text}
-                      </label>
-                      <Button type="button" size="icon" variant="ghost" aria-label={`Remove ${item.text}`} onClick={() => setItems((list) => list.filter((i) => i.id !== item.id))}>
-                        <Trash2 aria-hidden />
-                      </Button>
-                    </li>
-                  ))}
-                </ul>
+              <div className="space-y-1">
+                <Label htmlFor="note-topics">Topics Covered (comma-separated)</Label>
+                <Input
+                  id="note-topics"
+                  placeholder="e.g., Scales, Chord Voicings, Song Structure"
+                  value={topics}
+                  onChange={(e) => setTopics(e.target.value)}
+                />
               </div>
-            )}
-            {labels.length > 0 && (
-              <div className="space-y-2">
-                <Label>Labels</Label>
-                <div className="flex flex-wrap gap-3">
-                  {labels.map((l) => (
-                    <div key={l.id} className="flex items-center gap-1.5">
-                      <Checkbox
-                        id={`label-${l.id}`}
-                        checked={chosen.includes(l.name)}
-                        onCheckedChange={(on) => setChosen((c) => (on ? [...c.filter((x) => x !== l.name), l.name] : c.filter((x) => x !== l.name)))}
-                      />
-                      <label htmlFor={`label-${l.id}`} className="text-sm">{l.name}</label>
-                    </div>
-                  ))}
-                </div>
+            </>
+          )}
+          {hasHomework && (
+            <div className="space-y-2">
+              <Label htmlFor="note-homework">Homework Items</Label>
+              <div className="flex gap-2">
+                <Input
+                  id="note-homework"
+                  placeholder={wording.homeworkPlaceholder}
+                  value={newItem}
+                  onChange={(e) => setNewItem(e.target.value)}
+                  onKeyDown={(e) => {
+                    if (e.key === "Enter") {
+                      e.preventDefault();
+                      addItem();
+                    }
+                  }}
+                />
+                <Button
+                  type="button"
+                  size="icon"
+                  variant="outline"
+                  aria-label="Add homework item"
+                  disabled={!newItem.trim()}
+                  onClick={addItem}
+                >
+                  <Plus aria-hidden />
+                </Button>
               </div>
-            )}
-            <div className="flex items-center gap-2">
-              <Checkbox id="note-private" checked={isPrivate} onCheckedChange={(on) => setIsPrivate(on === true)} />
-              <label htmlFor="note-private" className="text-sm">{wording.privateLabel}</label>
+              <ul className="space-y-1">
+                {items.map((item) => (
+                  <li key={item.id} className="flex items-center gap-2">
+                    <Checkbox
+                      id={`hw-${item.id}`}
+                      checked={item.completed}
+                      onCheckedChange={() => setItems((list) => toggleHomeworkItem(list, item.id))}
+                    />
+                    <label
+                      htmlFor={`hw-${item.id}`}
+                      className={item.completed ? "flex-1 text-sm line-through" : "flex-1 text-sm"}
+                    >
+                      {item.text}
+                    </label>
+                    <Button
+                      type="button"
+                      size="icon"
+                      variant="ghost"
+                      aria-label={`Remove ${item.text}`}
+                      onClick={() => setItems((list) => list.filter((i) => i.id !== item.id))}
+                    >
+                      <Trash2 aria-hidden />
+                    </Button>
+                  </li>
+                ))}
+              </ul>
             </div>
-          </fieldset>
-          <DialogFooter>
-            <Button type="button" variant="outline" disabled={saving} onClick={() => onOpenChange(false)}>
-              Cancel
-            </Button>
-            <Button type="submit" disabled={saving}>
-              {saving && <Spinner className="h-4 w-4 text-current" label="Saving" />}
-              {editing ? "Save Changes" : "Add Note"}
-            </Button>
-          </DialogFooter>
-        </form>
+          )}
+          {labels.length > 0 && (
+            <div className="space-y-2">
+              <Label>Labels</Label>
+              <div className="flex flex-wrap gap-3">
+                {labels.map((l) => (
+                  <div key={l.id} className="flex items-center gap-1.5">
+                    <Checkbox
+                      id={`label-${l.id}`}
+                      checked={chosen.includes(l.name)}
+                      onCheckedChange={(on) =>
+                        setChosen((c) =>
+                          on ? [...c.filter((x) => x !== l.name), l.name] : c.filter((x) => x !== l.name),
+                        )
+                      }
+                    />
+                    <label htmlFor={`label-${l.id}`} className="text-sm">
+                      {l.name}
+                    </label>
+                  </div>
+                ))}
+              </div>
+            </div>
+          )}
+          <div className="flex items-center gap-2">
+            <Checkbox id="note-private" checked={isPrivate} onCheckedChange={(on) => setIsPrivate(on === true)} />
+            <label htmlFor="note-private" className="text-sm">
+              {wording.privateLabel}
+            </label>
+          </div>
+        </fieldset>
+        <DialogFooter>
+          <Button type="button" variant="outline" disabled={saving} onClick={() => onOpenChange(false)}>
+            Cancel
+          </Button>
+          <Button type="submit" disabled={saving}>
+            {saving && <Spinner className="h-4 w-4 text-current" label="Saving" />}
+            {editing ? "Save Changes" : "Add Note"}
+          </Button>
+        </DialogFooter>
+      </form>
     </>
   );
 }

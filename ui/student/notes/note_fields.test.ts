@@ -33,8 +33,14 @@ describe("newHomeworkItem", () => {
   ])("%j", (text, want) => expect(newHomeworkItem(text, 1700)).toEqual(want));
 
   it("toggles one item's completed flag", () => {
-    const items = [{ id: "1", text: "a", completed: false }, { id: "2", text: "b", completed: false }];
-    expect(toggleHomeworkItem(items, "2")).toEqual([{ id: "1", text: "a", completed: false }, { id: "2", text: "b", completed: true }]);
+    const items = [
+      { id: "1", text: "a", completed: false },
+      { id: "2", text: "b", completed: false },
+    ];
+    expect(toggleHomeworkItem(items, "2")).toEqual([
+      { id: "1", text: "a", completed: false },
+      { id: "2", text: "b", completed: true },
+    ]);
     expect(items[1].completed).toBe(false);
   });
 });

@@ -26,7 +26,8 @@ export type HomeworkAdd = { item: HomeworkItem } | { problem: string } | { ignor
 export function newHomeworkItem(text: string, nowMillis: number): HomeworkAdd {
   const trimmed = text.trim();
   if (!trimmed) return { ignored: true };
-  if (trimmed.length > HOMEWORK_ITEM_MAX) return { problem: "A single homework item cannot be longer than 50 characters." };
+  if (trimmed.length > HOMEWORK_ITEM_MAX)
+    return { problem: "A single homework item cannot be longer than 50 characters." };
   return { item: { id: String(nowMillis), text: trimmed, completed: false } };
 }
 

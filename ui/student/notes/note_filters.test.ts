@@ -20,7 +20,12 @@ const CASES: [boolean, boolean, PrivacyFilter, string[]][] = [
   [false, false, "all", ["shared", "shared-starred", "mine-private", "no-star-field"]],
   [false, false, "shared", ["shared", "shared-starred", "no-star-field"]],
   [false, false, "private", ["mine-private"]],
-  [false, true, "all", ["shared", "shared-starred", "shared-archived", "mine-private", "mine-private-archived-starred", "no-star-field"]],
+  [
+    false,
+    true,
+    "all",
+    ["shared", "shared-starred", "shared-archived", "mine-private", "mine-private-archived-starred", "no-star-field"],
+  ],
   [false, true, "shared", ["shared", "shared-starred", "shared-archived", "no-star-field"]],
   [false, true, "private", ["mine-private", "mine-private-archived-starred"]],
   [true, false, "all", ["shared-starred"]],
@@ -47,7 +52,12 @@ describe("filterNotes", () => {
   });
 
   it("shows the teacher the teacher's own private notes", () => {
-    const got = filterNotes(NOTES, { viewerUid: TEACHER, favoritesOnly: false, showArchived: true, privacy: "private" }).map((n) => n.id);
+    const got = filterNotes(NOTES, {
+      viewerUid: TEACHER,
+      favoritesOnly: false,
+      showArchived: true,
+      privacy: "private",
+    }).map((n) => n.id);
     expect(got).toEqual(["theirs-private", "theirs-private-archived"]);
   });
 });

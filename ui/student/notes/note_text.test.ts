@@ -5,9 +5,21 @@ const item = (completed: boolean) => ({ id: String(Math.random()), text: "x", co
 
 describe("noteSnippet", () => {
   it.each([
-    [{ type: "lesson", content: "c", topicsCovered: ["Scales", "Chords"], homeworkItems: [item(false)], labels: [] }, "Topics: Scales, Chords..."],
+    [
+      { type: "lesson", content: "c", topicsCovered: ["Scales", "Chords"], homeworkItems: [item(false)], labels: [] },
+      "Topics: Scales, Chords...",
+    ],
     [{ type: "lesson", content: "c", topicsCovered: ["t".repeat(60)], labels: [] }, `Topics: ${"t".repeat(50)}...`],
-    [{ type: "lesson", content: "c", topicsCovered: [], homeworkItems: [item(false), item(true), item(false)], labels: [] }, "2 pending homework item(s)"],
+    [
+      {
+        type: "lesson",
+        content: "c",
+        topicsCovered: [],
+        homeworkItems: [item(false), item(true), item(false)],
+        labels: [],
+      },
+      "2 pending homework item(s)",
+    ],
     [{ type: "homework", content: "", homeworkItems: [item(true)], labels: [] }, "0 pending homework item(s)"],
     [{ type: "general", content: "x".repeat(80), homeworkItems: [item(false)], labels: [] }, `${"x".repeat(50)}...`],
     [{ type: "homework", content: "", homeworkItems: [], labels: [] }, "No content."],

@@ -8,7 +8,10 @@ import { Badge } from "@/ui/components/badge";
 import { Button } from "@/ui/components/button";
 import { cn } from "@/ui/components/cn";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { Spinner } from "@/ui/components/spinner";
 import type { NoteSort } from "./note_sort";
@@ -26,7 +29,13 @@ export interface NoteViewProps {
   starring?: string | null;
 }
 
-function NoteMenu({ note, busy, onEdit, onArchive, onDelete }: Pick<NoteViewProps, "busy" | "onEdit" | "onArchive" | "onDelete"> & { note: NoteItem }) {
+function NoteMenu({
+  note,
+  busy,
+  onEdit,
+  onArchive,
+  onDelete,
+}: Pick<NoteViewProps, "busy" | "onEdit" | "onArchive" | "onDelete"> & { note: NoteItem }) {
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
@@ -39,7 +48,8 @@ function NoteMenu({ note, busy, onEdit, onArchive, onDelete }: Pick<NoteViewProp
           <Pencil aria-hidden /> Edit
         </DropdownMenuItem>
         <DropdownMenuItem onSelect={() => onArchive(note)}>
-          {note.isArchived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />} {note.isArchived ? "Unarchive" : "Archive"}
+          {note.isArchived ? <ArchiveRestore aria-hidden /> : <Archive aria-hidden />}{" "}
+          {note.isArchived ? "Unarchive" : "Archive"}
         </DropdownMenuItem>
         <DropdownMenuItem onSelect={() => onDelete(note)} className="text-destructive">
           <Trash2 aria-hidden /> Delete
@@ -49,7 +59,15 @@ function NoteMenu({ note, busy, onEdit, onArchive, onDelete }: Pick<NoteViewProp
   );
 }
 
-function StarButton({ note, onStar, starring }: { note: NoteItem; onStar: (n: NoteItem) => void; starring?: string | null }) {
+function StarButton({
+  note,
+  onStar,
+  starring,
+}: {
+  note: NoteItem;
+  onStar: (n: NoteItem) => void;
+  starring?: string | null;
+}) {
   const running = starring === note.id;
   return (
     <Button
@@ -60,7 +78,11 @@ function StarButton({ note, onStar, starring }: { note: NoteItem; onStar: (n: No
       disabled={running}
       onClick={() => onStar(note)}
     >
-      {running ? <Spinner className="h-4 w-4" label="Saving" /> : <Star aria-hidden className={note.isStarred ? "fill-amber-400 text-amber-500" : ""} />}
+      {running ? (
+        <Spinner className="h-4 w-4" label="Saving" />
+      ) : (
+        <Star aria-hidden className={note.isStarred ? "fill-amber-400 text-amber-500" : ""} />
+      )}
     </Button>
   );
 }
@@ -176,7 +198,11 @@ export function NotesTable<K extends string>(p: NotesTableProps<K>) {
               <tr
                 key={note.id}
                 data-testid="note-row"
-                className={cn("border-t", note.isArchived && "opacity-60", (note.isPrivate || (p.onStar && note.isStarred)) && "bg-muted/40")}
+                className={cn(
+                  "border-t",
+                  note.isArchived && "opacity-60",
+                  (note.isPrivate || (p.onStar && note.isStarred)) && "bg-muted/40",
+                )}
               >
                 {p.onStar && (
                   <td className="hidden px-2 py-1 md:table-cell">

@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const NotesRoute = dynamic(() => import("./notes_screen").then((m) => m.NotesScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const NotesRoute = dynamic(() => import("./notes_screen").then((m) => m.NotesScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -19,13 +19,22 @@ import { sortMissingLast, nextSort, type NoteSort } from "./note_sort";
 import { NotesGrid, NotesTable } from "./note_views";
 import { AddNoteMenu, FiltersMenu, type ViewMode } from "./notes_toolbar";
 import {
-  addStudentLabel, deleteStudentLabel, deleteStudentNote, saveStudentNote, toggleStudentArchive, toggleStudentStar,
+  addStudentLabel,
+  deleteStudentLabel,
+  deleteStudentNote,
+  saveStudentNote,
+  toggleStudentArchive,
+  toggleStudentStar,
   type StudentNotesContext,
 } from "./student_note_flows";
 import { useNotebook } from "./use_notebook";
 import { STUDENT_WORDING } from "./wording";
 
-const MESSAGES = { notesError: "Could not fetch notes.", labelsError: "Could not fetch labels.", seedLog: "Error seeding default labels:" };
+const MESSAGES = {
+  notesError: "Could not fetch notes.",
+  labelsError: "Could not fetch labels.",
+  seedLog: "Error seeding default labels:",
+};
 type SortKey = "title" | "date" | "updatedAt";
 const COLUMNS = [
   { key: "title" as const, label: "Title", sortable: true },
@@ -126,7 +135,8 @@ export function NotesScreen() {
   if (listLoading) body = <CenteredSpinner />;
   else if (displayed.length === 0) {
     if (favoritesOnly) body = <p className="py-12 text-center text-muted-foreground">No favorited notes found.</p>;
-    else if (showArchived && notes.length > 0) body = <p className="py-12 text-center text-muted-foreground">All notes are active.</p>;
+    else if (showArchived && notes.length > 0)
+      body = <p className="py-12 text-center text-muted-foreground">All notes are active.</p>;
     else
       body = (
         <EmptyNotes
@@ -136,7 +146,9 @@ export function NotesScreen() {
         />
       );
   } else if (viewMode === "table") {
-    body = <NotesTable {...viewProps} sort={sort} columns={COLUMNS} onSort={(k) => setSort(nextSort(sort, k as SortKey))} />;
+    body = (
+      <NotesTable {...viewProps} sort={sort} columns={COLUMNS} onSort={(k) => setSort(nextSort(sort, k as SortKey))} />
+    );
   } else body = <NotesGrid {...viewProps} />;
 
   return (
@@ -145,7 +157,10 @@ export function NotesScreen() {
         type="application/ld+json"
         dangerouslySetInnerHTML={{
           __html: JSON.stringify(
-            notesJsonLd(displayed, { name: "My Notes on Uvo Studio", description: "A collection of personal music notes and lesson summaries." }),
+            notesJsonLd(displayed, {
+              name: "My Notes on Uvo Studio",
+              description: "A collection of personal music notes and lesson summaries.",
+            }),
           ).replace(/</g, "\\u003c"),
         }}
       />
@@ -215,4 +230,3 @@ function CenteredSpinner() {
     </div>
   );
 }
-

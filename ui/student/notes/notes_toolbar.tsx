@@ -5,8 +5,14 @@ import { BookOpen, ChevronDown, ClipboardList, Filter, Plus, StickyNote } from "
 import type { NoteType } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuRadioGroup, DropdownMenuRadioItem,
-  DropdownMenuSeparator, DropdownMenuTrigger,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { Switch } from "@/ui/components/switch";
 import type { PrivacyFilter } from "./note_filters";
@@ -40,9 +46,18 @@ export function FiltersMenu(p: FiltersMenuProps) {
       <DropdownMenuContent align="end" className="w-60">
         <DropdownMenuLabel>Display Options</DropdownMenuLabel>
         <DropdownMenuSeparator />
-        <DropdownMenuItem onSelect={(e) => e.preventDefault()} className="justify-between" disabled={p.archivedDisabled}>
+        <DropdownMenuItem
+          onSelect={(e) => e.preventDefault()}
+          className="justify-between"
+          disabled={p.archivedDisabled}
+        >
           <label htmlFor="notes-show-archived">Show Archived</label>
-          <Switch id="notes-show-archived" checked={p.showArchived} disabled={p.archivedDisabled} onCheckedChange={p.onShowArchived} />
+          <Switch
+            id="notes-show-archived"
+            checked={p.showArchived}
+            disabled={p.archivedDisabled}
+            onCheckedChange={p.onShowArchived}
+          />
         </DropdownMenuItem>
         {p.onFavoritesOnly && (
           <DropdownMenuItem onSelect={(e) => e.preventDefault()} className="justify-between">

@@ -6,7 +6,14 @@ import { earnCoins } from "@/data/coins/earn_coins";
 import { MAX_NOTES_PER_NOTEBOOK } from "@/data/defaults";
 import type { LabelItem, NoteFormValues, NoteItem } from "@/data/notes/note_doc";
 import {
-  addLabel, addNote, countNotes, deleteLabel, deleteNote, setNoteArchived, setNoteStar, updateNote,
+  addLabel,
+  addNote,
+  countNotes,
+  deleteLabel,
+  deleteNote,
+  setNoteArchived,
+  setNoteStar,
+  updateNote,
 } from "@/data/notes/note_store";
 import { toast } from "@/ui/frame";
 
@@ -23,7 +30,11 @@ export interface StudentNotesContext {
 const fail = (description: string) => toast({ title: "Error", description, variant: "destructive" });
 const isLimitRefusal = (e: unknown) => (e as { code?: string } | null)?.code === "resource-exhausted";
 const limitReached = () =>
-  toast({ title: "Limit Reached", description: "You have reached the maximum limit of 1000 notes.", variant: "destructive" });
+  toast({
+    title: "Limit Reached",
+    description: "You have reached the maximum limit of 1000 notes.",
+    variant: "destructive",
+  });
 
 function log(ctx: StudentNotesContext, kind: string, details: Record<string, unknown>) {
   return logActivity(ctx.uid!, ctx.name, kind, details, ctx.uid, ctx.teacherUid);
@@ -45,7 +56,11 @@ async function awardNoteCoins(ctx: StudentNotesContext, title: string) {
 }
 
 /** Saves the dialog (a new note when `editing` is null). True when the dialog may close. */
-export async function saveStudentNote(ctx: StudentNotesContext, editing: NoteItem | null, v: NoteFormValues): Promise<boolean> {
+export async function saveStudentNote(
+  ctx: StudentNotesContext,
+  editing: NoteItem | null,
+  v: NoteFormValues,
+): Promise<boolean> {
   if (!ctx.uid) {
     fail("You must be logged in.");
     return false;
@@ -94,7 +109,11 @@ export async function toggleStudentArchive(ctx: StudentNotesContext, note: NoteI
         description: `Note "${note.title}" has been ${archiving ? "archived" : "restored"}.`,
       });
     }
-    await log(ctx, ActionTypes.STUDENT_UPDATED_NOTE, { noteTitle: note.title, noteType: note.type, action: archiving ? "archived" : "unarchived" });
+    await log(ctx, ActionTypes.STUDENT_UPDATED_NOTE, {
+      noteTitle: note.title,
+      noteType: note.type,
+      action: archiving ? "archived" : "unarchived",
+    });
   } catch (error) {
     console.error("Error archiving note:", error);
     fail(`Could not ${archiving ? "archive" : "unarchive"} note.`);

@@ -60,8 +60,13 @@ export function useNotebook(studentUid: string | null, messages: NotebookMessage
     };
   }, [studentUid, notesError, labelsError, seedLog]);
 
-  const current = <T,>(l: Loaded<T> | null) => (l && l.of === studentUid ? l.list : null);
+  const current = <T>(l: Loaded<T> | null) => (l && l.of === studentUid ? l.list : null);
   const noteList = current(notes);
   const labelList = current(labels);
-  return { notes: noteList ?? [], labels: labelList ?? [], notesLoading: noteList === null, labelsLoading: labelList === null };
+  return {
+    notes: noteList ?? [],
+    labels: labelList ?? [],
+    notesLoading: noteList === null,
+    labelsLoading: labelList === null,
+  };
 }

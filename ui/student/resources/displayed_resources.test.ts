@@ -1,15 +1,33 @@
 import { describe, expect, it } from "vitest";
 import { Timestamp } from "@/backend/sdk/firestore";
 import {
-  INITIAL_SORT, compareResources, displayedResources, emptyKind, libraryOf, nextSort, type ViewFilters,
+  INITIAL_SORT,
+  compareResources,
+  displayedResources,
+  emptyKind,
+  libraryOf,
+  nextSort,
+  type ViewFilters,
 } from "./displayed_resources";
 import type { ResourceItem } from "./resource_item";
 
 function res(id: string, over: Partial<ResourceItem>): ResourceItem {
   return {
-    id, title: id, description: "", labels: [], type: "link", url: "https://example.com/", status: "approved",
-    isPrivate: false, isArchived: false, submittedByUid: "t1", submittedByName: "Tess", submitterRole: "teacher",
-    submittedAt: Timestamp.fromMillis(1000), createdAt: Timestamp.fromMillis(1000), updatedAt: Timestamp.fromMillis(1000),
+    id,
+    title: id,
+    description: "",
+    labels: [],
+    type: "link",
+    url: "https://example.com/",
+    status: "approved",
+    isPrivate: false,
+    isArchived: false,
+    submittedByUid: "t1",
+    submittedByName: "Tess",
+    submitterRole: "teacher",
+    submittedAt: Timestamp.fromMillis(1000),
+    createdAt: Timestamp.fromMillis(1000),
+    updatedAt: Timestamp.fromMillis(1000),
     ...over,
   };
 }
@@ -18,11 +36,22 @@ function res(id: string, over: Partial<ResourceItem>): ResourceItem {
 const teacherShared = res("teacherShared", { submittedAt: Timestamp.fromMillis(3000), labels: ["piano", "scales"] });
 const studentShared = res("studentShared", { submittedByUid: "s2", submitterRole: "student", labels: ["piano"] });
 const ownShared = res("ownShared", { submittedByUid: "s1", submitterRole: "student" });
-const ownPrivate = res("ownPrivate", { submittedByUid: "s1", submitterRole: "student", isPrivate: true, description: "My Blues riff" });
+const ownPrivate = res("ownPrivate", {
+  submittedByUid: "s1",
+  submitterRole: "student",
+  isPrivate: true,
+  description: "My Blues riff",
+});
 const library = libraryOf([teacherShared, studentShared, ownShared], [ownPrivate, ownShared]);
 
 const base: ViewFilters = {
-  role: "student", uid: "s1", favoritesOnly: false, favoriteIds: [], showFromStudents: true, selectedLabels: [], search: "",
+  role: "student",
+  uid: "s1",
+  favoritesOnly: false,
+  favoriteIds: [],
+  showFromStudents: true,
+  selectedLabels: [],
+  search: "",
   sort: INITIAL_SORT,
 };
 
@@ -30,7 +59,11 @@ describe("displayedResources", () => {
   it.each<[string, Partial<ViewFilters>, string[]]>([
     ["a student showing everything", {}, ["teacherShared", "studentShared", "ownShared", "ownPrivate"]],
     ["a student with Show from students off", { showFromStudents: false }, ["teacherShared", "ownPrivate"]],
-    ["a teacher (the students' switch has no effect)", { role: "teacher", uid: "t1", showFromStudents: false }, ["teacherShared", "studentShared", "ownShared", "ownPrivate"]],
+    [
+      "a teacher (the students' switch has no effect)",
+      { role: "teacher", uid: "t1", showFromStudents: false },
+      ["teacherShared", "studentShared", "ownShared", "ownPrivate"],
+    ],
     ["favourites only", { favoritesOnly: true, favoriteIds: ["studentShared", "gone"] }, ["studentShared"]],
     ["favourites only with no favourites", { favoritesOnly: true }, []],
     ["one label", { selectedLabels: ["piano"] }, ["teacherShared", "studentShared"]],

@@ -30,8 +30,12 @@ export function resourcesJsonLd(resources: readonly ResourceItem[]): Record<stri
       if (r.originalFileType) item.encodingFormat = r.originalFileType;
       if (videoId) {
         item.associatedMedia = {
-          "@type": "VideoObject", name: r.title, description: r.description, thumbnailUrl: youtubeThumbnailUrl(videoId),
-          embedUrl: youtubeEmbedUrl(videoId), uploadDate: iso(r.submittedAt),
+          "@type": "VideoObject",
+          name: r.title,
+          description: r.description,
+          thumbnailUrl: youtubeThumbnailUrl(videoId),
+          embedUrl: youtubeEmbedUrl(videoId),
+          uploadDate: iso(r.submittedAt),
         };
       }
       return { "@type": "ListItem", position: i + 1, item };

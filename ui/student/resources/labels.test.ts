@@ -25,5 +25,9 @@ describe("toggleLabel", () => {
 });
 
 it("lists every label once, sorted", () => {
-  expect(allLabels([{ labels: ["piano", "Scales"] }, { labels: ["scales", "blues"] }, {}])).toEqual(["blues", "piano", "scales"]);
+  expect(allLabels([{ labels: ["piano", "Scales"] }, { labels: ["scales", "blues"] }, {}])).toEqual([
+    "blues",
+    "piano",
+    "scales",
+  ]);
 });

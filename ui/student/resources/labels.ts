@@ -14,7 +14,9 @@ export function normaliseLabels(text: string): string[] {
 export function toggleLabel(text: string, label: string): string {
   const labels = normaliseLabels(text);
   const wanted = label.trim().toLowerCase();
-  const next = labels.includes(wanted) ? labels.filter((l) => l !== wanted) : normaliseLabels([...labels, wanted].join(","));
+  const next = labels.includes(wanted)
+    ? labels.filter((l) => l !== wanted)
+    : normaliseLabels([...labels, wanted].join(","));
   return next.join(", ");
 }
 

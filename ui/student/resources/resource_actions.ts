@@ -5,8 +5,18 @@ import { ActionTypes } from "@/data/activity/action_types";
 import { logActivity } from "@/data/activity/log_activity";
 import { MAX_RESOURCES_PER_SUBMITTER } from "@/data/defaults";
 import {
-  addResource, approveResource, countOwnResources, deleteResource, earnCoins, rejectResource, saveResourcePreference,
-  serverTime, setFavouriteResource, setResourceArchived, updateResource, type ResourcePreference,
+  addResource,
+  approveResource,
+  countOwnResources,
+  deleteResource,
+  earnCoins,
+  rejectResource,
+  saveResourcePreference,
+  serverTime,
+  setFavouriteResource,
+  setResourceArchived,
+  updateResource,
+  type ResourcePreference,
 } from "@/data/resources/resource_store";
 import type { Role } from "@/data/types";
 import { toast } from "@/ui/frame";
@@ -35,7 +45,15 @@ function pageToast(actor: Actor, title: string, description: string) {
 }
 
 function log(actor: Actor, kind: string, details: Record<string, unknown>, resourceId: string) {
-  return logActivity(actor.uid, actor.activityName, kind, details, null, actor.role === "teacher" ? actor.uid : null, resourceId);
+  return logActivity(
+    actor.uid,
+    actor.activityName,
+    kind,
+    details,
+    null,
+    actor.role === "teacher" ? actor.uid : null,
+    resourceId,
+  );
 }
 
 async function refresh(actor: Actor) {
@@ -47,7 +65,11 @@ async function refresh(actor: Actor) {
 }
 
 /** Saves the dialog; true when it may close. */
-export async function saveResource(actor: Actor | null, form: ResourceForm, editing: ResourceItem | null): Promise<boolean> {
+export async function saveResource(
+  actor: Actor | null,
+  form: ResourceForm,
+  editing: ResourceItem | null,
+): Promise<boolean> {
   if (!actor) {
     failed("You must be logged in.");
     return false;
@@ -65,12 +87,20 @@ export async function saveResource(actor: Actor | null, form: ResourceForm, edit
     } else {
       const count = await countOwnResources(actor.uid);
       if (count >= MAX_RESOURCES_PER_SUBMITTER) {
-        toast({ title: "Limit Reached", description: `You have reached the maximum limit of ${MAX_RESOURCES_PER_SUBMITTER} submitted resources.`, variant: "destructive" });
+        toast({
+          title: "Limit Reached",
+          description: `You have reached the maximum limit of ${MAX_RESOURCES_PER_SUBMITTER} submitted resources.`,
+          variant: "destructive",
+        });
         return false;
       }
       id = await addResource(plan.fields);
       kind = ActionTypes.RESOURCE_ADDED;
-      pageToast(actor, actor.role === "teacher" ? "Resource Added" : "Resource Submitted", addedDescription(title, actor.role, plan.isPrivate));
+      pageToast(
+        actor,
+        actor.role === "teacher" ? "Resource Added" : "Resource Submitted",
+        addedDescription(title, actor.role, plan.isPrivate),
+      );
       let awarded = false;
       try {
         await earnCoins("shareResource", title);
@@ -78,7 +108,8 @@ export async function saveResource(actor: Actor | null, form: ResourceForm, edit
       } catch (error) {
         console.error("Failed to award coins for 'shareResource':", error);
       }
-      if (awarded && actor.coinToasts) toast({ title: "Uvo Coins Earned!", description: "+50 for sharing a resource." });
+      if (awarded && actor.coinToasts)
+        toast({ title: "Uvo Coins Earned!", description: "+50 for sharing a resource." });
       await refresh(actor);
     }
     void log(actor, kind, { resourceTitle: title, status: plan.status, isPrivate: plan.isPrivate }, id);
@@ -135,9 +166,18 @@ export async function toggleArchive(actor: Actor, r: ResourceItem): Promise<void
   }
   try {
     await setResourceArchived(r.id, archiving);
-    pageToast(actor, `Resource ${archiving ? "Archived" : "Restored"}`, `"${r.title}" has been ${archiving ? "archived" : "restored"}.`);
+    pageToast(
+      actor,
+      `Resource ${archiving ? "Archived" : "Restored"}`,
+      `"${r.title}" has been ${archiving ? "archived" : "restored"}.`,
+    );
     if (actor.role === "teacher") {
-      void log(actor, archiving ? ActionTypes.RESOURCE_ARCHIVED : ActionTypes.RESOURCE_UNARCHIVED, { resourceTitle: r.title }, r.id);
+      void log(
+        actor,
+        archiving ? ActionTypes.RESOURCE_ARCHIVED : ActionTypes.RESOURCE_UNARCHIVED,
+        { resourceTitle: r.title },
+        r.id,
+      );
     }
   } catch (error) {
     console.error("Error archiving resource:", error);
@@ -156,9 +196,17 @@ export async function toggleFavourite(actor: Actor, r: ResourceItem, favourite: 
 }
 
 /** Writes one view preference; false when the write failed. */
-export async function savePreference(actor: Actor | null, key: ResourcePreference, value: string | boolean): Promise<boolean> {
+export async function savePreference(
+  actor: Actor | null,
+  key: ResourcePreference,
+  value: string | boolean,
+): Promise<boolean> {
   if (!actor) {
-    toast({ title: "Not Logged In", description: "You must be logged in to change preferences.", variant: "destructive" });
+    toast({
+      title: "Not Logged In",
+      description: "You must be logged in to change preferences.",
+      variant: "destructive",
+    });
     return false;
   }
   try {
@@ -167,7 +215,11 @@ export async function savePreference(actor: Actor | null, key: ResourcePreferenc
     return true;
   } catch (error) {
     console.error("Error saving preference:", error);
-    failed(key === "showStudentSubmittedResources" ? "Could not save your preference." : "Could not save your view preference.");
+    failed(
+      key === "showStudentSubmittedResources"
+        ? "Could not save your preference."
+        : "Could not save your view preference.",
+    );
     return false;
   }
 }

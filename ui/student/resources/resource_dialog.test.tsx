@@ -7,8 +7,15 @@ import type { ResourceForm } from "./resource_save";
 function open(props: { role?: "student" | "teacher"; linked?: boolean } = {}) {
   const onSave = vi.fn(async (form: ResourceForm) => form.title !== "");
   render(
-    <ResourceDialog open role={props.role ?? "student"} linked={props.linked ?? true} editing={null} knownLabels={["blues", "guitar"]}
-      onOpenChange={() => {}} onSave={onSave} />,
+    <ResourceDialog
+      open
+      role={props.role ?? "student"}
+      linked={props.linked ?? true}
+      editing={null}
+      knownLabels={["blues", "guitar"]}
+      onOpenChange={() => {}}
+      onSave={onSave}
+    />,
   );
   return onSave;
 }
@@ -63,6 +70,11 @@ describe("ResourceDialog", () => {
     expect(screen.getByLabelText("Labels (comma-separated, lowercase)")).toHaveValue("guitar, piano");
     fireEvent.click(screen.getByRole("button", { name: "Submit Resource" }));
     await waitFor(() => expect(onSave).toHaveBeenCalledTimes(1));
-    expect(onSave.mock.calls[0][0]).toMatchObject({ title: "Scales", labels: "guitar, piano", isPrivate: true, kind: "link" });
+    expect(onSave.mock.calls[0][0]).toMatchObject({
+      title: "Scales",
+      labels: "guitar, piano",
+      isPrivate: true,
+      kind: "link",
+    });
   });
 });

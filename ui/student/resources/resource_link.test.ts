@@ -7,10 +7,19 @@ describe("checkResourceLink", () => {
   it.each([
     ["", { kind: "empty" }],
     ["   ", { kind: "empty" }],
-    [`https://www.youtube.com/watch?v=${ID}`, { kind: "youtube", url: `https://www.youtube.com/watch?v=${ID}`, videoId: ID }],
+    [
+      `https://www.youtube.com/watch?v=${ID}`,
+      { kind: "youtube", url: `https://www.youtube.com/watch?v=${ID}`, videoId: ID },
+    ],
     [`https://youtu.be/${ID}`, { kind: "youtube", url: `https://youtu.be/${ID}`, videoId: ID }],
-    [`https://www.youtube.com/embed/${ID}?start=3`, { kind: "youtube", url: `https://www.youtube.com/embed/${ID}?start=3`, videoId: ID }],
-    [`https://www.youtube.com/watch?feature=share&v=${ID}`, { kind: "youtube", url: `https://www.youtube.com/watch?feature=share&v=${ID}`, videoId: ID }],
+    [
+      `https://www.youtube.com/embed/${ID}?start=3`,
+      { kind: "youtube", url: `https://www.youtube.com/embed/${ID}?start=3`, videoId: ID },
+    ],
+    [
+      `https://www.youtube.com/watch?feature=share&v=${ID}`,
+      { kind: "youtube", url: `https://www.youtube.com/watch?feature=share&v=${ID}`, videoId: ID },
+    ],
     [`youtu.be/${ID}`, { kind: "youtube", url: `https://youtu.be/${ID}`, videoId: ID }],
     // 10 and 12 characters: a plain link.
     ["https://www.youtube.com/watch?v=dQw4w9WgXc", { kind: "link", url: "https://www.youtube.com/watch?v=dQw4w9WgXc" }],

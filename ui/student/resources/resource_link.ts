@@ -5,7 +5,12 @@ import { safeLinkHref } from "@/ui/student/songs/resource_link";
 
 const YOUTUBE_PATTERN = /^.*(youtu.be\/|v\/|u\/\w\/|embed\/|watch\?v=|&v=)([^#&?]*).*/;
 const YOUTUBE_HOSTS = new Set([
-  "youtube.com", "www.youtube.com", "m.youtube.com", "music.youtube.com", "youtu.be", "www.youtube-nocookie.com",
+  "youtube.com",
+  "www.youtube.com",
+  "m.youtube.com",
+  "music.youtube.com",
+  "youtu.be",
+  "www.youtube-nocookie.com",
   "youtube-nocookie.com",
 ]);
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;

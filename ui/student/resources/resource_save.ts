@@ -24,7 +24,8 @@ export function resourceFormError(form: ResourceForm): string | null {
   if (form.title.length > RESOURCE_TITLE_MAX) return `Title cannot be longer than ${RESOURCE_TITLE_MAX} characters.`;
   if (form.description.length > RESOURCE_DESCRIPTION_MAX)
     return `Description cannot be longer than ${RESOURCE_DESCRIPTION_MAX} characters.`;
-  if (form.labels.length > RESOURCE_LABELS_MAX) return `Labels cannot be longer than ${RESOURCE_LABELS_MAX} characters.`;
+  if (form.labels.length > RESOURCE_LABELS_MAX)
+    return `Labels cannot be longer than ${RESOURCE_LABELS_MAX} characters.`;
   return null;
 }
 
@@ -44,7 +45,12 @@ export interface SavePlan<T> {
   now: T;
 }
 
-export function planResourceSave<T>(form: ResourceForm, saver: Saver, editing: ResourceItem | null, now: T): SavePlan<T> {
+export function planResourceSave<T>(
+  form: ResourceForm,
+  saver: Saver,
+  editing: ResourceItem | null,
+  now: T,
+): SavePlan<T> {
   const isTeacher = saver.role === "teacher";
   const isPrivate = saver.role === "student" && !saver.linked ? true : form.isPrivate;
   // A student who shares a resource that was private sends it to review, like a new suggestion.
@@ -57,7 +63,11 @@ export function planResourceSave<T>(form: ResourceForm, saver: Saver, editing: R
 
   const link = checkResourceLink(form.url);
   const type: ResourceType =
-    form.kind === "file" || editing?.type === "file_upload" ? "file_upload" : link.kind === "youtube" ? "youtube_video" : "link";
+    form.kind === "file" || editing?.type === "file_upload"
+      ? "file_upload"
+      : link.kind === "youtube"
+        ? "youtube_video"
+        : "link";
   const url = type !== "file_upload" && (link.kind === "youtube" || link.kind === "link") ? link.url : null;
 
   const fields: Record<string, unknown> = {
@@ -94,6 +104,11 @@ export function planResourceSave<T>(form: ResourceForm, saver: Saver, editing: R
 
 /** The description of the toast after adding a resource. */
 export function addedDescription(title: string, role: Role, isPrivate: boolean): string {
-  const tail = role === "teacher" ? " created and approved." : isPrivate ? " saved as a private resource." : " submitted for review.";
+  const tail =
+    role === "teacher"
+      ? " created and approved."
+      : isPrivate
+        ? " saved as a private resource."
+        : " submitted for review.";
   return `Resource "${title}"${tail}`;
 }

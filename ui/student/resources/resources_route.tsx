@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const ResourcesRoute = dynamic(() => import("./resources_screen").then((m) => m.ResourcesScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const ResourcesRoute = dynamic(() => import("./resources_screen").then((m) => m.ResourcesScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -11,7 +11,12 @@ import type { GridOrTable, Role } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardHeader } from "@/ui/components/card";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuLabel, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuSeparator,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { Input } from "@/ui/components/input";
@@ -20,10 +25,27 @@ import { Switch } from "@/ui/components/switch";
 import { cn } from "@/ui/components/cn";
 import { useAuth } from "@/ui/identity";
 import { EmptyState } from "@/ui/student/engagement";
-import { INITIAL_SORT, displayedResources, emptyKind, libraryOf, nextSort, type SortKey, type SortOrder } from "./displayed_resources";
+import {
+  INITIAL_SORT,
+  displayedResources,
+  emptyKind,
+  libraryOf,
+  nextSort,
+  type SortKey,
+  type SortOrder,
+} from "./displayed_resources";
 import { jsonLdText, resourcesJsonLd } from "./json_ld";
 import { allLabels } from "./labels";
-import { approve, reject, remove, saveResource, savePreference, toggleArchive, toggleFavourite, type Actor } from "./resource_actions";
+import {
+  approve,
+  reject,
+  remove,
+  saveResource,
+  savePreference,
+  toggleArchive,
+  toggleFavourite,
+  type Actor,
+} from "./resource_actions";
 import { ResourceDialog } from "./resource_dialog";
 import type { ResourceItem } from "./resource_item";
 import { ResourceCard, ResourceRow } from "./resource_views";
@@ -41,7 +63,10 @@ export function ResourcesScreen() {
   useEffect(() => {
     if (!uid || role !== "student") return;
     let live = true;
-    readIsLinked(uid).then((v) => live && setLinked(v), (error) => console.error("Error reading the teacher link:", error));
+    readIsLinked(uid).then(
+      (v) => live && setLinked(v),
+      (error) => console.error("Error reading the teacher link:", error),
+    );
     return () => {
       live = false;
     };
@@ -64,25 +89,39 @@ export function ResourcesScreen() {
   const lists = useResourceLists(uid, isTeacher);
   const library = useMemo(() => libraryOf(lists.shared, lists.ownPrivate), [lists.shared, lists.ownPrivate]);
   const labels = useMemo(() => allLabels(library), [library]);
-  const favoriteIds = useMemo(() => (Array.isArray(profile?.favoriteResourceIds) ? profile.favoriteResourceIds : []), [profile]);
+  const favoriteIds = useMemo(
+    () => (Array.isArray(profile?.favoriteResourceIds) ? profile.favoriteResourceIds : []),
+    [profile],
+  );
   const filters = {
-    role: role ?? "student", uid: uid ?? "", favoritesOnly: favOnly, favoriteIds, showFromStudents: fromStudents, selectedLabels, search, sort,
+    role: role ?? "student",
+    uid: uid ?? "",
+    favoritesOnly: favOnly,
+    favoriteIds,
+    showFromStudents: fromStudents,
+    selectedLabels,
+    search,
+    sort,
   } as const;
   const shown = displayedResources(library, filters);
 
   if (loading || (user && !role)) {
-    return (
-      <PageSpinner />
-    );
+    return <PageSpinner />;
   }
 
-  const actor: Actor | null = user && profile && role
-    ? {
-        uid: user.uid, name: profile.displayName || user.email || "", activityName: profile.displayName, role, linked: isTeacher || linked,
-        pageToasts: readPreference(prefs, "showPageUpdateToasts"), coinToasts: readPreference(prefs, "showUvoCoinToasts"),
-        refreshProfile: refreshUserProfileData,
-      }
-    : null;
+  const actor: Actor | null =
+    user && profile && role
+      ? {
+          uid: user.uid,
+          name: profile.displayName || user.email || "",
+          activityName: profile.displayName,
+          role,
+          linked: isTeacher || linked,
+          pageToasts: readPreference(prefs, "showPageUpdateToasts"),
+          coinToasts: readPreference(prefs, "showUvoCoinToasts"),
+          refreshProfile: refreshUserProfileData,
+        }
+      : null;
 
   const run = async (work: () => Promise<unknown>) => {
     setBusy(true);
@@ -107,7 +146,12 @@ export function ResourcesScreen() {
   };
 
   const viewProps = (r: ResourceItem) => ({
-    resource: r, viewerUid: uid ?? "", isTeacher, favourite: favoriteIds.includes(r.id), favouriteBusy: favBusy === r.id, busy,
+    resource: r,
+    viewerUid: uid ?? "",
+    isTeacher,
+    favourite: favoriteIds.includes(r.id),
+    favouriteBusy: favBusy === r.id,
+    busy,
     onFavourite: async () => {
       if (!actor) return;
       setFavBusy(r.id);
@@ -120,7 +164,15 @@ export function ResourcesScreen() {
   });
 
   const sortIcon = (key: SortKey) =>
-    sort.key === key ? (sort.direction === "asc" ? "▲" : "▼") : <ChevronsUpDown className="inline h-3 w-3 opacity-40" aria-hidden />;
+    sort.key === key ? (
+      sort.direction === "asc" ? (
+        "▲"
+      ) : (
+        "▼"
+      )
+    ) : (
+      <ChevronsUpDown className="inline h-3 w-3 opacity-40" aria-hidden />
+    );
   const sortHeader = (key: SortKey, text: string) => (
     <th className="p-2 text-left">
       <button type="button" className="inline-flex items-center gap-1" onClick={() => setSort((s) => nextSort(s, key))}>
@@ -136,13 +188,16 @@ export function ResourcesScreen() {
         <div>
           <h1 className="font-headline text-3xl font-bold">Resources</h1>
           <p className="text-muted-foreground">
-            Find and share learning materials. Curated resources are available for all users. Filter by typing in the search box or selecting labels.
+            Find and share learning materials. Curated resources are available for all users. Filter by typing in the
+            search box or selecting labels.
           </p>
         </div>
         <div className="flex gap-2">
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
-              <Button variant="outline"><SlidersHorizontal /> Filters &amp; View</Button>
+              <Button variant="outline">
+                <SlidersHorizontal /> Filters &amp; View
+              </Button>
             </DropdownMenuTrigger>
             <DropdownMenuContent align="end" className="w-60">
               <DropdownMenuLabel>Display Options</DropdownMenuLabel>
@@ -150,11 +205,19 @@ export function ResourcesScreen() {
                 <>
                   <label className="flex items-center justify-between px-2 py-1.5 text-sm">
                     Show from students
-                    <Switch checked={fromStudents} onCheckedChange={(v) => void changeFromStudents(v)} aria-label="Show from students" />
+                    <Switch
+                      checked={fromStudents}
+                      onCheckedChange={(v) => void changeFromStudents(v)}
+                      aria-label="Show from students"
+                    />
                   </label>
                   <label className="flex items-center justify-between px-2 py-1.5 text-sm">
                     Favorites Only
-                    <Switch checked={favOnly} onCheckedChange={(v) => void changeFavoritesOnly(v)} aria-label="Favorites Only" />
+                    <Switch
+                      checked={favOnly}
+                      onCheckedChange={(v) => void changeFavoritesOnly(v)}
+                      aria-label="Favorites Only"
+                    />
                   </label>
                 </>
               )}
@@ -173,28 +236,47 @@ export function ResourcesScreen() {
       </div>
 
       {isTeacher && (
-        <ReviewQueue pending={lists.pending} busy={busy} onEdit={(r) => setDialog({ open: true, editing: r })}
-          onReject={(r) => actor && run(() => reject(actor, r))} onApprove={(r) => actor && run(() => approve(actor, r))} />
+        <ReviewQueue
+          pending={lists.pending}
+          busy={busy}
+          onEdit={(r) => setDialog({ open: true, editing: r })}
+          onReject={(r) => actor && run(() => reject(actor, r))}
+          onApprove={(r) => actor && run(() => approve(actor, r))}
+        />
       )}
 
       <Card>
         <CardHeader className="space-y-3">
-          <Input placeholder="Search resources..." value={search} onChange={(e) => setSearch(e.target.value)} aria-label="Search resources" />
+          <Input
+            placeholder="Search resources..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            aria-label="Search resources"
+          />
           {labels.length > 0 && (
             <div className="flex flex-wrap items-center gap-2 text-sm">
               <span className="font-medium">Filter by Labels:</span>
               {labels.map((l) => {
                 const on = selectedLabels.includes(l);
                 return (
-                  <button key={l} type="button" aria-pressed={on}
-                    className={cn("rounded-full border px-2 py-0.5 text-xs", on && "bg-primary text-primary-foreground")}
-                    onClick={() => setSelectedLabels((s) => (on ? s.filter((x) => x !== l) : [...s, l]))}>
+                  <button
+                    key={l}
+                    type="button"
+                    aria-pressed={on}
+                    className={cn(
+                      "rounded-full border px-2 py-0.5 text-xs",
+                      on && "bg-primary text-primary-foreground",
+                    )}
+                    onClick={() => setSelectedLabels((s) => (on ? s.filter((x) => x !== l) : [...s, l]))}
+                  >
                     {l}
                   </button>
                 );
               })}
               {selectedLabels.length > 0 && (
-                <Button variant="link" size="sm" onClick={() => setSelectedLabels([])}>Clear Filters</Button>
+                <Button variant="link" size="sm" onClick={() => setSelectedLabels([])}>
+                  Clear Filters
+                </Button>
               )}
             </div>
           )}
@@ -204,37 +286,60 @@ export function ResourcesScreen() {
             emptyKind(filters) === "no-match" ? (
               <div className="py-10 text-center">
                 <h3 className="text-lg font-semibold">No Resources Found</h3>
-                <p className="text-sm text-muted-foreground">Your search or filter criteria did not match any resources.</p>
+                <p className="text-sm text-muted-foreground">
+                  Your search or filter criteria did not match any resources.
+                </p>
               </div>
             ) : (
-              <EmptyState ghost title="No resources yet" body="Sheet music, backing tracks and practice guides your teacher shares will show up here." />
+              <EmptyState
+                ghost
+                title="No resources yet"
+                body="Sheet music, backing tracks and practice guides your teacher shares will show up here."
+              />
             )
           ) : mode === "table" ? (
             <div className="overflow-x-auto">
               <table className="w-full text-sm">
                 <thead>
                   <tr className="border-b">
-                    {!isTeacher && <th className="w-10 p-2"><span className="sr-only">Favorite</span></th>}
+                    {!isTeacher && (
+                      <th className="w-10 p-2">
+                        <span className="sr-only">Favorite</span>
+                      </th>
+                    )}
                     {sortHeader("title", "Title")}
                     <th className="hidden p-2 text-left md:table-cell">Type</th>
                     <th className="hidden p-2 text-left md:table-cell">Submitted By</th>
                     {sortHeader("labels", "Labels")}
-                    <th className="p-2 text-left"><span className="sr-only">Actions</span></th>
+                    <th className="p-2 text-left">
+                      <span className="sr-only">Actions</span>
+                    </th>
                   </tr>
                 </thead>
-                <tbody>{shown.map((r) => <ResourceRow key={r.id} {...viewProps(r)} />)}</tbody>
+                <tbody>
+                  {shown.map((r) => (
+                    <ResourceRow key={r.id} {...viewProps(r)} />
+                  ))}
+                </tbody>
               </table>
             </div>
           ) : (
             <div className="grid grid-cols-1 gap-4 md:grid-cols-2 xl:grid-cols-3">
-              {shown.map((r) => <ResourceCard key={r.id} {...viewProps(r)} />)}
+              {shown.map((r) => (
+                <ResourceCard key={r.id} {...viewProps(r)} />
+              ))}
             </div>
           )}
         </CardContent>
       </Card>
 
       {role && (
-        <ResourceDialog open={dialog.open} role={role} linked={isTeacher || linked} editing={dialog.editing} knownLabels={labels}
+        <ResourceDialog
+          open={dialog.open}
+          role={role}
+          linked={isTeacher || linked}
+          editing={dialog.editing}
+          knownLabels={labels}
           onOpenChange={(open) => setDialog((d) => ({ ...d, open }))}
           onSave={async (form) => {
             setBusy(true);
@@ -243,7 +348,8 @@ export function ResourcesScreen() {
             } finally {
               setBusy(false);
             }
-          }} />
+          }}
+        />
       )}
     </div>
   );

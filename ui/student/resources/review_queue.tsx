@@ -34,22 +34,42 @@ export function ReviewQueue({ pending, busy, onEdit, onReject, onApprove }: Revi
               <div key={r.id} data-testid="pending-resource" className="space-y-2 rounded-md border p-3">
                 <h4 className="font-semibold">{r.title}</h4>
                 <p className="text-xs text-muted-foreground">
-                  Type: {typeLabel(r.type)} | Submitted by: {r.submittedByName || "Unknown"} ({r.submitterRole || "N/A"}) |{" "}
-                  {r.submittedAt && typeof r.submittedAt.toDate === "function" ? r.submittedAt.toDate().toLocaleDateString() : ""}
+                  Type: {typeLabel(r.type)} | Submitted by: {r.submittedByName || "Unknown"} ({r.submitterRole || "N/A"}
+                  ) |{" "}
+                  {r.submittedAt && typeof r.submittedAt.toDate === "function"
+                    ? r.submittedAt.toDate().toLocaleDateString()
+                    : ""}
                 </p>
                 <p className="line-clamp-2 text-sm">{r.description || "No description."}</p>
                 {href && (
-                  <a href={href} target="_blank" rel="noopener noreferrer" className="break-all text-sm text-primary underline-offset-4 hover:underline">
+                  <a
+                    href={href}
+                    target="_blank"
+                    rel="noopener noreferrer"
+                    className="break-all text-sm text-primary underline-offset-4 hover:underline"
+                  >
                     {r.url}
                   </a>
                 )}
                 {(r.labels ?? []).length > 0 && (
-                  <div className="flex flex-wrap gap-1">{r.labels.map((l, i) => <Badge key={`${l}-${i}`} variant="outline">{l}</Badge>)}</div>
+                  <div className="flex flex-wrap gap-1">
+                    {r.labels.map((l, i) => (
+                      <Badge key={`${l}-${i}`} variant="outline">
+                        {l}
+                      </Badge>
+                    ))}
+                  </div>
                 )}
                 <div className="flex flex-wrap justify-end gap-2">
-                  <Button size="sm" variant="outline" disabled={busy} onClick={() => onEdit(r)}>Edit &amp; Approve</Button>
-                  <Button size="sm" variant="destructive" disabled={busy} onClick={() => onReject(r)}>Reject</Button>
-                  <Button size="sm" disabled={busy} onClick={() => onApprove(r)}>Approve</Button>
+                  <Button size="sm" variant="outline" disabled={busy} onClick={() => onEdit(r)}>
+                    Edit &amp; Approve
+                  </Button>
+                  <Button size="sm" variant="destructive" disabled={busy} onClick={() => onReject(r)}>
+                    Reject
+                  </Button>
+                  <Button size="sm" disabled={busy} onClick={() => onApprove(r)}>
+                    Approve
+                  </Button>
                 </div>
               </div>
             );

@@ -4,7 +4,11 @@
 // review queue. Each listener is detached when the user or role changes or the screen closes.
 
 import { useEffect, useState } from "react";
-import { listenOwnPrivateResources, listenPendingResources, listenSharedResources } from "@/data/resources/resource_store";
+import {
+  listenOwnPrivateResources,
+  listenPendingResources,
+  listenSharedResources,
+} from "@/data/resources/resource_store";
 import { toast } from "@/ui/frame";
 import type { ResourceItem } from "./resource_item";
 

@@ -20,7 +20,8 @@ describe("awardSongCoins", () => {
     expect(ok).toBe(succeeds);
     expect(earn).toHaveBeenCalledWith("masterSong", "Yesterday");
     expect(showToast).toHaveBeenCalledTimes(toastShown ? 1 : 0);
-    if (toastShown) expect(showToast).toHaveBeenCalledWith({ title: "Uvo Coins Earned!", description: "+100 for mastering a song!" });
+    if (toastShown)
+      expect(showToast).toHaveBeenCalledWith({ title: "Uvo Coins Earned!", description: "+100 for mastering a song!" });
     expect(refreshProfile).toHaveBeenCalledTimes(refreshed ? 1 : 0);
     if (!succeeds) expect(log).toHaveBeenCalledWith("Failed to award coins for 'masterSong':", expect.any(Error));
     log.mockRestore();

@@ -19,7 +19,9 @@ describe("coinEventForStatusChange", () => {
     "Mastered>Learning": null,
     "Mastered>Priority": null,
   };
-  const cases = S.flatMap((from) => S.filter((to) => to !== from).map((to) => [from, to, want[`${from}>${to}`]] as const));
+  const cases = S.flatMap((from) =>
+    S.filter((to) => to !== from).map((to) => [from, to, want[`${from}>${to}`]] as const),
+  );
   it.each(cases)("%s → %s sends %s", (from, to, event) => {
     expect(coinEventForStatusChange(from, to)).toBe(event);
   });

@@ -7,7 +7,12 @@ import { ArrowRightLeft, Edit, MoreHorizontal, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { Button } from "@/ui/components/button";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSub, DropdownMenuSubContent, DropdownMenuSubTrigger,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuSub,
+  DropdownMenuSubContent,
+  DropdownMenuSubTrigger,
   DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { SONG_STATUSES } from "@/data/defaults";
@@ -24,7 +29,13 @@ export function SongActionsMenu({ song, busy, actions }: { song: SongItem; busy:
   const [mounted, setMounted] = useState(false);
   const [open, setOpen] = useState(false);
   const trigger = (
-    <Button variant="ghost" size="icon" className="h-8 w-8" aria-label="Open menu" onDoubleClick={(e) => e.stopPropagation()}>
+    <Button
+      variant="ghost"
+      size="icon"
+      className="h-8 w-8"
+      aria-label="Open menu"
+      onDoubleClick={(e) => e.stopPropagation()}
+    >
       <MoreHorizontal className="h-4 w-4" aria-hidden />
     </Button>
   );
@@ -66,7 +77,11 @@ export function SongActionsMenu({ song, busy, actions }: { song: SongItem; busy:
             ))}
           </DropdownMenuSubContent>
         </DropdownMenuSub>
-        <DropdownMenuItem disabled={busy} className="text-destructive focus:text-destructive" onSelect={() => actions.onDelete(song)}>
+        <DropdownMenuItem
+          disabled={busy}
+          className="text-destructive focus:text-destructive"
+          onSelect={() => actions.onDelete(song)}
+        >
           <Trash2 aria-hidden /> Delete
         </DropdownMenuItem>
       </DropdownMenuContent>

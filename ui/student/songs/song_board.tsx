@@ -25,8 +25,16 @@ export interface SongBoardProps {
 
 // Cards off screen skip layout and paint until scrolled to (content-visibility), so a full board stays quick.
 const SongCard = memo(function SongCard({
-  song, busy, actions, onToggleStar,
-}: { song: SongItem; busy: boolean; actions: SongActions; onToggleStar?: (song: SongItem) => void }) {
+  song,
+  busy,
+  actions,
+  onToggleStar,
+}: {
+  song: SongItem;
+  busy: boolean;
+  actions: SongActions;
+  onToggleStar?: (song: SongItem) => void;
+}) {
   return (
     <article
       data-song-card={song.id}

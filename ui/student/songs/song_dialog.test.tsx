@@ -5,7 +5,15 @@ import { formValuesFor, SongDialog, STUDENT_DIALOG_TITLES } from "./song_dialog"
 
 function open(onSave = vi.fn(), status: "To Learn" | "Priority" = "Priority") {
   render(
-    <SongDialog open editing={false} initial={formValuesFor(null, status)} saving={false} titles={STUDENT_DIALOG_TITLES} onClose={() => {}} onSave={onSave} />,
+    <SongDialog
+      open
+      editing={false}
+      initial={formValuesFor(null, status)}
+      saving={false}
+      titles={STUDENT_DIALOG_TITLES}
+      onClose={() => {}}
+      onSave={onSave}
+    />,
   );
   return onSave;
 }
@@ -44,17 +52,33 @@ describe("SongDialog", () => {
     type("Artist", "The Beatles");
     type("Resources", " https://a.example \n\n");
     fireEvent.click(screen.getByRole("button", { name: "Add Song" }));
-    expect(onSave).toHaveBeenCalledWith(expect.objectContaining({ title: "Yesterday", artist: "The Beatles", score: "0", status: "Priority" }));
+    expect(onSave).toHaveBeenCalledWith(
+      expect.objectContaining({ title: "Yesterday", artist: "The Beatles", score: "0", status: "Priority" }),
+    );
     expect(alert).toHaveBeenCalledTimes(3);
   });
 
   it("fills an edit from the song: score as text, empty for none, links one per line", () => {
     const song = {
-      id: "s1", title: "Hey Jude", artist: "The Beatles", status: "Mastered" as const, score: null, notes: "n", lyrics: "",
-      albumArtUrl: "", associatedResources: ["https://a.example", "https://b.example"], isStarred: true,
+      id: "s1",
+      title: "Hey Jude",
+      artist: "The Beatles",
+      status: "Mastered" as const,
+      score: null,
+      notes: "n",
+      lyrics: "",
+      albumArtUrl: "",
+      associatedResources: ["https://a.example", "https://b.example"],
+      isStarred: true,
     };
     expect(formValuesFor(song)).toEqual({
-      title: "Hey Jude", artist: "The Beatles", status: "Mastered", score: "", notes: "n", lyrics: "", resources: "https://a.example\nhttps://b.example",
+      title: "Hey Jude",
+      artist: "The Beatles",
+      status: "Mastered",
+      score: "",
+      notes: "n",
+      lyrics: "",
+      resources: "https://a.example\nhttps://b.example",
     });
     expect(formValuesFor({ ...song, score: 0 }).score).toBe("0");
   });

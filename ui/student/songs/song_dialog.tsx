@@ -6,7 +6,14 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { Button } from "@/ui/components/button";
 import { Spinner } from "@/ui/components/spinner";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Textarea } from "@/ui/components/textarea";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
@@ -54,7 +61,8 @@ export function SongDialog({ open, editing, initial, saving, titles, onClose, on
     if (open) setValues(initial);
   }, [open, initial]);
 
-  const set = (key: keyof SongFormValues) => (e: { target: { value: string } }) => setValues((v) => ({ ...v, [key]: e.target.value }));
+  const set = (key: keyof SongFormValues) => (e: { target: { value: string } }) =>
+    setValues((v) => ({ ...v, [key]: e.target.value }));
   const submit = (e: FormEvent) => {
     e.preventDefault();
     const problem = firstSongFormProblem(values);
@@ -80,7 +88,9 @@ export function SongDialog({ open, editing, initial, saving, titles, onClose, on
       >
         <DialogHeader>
           <DialogTitle>{editing ? titles.edit : titles.add}</DialogTitle>
-          <DialogDescription>{editing ? "Update the details for this song." : "Enter the details for the new song."}</DialogDescription>
+          <DialogDescription>
+            {editing ? "Update the details for this song." : "Enter the details for the new song."}
+          </DialogDescription>
         </DialogHeader>
         <form onSubmit={submit} className="grid gap-4">
           <fieldset disabled={saving} className="grid gap-4">
@@ -112,15 +122,35 @@ export function SongDialog({ open, editing, initial, saving, titles, onClose, on
             </div>
             <div className="grid gap-2">
               <Label htmlFor="song-score">Score (%)</Label>
-              <Input id="song-score" type="number" inputMode="numeric" step="any" placeholder="0-100 (optional)" value={values.score} onChange={set("score")} />
+              <Input
+                id="song-score"
+                type="number"
+                inputMode="numeric"
+                step="any"
+                placeholder="0-100 (optional)"
+                value={values.score}
+                onChange={set("score")}
+              />
             </div>
             <div className="grid gap-2">
               <Label htmlFor="song-notes">Notes</Label>
-              <Textarea id="song-notes" rows={3} placeholder="Teacher notes, focus areas..." value={values.notes} onChange={set("notes")} />
+              <Textarea
+                id="song-notes"
+                rows={3}
+                placeholder="Teacher notes, focus areas..."
+                value={values.notes}
+                onChange={set("notes")}
+              />
             </div>
             <div className="grid gap-2">
               <Label htmlFor="song-lyrics">Lyrics</Label>
-              <Textarea id="song-lyrics" rows={5} placeholder="Paste song lyrics here..." value={values.lyrics} onChange={set("lyrics")} />
+              <Textarea
+                id="song-lyrics"
+                rows={5}
+                placeholder="Paste song lyrics here..."
+                value={values.lyrics}
+                onChange={set("lyrics")}
+              />
             </div>
             <div className="grid gap-2">
               <Label htmlFor="song-resources">Resources</Label>

@@ -48,7 +48,15 @@ export function ResourceLinks({ resources }: { resources: string[] }) {
 }
 
 /** The favourite mark (the student's own screen only). */
-export function StarToggle({ starred, disabled, onToggle }: { starred: boolean; disabled?: boolean; onToggle: () => void }) {
+export function StarToggle({
+  starred,
+  disabled,
+  onToggle,
+}: {
+  starred: boolean;
+  disabled?: boolean;
+  onToggle: () => void;
+}) {
   return (
     <button
       type="button"

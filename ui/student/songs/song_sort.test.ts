@@ -29,7 +29,9 @@ describe("sortSongs", () => {
     ["updatedAt", "desc", ["Apple", "banana", "Éclair", "cherry"]],
     ["updatedAt", "asc", ["Éclair", "banana", "Apple", "cherry"]],
   ] as const)("by %s %s, missing values last", (key, direction, titles) => {
-    expect(sortSongs(rows, { key: key as SongSortKey, direction: direction as SortDirection }).map((r) => r.title)).toEqual(titles);
+    expect(
+      sortSongs(rows, { key: key as SongSortKey, direction: direction as SortDirection }).map((r) => r.title),
+    ).toEqual(titles);
   });
 
   it("leaves the input order alone", () => {

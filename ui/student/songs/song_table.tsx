@@ -18,25 +18,49 @@ const COLUMNS: { key: SongSortKey; label: string; narrowHidden?: boolean }[] = [
 ];
 
 export function SongTable({
-  songs, busy, actions, onToggleStar,
-}: { songs: SongItem[]; busy: boolean; actions: SongActions; onToggleStar?: (song: SongItem) => void }) {
+  songs,
+  busy,
+  actions,
+  onToggleStar,
+}: {
+  songs: SongItem[];
+  busy: boolean;
+  actions: SongActions;
+  onToggleStar?: (song: SongItem) => void;
+}) {
   const [sort, setSort] = useState<SortState>(INITIAL_SORT);
   const rows = useMemo(() => sortSongs(songs, sort), [songs, sort]);
   const arrow = (key: SongSortKey) =>
-    sort.key === key ? (sort.direction === "asc" ? " ▲" : " ▼") : <ArrowUpDown className="ml-1 inline h-3 w-3 opacity-40" aria-hidden />;
+    sort.key === key ? (
+      sort.direction === "asc" ? (
+        " ▲"
+      ) : (
+        " ▼"
+      )
+    ) : (
+      <ArrowUpDown className="ml-1 inline h-3 w-3 opacity-40" aria-hidden />
+    );
   return (
     <div className="overflow-x-auto rounded-lg border">
       <table className="w-full text-sm">
         <thead className="bg-muted/50 text-left">
           <tr>
-            {onToggleStar && <th className="w-10 p-3"><span className="sr-only">Favorite</span></th>}
+            {onToggleStar && (
+              <th className="w-10 p-3">
+                <span className="sr-only">Favorite</span>
+              </th>
+            )}
             {COLUMNS.map((c) => (
               <th
                 key={c.key}
                 aria-sort={sort.key === c.key ? (sort.direction === "asc" ? "ascending" : "descending") : undefined}
                 className={`p-3 font-medium ${c.narrowHidden ? "hidden md:table-cell" : ""}`}
               >
-                <button type="button" onClick={() => setSort((s) => nextSort(s, c.key))} className="inline-flex items-center hover:underline">
+                <button
+                  type="button"
+                  onClick={() => setSort((s) => nextSort(s, c.key))}
+                  className="inline-flex items-center hover:underline"
+                >
                   {c.label}
                   {arrow(c.key)}
                 </button>

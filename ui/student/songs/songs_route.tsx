@@ -6,4 +6,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const SongsRoute = dynamic(() => import("./songs_screen").then((m) => m.SongsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const SongsRoute = dynamic(() => import("./songs_screen").then((m) => m.SongsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -21,7 +21,13 @@ import type { SongFormValues } from "./song_checks";
 import { formValuesFor, SongDialog, STUDENT_DIALOG_TITLES } from "./song_dialog";
 import { SongTable } from "./song_table";
 import { FiltersAndView } from "./songs_toolbar";
-import { deleteStudentSong, moveStudentSong, saveStudentSong, toggleStudentStar, type StudentContext } from "./student_song_flows";
+import {
+  deleteStudentSong,
+  moveStudentSong,
+  saveStudentSong,
+  toggleStudentStar,
+  type StudentContext,
+} from "./student_song_flows";
 import { useSongList } from "./use_song_list";
 
 interface DialogState {
@@ -50,8 +56,14 @@ export function SongsScreen() {
   const storedView: SongsViewMode = prefs?.songsViewMode === "table" ? "table" : "board";
   const storedFavorites = prefs?.songsShowFavoritesOnly === true;
   // View preferences change on screen at once; a newer profile value wins when it arrives.
-  const [view, setView] = useState<{ from: SongsViewMode; value: SongsViewMode }>({ from: storedView, value: storedView });
-  const [favorites, setFavorites] = useState<{ from: boolean; value: boolean }>({ from: storedFavorites, value: storedFavorites });
+  const [view, setView] = useState<{ from: SongsViewMode; value: SongsViewMode }>({
+    from: storedView,
+    value: storedView,
+  });
+  const [favorites, setFavorites] = useState<{ from: boolean; value: boolean }>({
+    from: storedFavorites,
+    value: storedFavorites,
+  });
   const viewMode = view.from === storedView ? view.value : storedView;
   const favoritesOnly = favorites.from === storedFavorites ? favorites.value : storedFavorites;
 
@@ -69,7 +81,16 @@ export function SongsScreen() {
       coinToasts: prefs?.showUvoCoinToasts !== false,
       refreshProfile: refreshUserProfileData,
     }),
-    [uid, userProfileData?.displayName, user?.displayName, user?.email, teacherUid, prefs?.showPageUpdateToasts, prefs?.showUvoCoinToasts, refreshUserProfileData],
+    [
+      uid,
+      userProfileData?.displayName,
+      user?.displayName,
+      user?.email,
+      teacherUid,
+      prefs?.showPageUpdateToasts,
+      prefs?.showUvoCoinToasts,
+      refreshUserProfileData,
+    ],
   );
 
   const runBusy = useCallback(async (work: () => Promise<unknown>) => {
@@ -90,7 +111,10 @@ export function SongsScreen() {
     [ctx, songs, runBusy],
   );
   const toggleStar = useCallback((song: SongItem) => void runBusy(() => toggleStudentStar(ctx, song)), [ctx, runBusy]);
-  const openAdd = useCallback((status: SongStatus = "To Learn") => setDialog({ open: true, editing: null, initial: formValuesFor(null, status) }), []);
+  const openAdd = useCallback(
+    (status: SongStatus = "To Learn") => setDialog({ open: true, editing: null, initial: formValuesFor(null, status) }),
+    [],
+  );
 
   const save = (values: SongFormValues) =>
     void runBusy(async () => {
@@ -108,7 +132,8 @@ export function SongsScreen() {
 
   const shown = useMemo(() => (favoritesOnly ? songs.filter((s) => s.isStarred) : songs), [songs, favoritesOnly]);
   const jsonLd = useMemo(
-    () => songListJsonLd("My Songs on Uvo Studio", "A list of songs being tracked by the student on Uvo Studio.", songs),
+    () =>
+      songListJsonLd("My Songs on Uvo Studio", "A list of songs being tracked by the student on Uvo Studio.", songs),
     [songs],
   );
 
@@ -132,7 +157,12 @@ export function SongsScreen() {
           </p>
         </div>
         <div className="flex gap-2">
-          <FiltersAndView favoritesOnly={favoritesOnly} onFavoritesOnly={changeFavorites} viewMode={viewMode} onViewMode={changeView} />
+          <FiltersAndView
+            favoritesOnly={favoritesOnly}
+            onFavoritesOnly={changeFavorites}
+            viewMode={viewMode}
+            onViewMode={changeView}
+          />
           <Button onClick={() => openAdd()} disabled={listLoading || busy}>
             <PlusCircle aria-hidden /> Add New Song
           </Button>

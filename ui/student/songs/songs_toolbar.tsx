@@ -5,14 +5,23 @@
 import { SlidersHorizontal } from "lucide-react";
 import { Button } from "@/ui/components/button";
 import {
-  DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuLabel, DropdownMenuRadioGroup, DropdownMenuRadioItem,
-  DropdownMenuSeparator, DropdownMenuTrigger,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuRadioGroup,
+  DropdownMenuRadioItem,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
 } from "@/ui/components/dropdown_menu";
 import { Switch } from "@/ui/components/switch";
 import type { SongsViewMode } from "@/data/types";
 
 export function FiltersAndView({
-  favoritesOnly, onFavoritesOnly, viewMode, onViewMode,
+  favoritesOnly,
+  onFavoritesOnly,
+  viewMode,
+  onViewMode,
 }: {
   favoritesOnly: boolean;
   onFavoritesOnly: (on: boolean) => void;
@@ -36,7 +45,12 @@ export function FiltersAndView({
           className="justify-between"
         >
           <span id="favorites-only-label">Favorites Only</span>
-          <Switch checked={favoritesOnly} aria-labelledby="favorites-only-label" tabIndex={-1} onClick={(e) => e.preventDefault()} />
+          <Switch
+            checked={favoritesOnly}
+            aria-labelledby="favorites-only-label"
+            tabIndex={-1}
+            onClick={(e) => e.preventDefault()}
+          />
         </DropdownMenuItem>
         <DropdownMenuSeparator />
         <DropdownMenuLabel>View Mode</DropdownMenuLabel>

@@ -59,7 +59,11 @@ async function coins(ctx: StudentContext, event: ReturnType<typeof coinEventForS
 }
 
 /** Saves the dialog (a new song when `editing` is null). True when the dialog may close. */
-export async function saveStudentSong(ctx: StudentContext, editing: SongItem | null, values: SongFormValues): Promise<boolean> {
+export async function saveStudentSong(
+  ctx: StudentContext,
+  editing: SongItem | null,
+  values: SongFormValues,
+): Promise<boolean> {
   if (!ctx.uid) {
     fail("You must be logged in to manage songs.");
     return false;
@@ -73,9 +77,12 @@ export async function saveStudentSong(ctx: StudentContext, editing: SongItem | n
       if (ctx.pageToasts) toast({ title: "Song Updated", description: `"${fields.title}" has been updated.` });
       await coins(ctx, coinEventForStatusChange(editing.status, fields.status), fields.title);
       await logActivity(
-        uid, ctx.actorName, ActionTypes.STUDENT_UPDATED_SONG,
+        uid,
+        ctx.actorName,
+        ActionTypes.STUDENT_UPDATED_SONG,
         { songTitle: fields.title, artist: fields.artist, newStatus: fields.status, score: fields.score },
-        uid, ctx.teacherUid,
+        uid,
+        ctx.teacherUid,
       );
     } else {
       if ((await countSongs(uid)) >= MAX_SONGS_PER_STUDENT) {
@@ -92,9 +99,12 @@ export async function saveStudentSong(ctx: StudentContext, editing: SongItem | n
       if (ctx.pageToasts) toast({ title: "Song Added", description: `"${fields.title}" has been added.` });
       await coins(ctx, "addSong", fields.title);
       await logActivity(
-        uid, ctx.actorName, ActionTypes.STUDENT_ADDED_SONG,
+        uid,
+        ctx.actorName,
+        ActionTypes.STUDENT_ADDED_SONG,
         { songTitle: fields.title, artist: fields.artist, status: fields.status },
-        uid, ctx.teacherUid,
+        uid,
+        ctx.teacherUid,
       );
     }
     return true;
@@ -105,7 +115,12 @@ export async function saveStudentSong(ctx: StudentContext, editing: SongItem | n
   }
 }
 
-export async function moveStudentSong(ctx: StudentContext, songs: SongItem[], songId: string, status: SongStatus): Promise<void> {
+export async function moveStudentSong(
+  ctx: StudentContext,
+  songs: SongItem[],
+  songId: string,
+  status: SongStatus,
+): Promise<void> {
   if (!ctx.uid) {
     fail("You must be logged in.");
     return;
@@ -118,9 +133,12 @@ export async function moveStudentSong(ctx: StudentContext, songs: SongItem[], so
     if (ctx.pageToasts) toast({ title: "Song Moved", description: `"${song.title}" moved to ${status}.` });
     await coins(ctx, coinEventForStatusChange(song.status, status), song.title);
     await logActivity(
-      uid, ctx.actorName, ActionTypes.STUDENT_UPDATED_SONG,
+      uid,
+      ctx.actorName,
+      ActionTypes.STUDENT_UPDATED_SONG,
       { songTitle: song.title, artist: song.artist, oldStatus: song.status, newStatus: status, moved: true },
-      uid, ctx.teacherUid,
+      uid,
+      ctx.teacherUid,
     );
   } catch (error) {
     console.error("Error moving song:", error);
@@ -139,7 +157,14 @@ export async function deleteStudentSong(ctx: StudentContext, songs: SongItem[], 
     await deleteSong(uid, songId);
     if (!song) return;
     if (ctx.pageToasts) toast({ title: "Song Deleted", description: `"${song.title}" has been deleted.` });
-    await logActivity(uid, ctx.actorName, ActionTypes.STUDENT_DELETED_SONG, { songTitle: song.title, artist: song.artist }, uid, ctx.teacherUid);
+    await logActivity(
+      uid,
+      ctx.actorName,
+      ActionTypes.STUDENT_DELETED_SONG,
+      { songTitle: song.title, artist: song.artist },
+      uid,
+      ctx.teacherUid,
+    );
   } catch (error) {
     console.error("Error deleting song:", error);
     fail("Could not delete song.");

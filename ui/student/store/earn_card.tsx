@@ -10,12 +10,32 @@ import { toast } from "@/ui/frame";
 import { emailShareUrl, whatsAppShareUrl } from "./share_links";
 
 const WAYS_TO_EARN: { icon: LucideIcon; title: string; description: string; coins: number }[] = [
-  { icon: Trophy, title: "Master a Song", description: "Move a song's status to 'Mastered' for the first time.", coins: 100 },
-  { icon: Library, title: "Share a Resource", description: "Contribute a link or file to the shared resources.", coins: 50 },
-  { icon: Music, title: "Start Learning a Song", description: "Add a new song or move one from 'To Learn'.", coins: 25 },
+  {
+    icon: Trophy,
+    title: "Master a Song",
+    description: "Move a song's status to 'Mastered' for the first time.",
+    coins: 100,
+  },
+  {
+    icon: Library,
+    title: "Share a Resource",
+    description: "Contribute a link or file to the shared resources.",
+    coins: 50,
+  },
+  {
+    icon: Music,
+    title: "Start Learning a Song",
+    description: "Add a new song or move one from 'To Learn'.",
+    coins: 25,
+  },
   { icon: BookOpen, title: "Create a Note", description: "Write a new lesson, homework, or general note.", coins: 10 },
   { icon: Sparkles, title: "Use the AI Lyric Tool", description: "Search for lyrics to a song.", coins: 2 },
-  { icon: Share2, title: "Share Uvo Studio", description: "Share the platform with friends or on social media.", coins: 25 },
+  {
+    icon: Share2,
+    title: "Share Uvo Studio",
+    description: "Share the platform with friends or on social media.",
+    coins: 25,
+  },
 ];
 
 async function copyLink(address: string) {
@@ -57,17 +77,25 @@ export function EarnCard() {
         <p className="flex items-center gap-2 font-semibold">
           <Share2 className="h-4 w-4" aria-hidden /> Share &amp; Earn
         </p>
-        <p className="text-sm text-muted-foreground">Share Uvo Studio and earn coins. (Coin award for sharing is coming soon!)</p>
+        <p className="text-sm text-muted-foreground">
+          Share Uvo Studio and earn coins. (Coin award for sharing is coming soon!)
+        </p>
         <div className="flex flex-wrap gap-2">
           <Button variant="outline" onClick={() => void copyLink(address)}>
             <Copy aria-hidden />
             Copy Link
           </Button>
-          <Button variant="outline" onClick={() => window.open(whatsAppShareUrl(address), "_blank", "noopener,noreferrer")}>
+          <Button
+            variant="outline"
+            onClick={() => window.open(whatsAppShareUrl(address), "_blank", "noopener,noreferrer")}
+          >
             <MessageCircle aria-hidden />
             Share on WhatsApp
           </Button>
-          <Button variant="outline" onClick={() => window.open(emailShareUrl(address), "_blank", "noopener,noreferrer")}>
+          <Button
+            variant="outline"
+            onClick={() => window.open(emailShareUrl(address), "_blank", "noopener,noreferrer")}
+          >
             <Mail aria-hidden />
             Share via Email
           </Button>

@@ -24,8 +24,8 @@ export function FairUseLink() {
             </p>
             <p>
               We have systems in place to monitor coin generation. Any attempts to game the system by spamming actions
-              (e.g., creating hundreds of empty notes) will be detected. Accounts found to be abusing the system may have
-              their coin balance reset or face other restrictions.
+              (e.g., creating hundreds of empty notes) will be detected. Accounts found to be abusing the system may
+              have their coin balance reset or face other restrictions.
             </p>
             <p className="font-bold">Let&apos;s keep it fair and fun for everyone. Happy learning!</p>
           </div>

@@ -6,10 +6,26 @@ import { useState } from "react";
 import { coinsEverEarned, groupCoins, MASTERY_LEVELS, masteryProgress } from "@/data/coins/mastery_levels";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent } from "@/ui/components/card";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogClose,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Spinner } from "@/ui/components/spinner";
 
-export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<string, unknown> | undefined; balance: number | undefined; loading: boolean }) {
+export function LevelCard({
+  breakdown,
+  balance,
+  loading,
+}: {
+  breakdown: Record<string, unknown> | undefined;
+  balance: number | undefined;
+  loading: boolean;
+}) {
   const [levelsOpen, setLevelsOpen] = useState(false);
   const progress = masteryProgress(coinsEverEarned(breakdown));
   const progressText = progress.next
@@ -23,7 +39,9 @@ export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<s
             <Trophy className="h-10 w-10 text-yellow-500" aria-hidden />
             <div>
               <p className="text-sm text-muted-foreground">Mastery Level</p>
-              <p className="text-2xl font-bold" data-testid="mastery-level">{progress.level.name}</p>
+              <p className="text-2xl font-bold" data-testid="mastery-level">
+                {progress.level.name}
+              </p>
             </div>
             <Button variant="ghost" size="icon" aria-label="Mastery Levels" onClick={() => setLevelsOpen(true)}>
               <Info aria-hidden />
@@ -46,7 +64,9 @@ export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<s
           {loading ? (
             <Spinner className="h-6 w-6" />
           ) : (
-            <p className="text-3xl font-bold" data-testid="coin-balance">{groupCoins(balance)}</p>
+            <p className="text-3xl font-bold" data-testid="coin-balance">
+              {groupCoins(balance)}
+            </p>
           )}
         </div>
       </CardContent>
@@ -54,7 +74,9 @@ export function LevelCard({ breakdown, balance, loading }: { breakdown: Record<s
         <DialogContent>
           <DialogHeader>
             <DialogTitle>Mastery Levels</DialogTitle>
-            <DialogDescription>Earn Uvo Coins to increase your mastery level. Here are all the levels you can achieve!</DialogDescription>
+            <DialogDescription>
+              Earn Uvo Coins to increase your mastery level. Here are all the levels you can achieve!
+            </DialogDescription>
           </DialogHeader>
           <div className="max-h-[60vh] overflow-y-auto">
             <table className="w-full text-sm">

@@ -1,7 +1,17 @@
 "use client";
 
 // One reward of the Uvo Store: what it is, its cost, its state and its button.
-import { Check, Coins, Gift, Image as ImageIcon, Mail, MessageCircle, PartyPopper, Quote, ScrollText } from "lucide-react";
+import {
+  Check,
+  Coins,
+  Gift,
+  Image as ImageIcon,
+  Mail,
+  MessageCircle,
+  PartyPopper,
+  Quote,
+  ScrollText,
+} from "lucide-react";
 import type { LucideIcon } from "lucide-react";
 import { groupCoins } from "@/data/coins/mastery_levels";
 import type { Reward, RewardCardState, RewardId } from "@/data/coins/rewards";
@@ -34,11 +44,23 @@ export interface RewardCardProps {
   onViewResult?: () => void;
 }
 
-export function RewardCard({ reward, state, working, prompt, onPromptChange, onUnlock, supportEmail, onViewResult }: RewardCardProps) {
+export function RewardCard({
+  reward,
+  state,
+  working,
+  prompt,
+  onPromptChange,
+  onUnlock,
+  supportEmail,
+  onViewResult,
+}: RewardCardProps) {
   const Icon = ICONS[reward.id];
   const promptId = `reward-prompt-${reward.id}`;
   return (
-    <Card data-testid={`reward-${reward.id}`} className={cn("flex flex-col", state.unlocked && "border-green-500 bg-green-50 dark:bg-green-950/30")}>
+    <Card
+      data-testid={`reward-${reward.id}`}
+      className={cn("flex flex-col", state.unlocked && "border-green-500 bg-green-50 dark:bg-green-950/30")}
+    >
       <CardHeader>
         <CardTitle className="flex items-center gap-2 text-lg">
           <Icon className="h-5 w-5 text-primary" aria-hidden />

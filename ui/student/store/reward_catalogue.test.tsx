@@ -20,7 +20,16 @@ beforeEach(() => {
 function renderCatalogue(balance: number, unlockedRewards: Record<string, boolean> = {}) {
   const refreshProfile = vi.fn(async () => {});
   const onCelebrate = vi.fn();
-  render(<RewardCatalogue uid="u1" balance={balance} unlockedRewards={unlockedRewards} pageToasts refreshProfile={refreshProfile} onCelebrate={onCelebrate} />);
+  render(
+    <RewardCatalogue
+      uid="u1"
+      balance={balance}
+      unlockedRewards={unlockedRewards}
+      pageToasts
+      refreshProfile={refreshProfile}
+      onCelebrate={onCelebrate}
+    />,
+  );
   return { refreshProfile, onCelebrate };
 }
 
@@ -50,7 +59,9 @@ describe("the Uvo Store's generated rewards", () => {
 
   it("shows a kept avatar as a picture, never as markup", async () => {
     const svg = '<svg xmlns="http://www.w3.org/2000/svg"><title>cat &amp; keytar</title></svg>';
-    loadGeneratedRewards.mockResolvedValue({ aiAvatar: { type: "avatar", mimeType: "image/svg+xml", svg, prompt: "cat & keytar" } });
+    loadGeneratedRewards.mockResolvedValue({
+      aiAvatar: { type: "avatar", mimeType: "image/svg+xml", svg, prompt: "cat & keytar" },
+    });
     renderCatalogue(0, { aiAvatar: true });
     fireEvent.click(await card("aiAvatar").findByRole("button", { name: "View your avatar" }));
     const img = await screen.findByTestId("generated-avatar");

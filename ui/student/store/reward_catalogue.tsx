@@ -21,7 +21,14 @@ export interface RewardCatalogueProps {
   onCelebrate: () => void;
 }
 
-export function RewardCatalogue({ uid, balance, unlockedRewards, pageToasts, refreshProfile, onCelebrate }: RewardCatalogueProps) {
+export function RewardCatalogue({
+  uid,
+  balance,
+  unlockedRewards,
+  pageToasts,
+  refreshProfile,
+  onCelebrate,
+}: RewardCatalogueProps) {
   const [working, setWorking] = useState<Partial<Record<RewardId, boolean>>>({});
   const [prompts, setPrompts] = useState<Partial<Record<RewardId, string>>>({});
   const [kept, setKept] = useState<Record<string, GeneratedReward>>({});
@@ -63,7 +70,7 @@ export function RewardCatalogue({ uid, balance, unlockedRewards, pageToasts, ref
     [uid, prompts, pageToasts, refreshProfile, onCelebrate],
   );
 
-  const viewed = viewing ? (lastResult?.id === viewing ? lastResult.made : kept[viewing]) ?? null : null;
+  const viewed = viewing ? ((lastResult?.id === viewing ? lastResult.made : kept[viewing]) ?? null) : null;
   const viewedTitle = REWARDS.find((r) => r.id === viewing)?.title ?? "";
 
   return (
@@ -94,7 +101,12 @@ export function RewardCatalogue({ uid, balance, unlockedRewards, pageToasts, ref
       <CardFooter>
         <FairUseLink />
       </CardFooter>
-      <GeneratedRewardDialog title={viewedTitle} made={viewed} open={viewing !== null} onOpenChange={(open) => !open && setViewing(null)} />
+      <GeneratedRewardDialog
+        title={viewedTitle}
+        made={viewed}
+        open={viewing !== null}
+        onOpenChange={(open) => !open && setViewing(null)}
+      />
     </Card>
   );
 }

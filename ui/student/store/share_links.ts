@@ -8,5 +8,10 @@ export function whatsAppShareUrl(webAddress: string): string {
 }
 
 export function emailShareUrl(webAddress: string): string {
-  return "mailto:?subject=" + encodeURIComponent(SHARE_SUBJECT) + "&body=" + encodeURIComponent(SHARE_MESSAGE + "\n\n" + webAddress);
+  return (
+    "mailto:?subject=" +
+    encodeURIComponent(SHARE_SUBJECT) +
+    "&body=" +
+    encodeURIComponent(SHARE_MESSAGE + "\n\n" + webAddress)
+  );
 }

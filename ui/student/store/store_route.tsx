@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const StoreRoute = dynamic(() => import("./store_screen").then((m) => m.StoreScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const StoreRoute = dynamic(() => import("./store_screen").then((m) => m.StoreScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -27,8 +27,13 @@ export function StoreScreen() {
         <h1 className="text-3xl font-bold">Achievements &amp; Rewards</h1>
         <p className="text-muted-foreground">Earn Uvo Coins and spend them on cool stuff!</p>
       </div>
-      <InfoAlert icon={FlaskConical} title="Early Access Testing" className="border-blue-300 bg-blue-50 dark:bg-blue-950/30">
-        The Uvo Store is a new feature in active development. We apologize for any bugs that may arise. Your feedback is highly appreciated!
+      <InfoAlert
+        icon={FlaskConical}
+        title="Early Access Testing"
+        className="border-blue-300 bg-blue-50 dark:bg-blue-950/30"
+      >
+        The Uvo Store is a new feature in active development. We apologize for any bugs that may arise. Your feedback is
+        highly appreciated!
       </InfoAlert>
       <LevelCard breakdown={breakdown} balance={balance} loading={loading} />
       <RewardCatalogue

@@ -31,8 +31,22 @@ describe("unlocking a reward", () => {
     // reward, signed in, page toasts, server refuses with → toasts shown, confetti
     ["celebrate", true, true, null, ["Reward Unlocked!|You've successfully unlocked: Instant Celebration"], true],
     ["celebrate", true, false, null, [], true],
-    ["dailyQuoteWidget", true, true, null, ["Reward Unlocked!|You've successfully unlocked: Daily Quote Widget"], false],
-    ["celebrate", true, true, "Not enough Uvo Coins.", ["Error unlocking Instant Celebration|Not enough Uvo Coins.|destructive"], false],
+    [
+      "dailyQuoteWidget",
+      true,
+      true,
+      null,
+      ["Reward Unlocked!|You've successfully unlocked: Daily Quote Widget"],
+      false,
+    ],
+    [
+      "celebrate",
+      true,
+      true,
+      "Not enough Uvo Coins.",
+      ["Error unlocking Instant Celebration|Not enough Uvo Coins.|destructive"],
+      false,
+    ],
     ["celebrate", true, false, "Not enough Uvo Coins.", [], false],
     ["aiPoem", true, true, "", ["Error unlocking Your Personal AI Poem|An unknown error occurred.|destructive"], false],
     ["celebrate", false, true, null, ["Error unlocking reward|You must be logged in.|destructive"], false],
@@ -50,7 +64,8 @@ describe("unlocking a reward", () => {
     expect(outcome.ok).toBe(signedIn && refusal === null);
     expect(events.includes("refresh")).toBe(outcome.ok);
     if (!signedIn) expect(calls).toEqual([]);
-    if (refusal !== null) expect(console.error).toHaveBeenCalledWith(`Error unlocking reward '${id}':`, expect.any(Error));
+    if (refusal !== null)
+      expect(console.error).toHaveBeenCalledWith(`Error unlocking reward '${id}':`, expect.any(Error));
   });
 
   it("sends the prompt only for a generate reward and hands back what it made", async () => {
@@ -63,7 +78,10 @@ describe("unlocking a reward", () => {
     });
     expect(await runUnlock(reward("aiPoem"), "jazz", d)).toEqual({ ok: true, generated: made });
     expect(await runUnlock(reward("discordInvite"), "jazz", d)).toEqual({ ok: true, generated: null });
-    expect(calls).toEqual([["aiPoem", "jazz"], ["discordInvite", ""]]);
+    expect(calls).toEqual([
+      ["aiPoem", "jazz"],
+      ["discordInvite", ""],
+    ]);
   });
 
   it("plays the confetti and charges on every activation of the celebration", async () => {

@@ -28,8 +28,18 @@ const toDashboard = (
 
 export function JoinStudioCard() {
   return (
-    <TrophyCard title="Join a Studio to See the Leaderboard!" actions={<Button asChild><Link href="/dashboard">Go to Dashboard</Link></Button>}>
-      <p>The Top Charts feature is available once you connect with a teacher. This allows you to see how you rank among your fellow students.</p>
+    <TrophyCard
+      title="Join a Studio to See the Leaderboard!"
+      actions={
+        <Button asChild>
+          <Link href="/dashboard">Go to Dashboard</Link>
+        </Button>
+      }
+    >
+      <p>
+        The Top Charts feature is available once you connect with a teacher. This allows you to see how you rank among
+        your fellow students.
+      </p>
       <p>Go to your dashboard to link your account using your teacher&apos;s ID.</p>
     </TrophyCard>
   );
@@ -50,7 +60,9 @@ export function ComingSoonCard({ teacherName }: { teacherName: string | null }) 
       }
     >
       <p>
-        {"You're all set up in " + studio + " studio. Full Top Charts rankings for students are on the way — in the meantime, keep mastering songs to climb higher when they arrive."}
+        {"You're all set up in " +
+          studio +
+          " studio. Full Top Charts rankings for students are on the way — in the meantime, keep mastering songs to climb higher when they arrive."}
       </p>
       <p>Want to appear on the charts? Opt in from your settings so you&apos;re ready to rank.</p>
     </TrophyCard>

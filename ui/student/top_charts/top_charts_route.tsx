@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const TopChartsRoute = dynamic(() => import("./top_charts_screen").then((m) => m.TopChartsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const TopChartsRoute = dynamic(() => import("./top_charts_screen").then((m) => m.TopChartsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -15,7 +15,11 @@ export type TopChartsView =
 
 export const LOAD_FAILED = "Failed to load leaderboard data.";
 
-export function useTopCharts(uid: string | null, role: string | undefined, sessionLoading: boolean): { view: TopChartsView; retry: () => void } {
+export function useTopCharts(
+  uid: string | null,
+  role: string | undefined,
+  sessionLoading: boolean,
+): { view: TopChartsView; retry: () => void } {
   const [view, setView] = useState<TopChartsView>({ kind: "loading" });
   const [attempt, setAttempt] = useState(0);
 

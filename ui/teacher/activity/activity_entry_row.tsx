@@ -2,7 +2,17 @@ import { formatActivityDescription, formatActivityTime, type ViewerRole } from "
 import type { FeedEntry } from "@/data/activity/feeds";
 
 /** One entry: its sentence, then its age and what `meta` adds (the actor). */
-export function ActivityEntryRow({ entry, role, viewerUid, meta }: { entry: FeedEntry; role: ViewerRole; viewerUid: string; meta: string }) {
+export function ActivityEntryRow({
+  entry,
+  role,
+  viewerUid,
+  meta,
+}: {
+  entry: FeedEntry;
+  role: ViewerRole;
+  viewerUid: string;
+  meta: string;
+}) {
   return (
     <li className="rounded-md border p-3" data-testid="activity-entry">
       <p className="text-sm">{formatActivityDescription(entry, role, viewerUid)}</p>

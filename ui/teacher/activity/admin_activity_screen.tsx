@@ -10,8 +10,18 @@ import { useEffect, useState } from "react";
 import { isAdministratorEmail } from "@/data/accounts/administrator";
 import { db } from "@/data/backend/db";
 import {
-  ADMIN_ACTION_TYPES, FEED_QUERY_LIMIT, HYPHEN_LINE, actionTypeTitle, actionTypeWords, byName, indexLinkOf,
-  isMissingIndexError, userFilterLabel, type AdminFilters, type FeedEntry, type FeedSort,
+  ADMIN_ACTION_TYPES,
+  FEED_QUERY_LIMIT,
+  HYPHEN_LINE,
+  actionTypeTitle,
+  actionTypeWords,
+  byName,
+  indexLinkOf,
+  isMissingIndexError,
+  userFilterLabel,
+  type AdminFilters,
+  type FeedEntry,
+  type FeedSort,
 } from "@/data/activity/feeds";
 import { fetchAdminEntries, fetchUsersByRole } from "@/data/activity/feed_queries";
 import { Button } from "@/ui/components/button";
@@ -33,7 +43,10 @@ const NEEDS_INDEX_NO_LINK =
 type Person = { uid: string; name: string };
 
 /** One fetch: the entries, or the error text (the missing index's link is logged). */
-async function loadAdminFeed(filters: AdminFilters, sort: FeedSort): Promise<{ entries: FeedEntry[]; error: string | null }> {
+async function loadAdminFeed(
+  filters: AdminFilters,
+  sort: FeedSort,
+): Promise<{ entries: FeedEntry[]; error: string | null }> {
   try {
     return { entries: await fetchAdminEntries(db, filters, sort), error: null };
   } catch (e) {
@@ -72,7 +85,11 @@ export function AdminActivityScreen() {
   useEffect(() => {
     if (loading) return;
     if (!isAdmin) {
-      toast({ title: "Access Denied", description: "You do not have permission to view this page.", variant: "destructive" });
+      toast({
+        title: "Access Denied",
+        description: "You do not have permission to view this page.",
+        variant: "destructive",
+      });
       router.push("/dashboard");
     }
   }, [loading, isAdmin, router]);
@@ -140,14 +157,24 @@ export function AdminActivityScreen() {
         <CardContent className="grid gap-4 md:grid-cols-2 lg:grid-cols-4">
           <div className="grid gap-2">
             <Label htmlFor="admin-sort">Sort By</Label>
-            <NativeSelect id="admin-sort" value={sort} onChange={(e) => setSort(e.target.value as FeedSort)} disabled={fetching}>
+            <NativeSelect
+              id="admin-sort"
+              value={sort}
+              onChange={(e) => setSort(e.target.value as FeedSort)}
+              disabled={fetching}
+            >
               <option value="newest">Newest First</option>
               <option value="oldest">Oldest First</option>
             </NativeSelect>
           </div>
           <div className="grid gap-2">
             <Label htmlFor="admin-teacher">Filter by Teacher (Actor)</Label>
-            <NativeSelect id="admin-teacher" value={teacher} onChange={(e) => setTeacher(e.target.value)} disabled={fetching || listsLoading}>
+            <NativeSelect
+              id="admin-teacher"
+              value={teacher}
+              onChange={(e) => setTeacher(e.target.value)}
+              disabled={fetching || listsLoading}
+            >
               <option value="all">All Teachers</option>
               {teachers.map((t) => (
                 <option key={t.uid} value={t.uid}>
@@ -172,12 +199,19 @@ export function AdminActivityScreen() {
               ))}
             </NativeSelect>
             {teacher !== "all" ? (
-              <p className="text-xs text-muted-foreground">Student filter disabled when specific teacher is selected.</p>
+              <p className="text-xs text-muted-foreground">
+                Student filter disabled when specific teacher is selected.
+              </p>
             ) : null}
           </div>
           <div className="grid gap-2">
             <Label htmlFor="admin-action">Filter by Action Type</Label>
-            <NativeSelect id="admin-action" value={actionType} onChange={(e) => setActionType(e.target.value)} disabled={fetching}>
+            <NativeSelect
+              id="admin-action"
+              value={actionType}
+              onChange={(e) => setActionType(e.target.value)}
+              disabled={fetching}
+            >
               <option value="all">All Action Types</option>
               {ADMIN_ACTION_TYPES.map((t) => (
                 <option key={t} value={t}>

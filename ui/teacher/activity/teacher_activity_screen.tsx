@@ -8,8 +8,15 @@ import { useRouter } from "next/navigation";
 import { useEffect, useState } from "react";
 import { db } from "@/data/backend/db";
 import {
-  HYPHEN_LINE, TEACHER_FEED_SHOWN, byName, indexLinkOf, isMissingIndexError, linkedStudentName, teacherFeed,
-  type FeedEntry, type FeedSort,
+  HYPHEN_LINE,
+  TEACHER_FEED_SHOWN,
+  byName,
+  indexLinkOf,
+  isMissingIndexError,
+  linkedStudentName,
+  teacherFeed,
+  type FeedEntry,
+  type FeedSort,
 } from "@/data/activity/feeds";
 import { fetchTeacherEntries, listenTeacherLinks, readDisplayName } from "@/data/activity/feed_queries";
 import { Button } from "@/ui/components/button";
@@ -27,7 +34,11 @@ const NEEDS_INDEX =
   "This query requires a new database index. A link to create it has been logged to your browser's developer console. Please check there, create the index, wait a few minutes, and then refresh this page.";
 
 /** One fetch: the entries to show, or the error text (the missing index's link is logged). */
-async function loadTeacherFeed(uid: string, sort: FeedSort, student: string): Promise<{ entries: FeedEntry[]; error: string | null }> {
+async function loadTeacherFeed(
+  uid: string,
+  sort: FeedSort,
+  student: string,
+): Promise<{ entries: FeedEntry[]; error: string | null }> {
   try {
     const { targeted, own } = await fetchTeacherEntries(db, uid, sort);
     return { entries: teacherFeed(targeted, own, student, sort), error: null };
@@ -68,7 +79,11 @@ export function TeacherActivityScreen() {
   useEffect(() => {
     if (loading || !user) return;
     if (!isTeacher) {
-      toast({ title: "Access Denied", description: "You must be a teacher to view this page.", variant: "destructive" });
+      toast({
+        title: "Access Denied",
+        description: "You must be a teacher to view this page.",
+        variant: "destructive",
+      });
       router.push("/dashboard");
     }
   }, [loading, user, isTeacher, router]);
@@ -96,7 +111,11 @@ export function TeacherActivityScreen() {
         Promise.all(
           links.map(async (l) => ({
             uid: l.studentUid,
-            name: linkedStudentName(l.studentUid, l.studentName, l.studentName ? "" : await readDisplayName(db, l.studentUid)),
+            name: linkedStudentName(
+              l.studentUid,
+              l.studentName,
+              l.studentName ? "" : await readDisplayName(db, l.studentUid),
+            ),
           })),
         ).then((list) => {
           if (mine !== latest) return;
@@ -150,7 +169,12 @@ export function TeacherActivityScreen() {
         <CardContent className="grid gap-4 md:grid-cols-2">
           <div className="grid gap-2">
             <Label htmlFor="activity-sort">Sort By</Label>
-            <NativeSelect id="activity-sort" value={sort} onChange={(e) => setSort(e.target.value as FeedSort)} disabled={fetching}>
+            <NativeSelect
+              id="activity-sort"
+              value={sort}
+              onChange={(e) => setSort(e.target.value as FeedSort)}
+              disabled={fetching}
+            >
               <option value="newest">Newest First</option>
               <option value="oldest">Oldest First</option>
             </NativeSelect>
@@ -162,7 +186,12 @@ export function TeacherActivityScreen() {
             ) : students.length === 0 && !studentsError ? (
               <p className="text-sm text-muted-foreground">No students linked.</p>
             ) : (
-              <NativeSelect id="activity-student" value={student} onChange={(e) => setStudent(e.target.value)} disabled={fetching || studentsLoading}>
+              <NativeSelect
+                id="activity-student"
+                value={student}
+                onChange={(e) => setStudent(e.target.value)}
+                disabled={fetching || studentsLoading}
+              >
                 <option value="all">All Linked Students</option>
                 {students.map((s) => (
                   <option key={s.uid} value={s.uid}>
@@ -173,7 +202,9 @@ export function TeacherActivityScreen() {
             )}
             {studentsError ? <p className="text-sm text-destructive">{studentsError}</p> : null}
           </div>
-          <p className="text-sm text-muted-foreground md:col-span-2">More advanced filtering options (e.g., by action type) coming soon.</p>
+          <p className="text-sm text-muted-foreground md:col-span-2">
+            More advanced filtering options (e.g., by action type) coming soon.
+          </p>
         </CardContent>
       </Card>
       <Card>

@@ -6,7 +6,14 @@ import { format } from "date-fns";
 import { useEffect, useState } from "react";
 import type { NewsEntry } from "@/data/news/news_store";
 import { Button } from "@/ui/components/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { Input } from "@/ui/components/input";
 import { Label } from "@/ui/components/label";
 import { Spinner } from "@/ui/components/spinner";
@@ -20,7 +27,11 @@ export interface NewsDraft {
 }
 
 export function NewsDialog({
-  open, editing, saving, onClose, onSave,
+  open,
+  editing,
+  saving,
+  onClose,
+  onSave,
 }: {
   open: boolean;
   /** The item being edited, or null for a new one. */
@@ -61,19 +72,32 @@ export function NewsDialog({
       >
         <DialogHeader>
           <DialogTitle>{editing ? "Edit News Item" : "Add New News Item"}</DialogTitle>
-          <DialogDescription>{editing ? "Update the details for this news item." : "Share an update with your students."}</DialogDescription>
+          <DialogDescription>
+            {editing ? "Update the details for this news item." : "Share an update with your students."}
+          </DialogDescription>
         </DialogHeader>
         <form onSubmit={save} className="space-y-4" noValidate>
           <div className="space-y-1">
             <Label htmlFor="news-title">Title</Label>
-            <Input id="news-title" placeholder="e.g., Upcoming Recital" value={title} onChange={(e) => setTitle(e.target.value)} required />
+            <Input
+              id="news-title"
+              placeholder="e.g., Upcoming Recital"
+              value={title}
+              onChange={(e) => setTitle(e.target.value)}
+              required
+            />
           </div>
           <div className="space-y-1">
             <Label htmlFor="news-date">Item Date</Label>
             <p className="text-sm" data-testid="news-date-text">
               {itemDate ? format(itemDate, "PPP") : "Pick a date"}
             </p>
-            <Input id="news-date" type="date" value={dayValue(itemDate)} onChange={(e) => setItemDate(pickedDay(e.target.value))} />
+            <Input
+              id="news-date"
+              type="date"
+              value={dayValue(itemDate)}
+              onChange={(e) => setItemDate(pickedDay(e.target.value))}
+            />
           </div>
           <div className="space-y-1">
             <Label htmlFor="news-content">Content/Notes</Label>

@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const NewsRoute = dynamic(() => import("./news_screen").then((m) => m.NewsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const NewsRoute = dynamic(() => import("./news_screen").then((m) => m.NewsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -8,7 +8,14 @@ import { Edit, PlusCircle, Trash2 } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useEffect, useState } from "react";
 import { readProfile } from "@/data/dashboard/dashboard_queries";
-import { addNewsItem, dateOf, deleteNewsItem, listenNews, updateNewsItem, type NewsEntry } from "@/data/news/news_store";
+import {
+  addNewsItem,
+  dateOf,
+  deleteNewsItem,
+  listenNews,
+  updateNewsItem,
+  type NewsEntry,
+} from "@/data/news/news_store";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
 import { PageSpinner, Spinner } from "@/ui/components/spinner";
@@ -87,7 +94,10 @@ export function NewsScreen() {
       content: draft.content,
       itemDate: draft.itemDate,
       authorUid: user.uid,
-      authorName: authorNameOf({ displayName: (userProfileData?.displayName as string | undefined) || user.displayName, email: user.email }),
+      authorName: authorNameOf({
+        displayName: (userProfileData?.displayName as string | undefined) || user.displayName,
+        email: user.email,
+      }),
     };
     setSaving(true);
     try {
@@ -115,7 +125,11 @@ export function NewsScreen() {
       if (pageToasts) toast({ title: "News Item Deleted", description: `"${item.title}" has been removed.` });
     } catch (e) {
       console.error("Error deleting news item:", e);
-      toast({ title: "Delete Error", description: `Could not delete news item: ${messageOf(e)}`, variant: "destructive" });
+      toast({
+        title: "Delete Error",
+        description: `Could not delete news item: ${messageOf(e)}`,
+        variant: "destructive",
+      });
     } finally {
       setSaving(false);
     }
@@ -136,7 +150,9 @@ export function NewsScreen() {
       <Card>
         <CardHeader>
           <CardTitle className="text-xl">Your News Items</CardTitle>
-          <CardDescription>View and manage all news items you have published. Newest items are shown first.</CardDescription>
+          <CardDescription>
+            View and manage all news items you have published. Newest items are shown first.
+          </CardDescription>
         </CardHeader>
         <CardContent>
           {list === null ? (
@@ -158,16 +174,30 @@ export function NewsScreen() {
                         </p>
                       </div>
                       <div className="flex gap-1">
-                        <Button variant="ghost" size="icon" aria-label="Edit news item" disabled={saving} onClick={() => setDialog({ editing: item })}>
+                        <Button
+                          variant="ghost"
+                          size="icon"
+                          aria-label="Edit news item"
+                          disabled={saving}
+                          onClick={() => setDialog({ editing: item })}
+                        >
                           <Edit />
                         </Button>
-                        <Button variant="ghost" size="icon" aria-label="Delete news item" disabled={saving} onClick={() => remove(item)}>
+                        <Button
+                          variant="ghost"
+                          size="icon"
+                          aria-label="Delete news item"
+                          disabled={saving}
+                          onClick={() => remove(item)}
+                        >
                           <Trash2 />
                         </Button>
                       </div>
                     </div>
                     <p className="mt-2 whitespace-pre-line text-sm">{item.content}</p>
-                    <p className="mt-2 text-xs text-muted-foreground">Last updated: {updated ? format(updated, "MMM d, yyyy, p") : "Just now"}</p>
+                    <p className="mt-2 text-xs text-muted-foreground">
+                      Last updated: {updated ? format(updated, "MMM d, yyyy, p") : "Just now"}
+                    </p>
                   </li>
                 );
               })}
@@ -175,7 +205,13 @@ export function NewsScreen() {
           )}
         </CardContent>
       </Card>
-      <NewsDialog open={dialog !== null} editing={dialog?.editing ?? null} saving={saving} onClose={() => setDialog(null)} onSave={save} />
+      <NewsDialog
+        open={dialog !== null}
+        editing={dialog?.editing ?? null}
+        saving={saving}
+        onClose={() => setDialog(null)}
+        onSave={save}
+      />
     </div>
   );
 }

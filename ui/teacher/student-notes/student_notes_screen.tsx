@@ -15,12 +15,31 @@ import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { useAuth } from "@/ui/identity";
 import {
-  AddNoteMenu, EmptyNotes, FiltersMenu, LabelsDialog, NoteDialog, NotesGrid, NotesTable, filterNotes, nextSort,
-  notesJsonLd, sortMissingLast, teacherWording, useNotebook, type NoteSort, type PrivacyFilter, type ViewMode,
+  AddNoteMenu,
+  EmptyNotes,
+  FiltersMenu,
+  LabelsDialog,
+  NoteDialog,
+  NotesGrid,
+  NotesTable,
+  filterNotes,
+  nextSort,
+  notesJsonLd,
+  sortMissingLast,
+  teacherWording,
+  useNotebook,
+  type NoteSort,
+  type PrivacyFilter,
+  type ViewMode,
 } from "@/ui/student";
 import { QuickActions } from "../quick_actions";
 import {
-  addTeacherLabel, deleteTeacherLabel, deleteTeacherNote, logTeacherSave, saveTeacherNote, toggleTeacherArchive,
+  addTeacherLabel,
+  deleteTeacherLabel,
+  deleteTeacherNote,
+  logTeacherSave,
+  saveTeacherNote,
+  toggleTeacherArchive,
   type TeacherNotesContext,
 } from "./teacher_note_flows";
 
@@ -51,7 +70,11 @@ export function StudentNotesScreen() {
       toast({ title: "Error", description: "Student ID is missing." });
       router.replace("/dashboard");
     } else if (user && role !== "teacher") {
-      toast({ title: "Access Denied", description: "You must be a teacher to view this page.", variant: "destructive" });
+      toast({
+        title: "Access Denied",
+        description: "You must be a teacher to view this page.",
+        variant: "destructive",
+      });
       router.replace("/dashboard");
     }
   }, [profileKnown, user, role, studentUid, router]);
@@ -76,7 +99,8 @@ export function StudentNotesScreen() {
   const studentName = named && named.uid === studentUid ? named.name : null;
 
   const { notes, labels, notesLoading, labelsLoading } = useNotebook(isTeacher ? studentUid : null, MESSAGES);
-  const storedView: ViewMode = (userProfileData?.preferences as Record<string, unknown> | undefined)?.notesViewMode === "table" ? "table" : "grid";
+  const storedView: ViewMode =
+    (userProfileData?.preferences as Record<string, unknown> | undefined)?.notesViewMode === "table" ? "table" : "grid";
   const [viewMode, setViewMode] = useState<ViewMode>(storedView);
   const [seenView, setSeenView] = useState(storedView);
   if (seenView !== storedView) {
@@ -140,7 +164,9 @@ export function StudentNotesScreen() {
         <EmptyNotes title={`No notes yet for ${studentName}.`} />
       );
   } else if (viewMode === "table") {
-    body = <NotesTable {...viewProps} showAuthor sort={sort} columns={COLUMNS} onSort={(k) => setSort(nextSort(sort, k))} />;
+    body = (
+      <NotesTable {...viewProps} showAuthor sort={sort} columns={COLUMNS} onSort={(k) => setSort(nextSort(sort, k))} />
+    );
   } else body = <NotesGrid {...viewProps} />;
 
   return (

@@ -19,14 +19,26 @@ const fail = (description: string) => toast({ title: "Error", description, varia
 
 function log(ctx: TeacherNotesContext, kind: string, note: { title: string; type: string }, action?: string) {
   return logActivity(
-    ctx.teacherUid!, ctx.teacherName, kind,
-    { noteTitle: note.title, noteType: note.type, studentName: ctx.studentName || ctx.studentUid, ...(action ? { action } : {}) },
-    ctx.studentUid, ctx.teacherUid,
+    ctx.teacherUid!,
+    ctx.teacherName,
+    kind,
+    {
+      noteTitle: note.title,
+      noteType: note.type,
+      studentName: ctx.studentName || ctx.studentUid,
+      ...(action ? { action } : {}),
+    },
+    ctx.studentUid,
+    ctx.teacherUid,
   );
 }
 
 /** Saves the dialog (a new note when `editing` is null). True when the dialog may close. */
-export async function saveTeacherNote(ctx: TeacherNotesContext, editing: NoteItem | null, v: NoteFormValues): Promise<boolean> {
+export async function saveTeacherNote(
+  ctx: TeacherNotesContext,
+  editing: NoteItem | null,
+  v: NoteFormValues,
+): Promise<boolean> {
   if (!ctx.teacherUid || !ctx.studentUid) {
     fail("User or student information is missing.");
     return false;

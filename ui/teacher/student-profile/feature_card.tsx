@@ -8,11 +8,24 @@ import { Label } from "@/ui/components/label";
 import { Switch } from "@/ui/components/switch";
 
 const FEATURES: { flag: keyof FeatureFlags; label: string; description: string }[] = [
-  { flag: "bookingEnabled", label: "Lesson Booking System", description: "Allows student to book lessons and see upcoming lessons widget." },
-  { flag: "packagesEnabled", label: "Lesson Packages & Credits", description: "Enables package assignment, credit tracking and display for the student." },
+  {
+    flag: "bookingEnabled",
+    label: "Lesson Booking System",
+    description: "Allows student to book lessons and see upcoming lessons widget.",
+  },
+  {
+    flag: "packagesEnabled",
+    label: "Lesson Packages & Credits",
+    description: "Enables package assignment, credit tracking and display for the student.",
+  },
 ];
 
-export function FeatureCard({ studentName, flags, disabled, onSwitch }: {
+export function FeatureCard({
+  studentName,
+  flags,
+  disabled,
+  onSwitch,
+}: {
   studentName: string;
   flags: Required<FeatureFlags>;
   disabled: boolean;
@@ -31,7 +44,12 @@ export function FeatureCard({ studentName, flags, disabled, onSwitch }: {
               <Label htmlFor={`feature-${f.flag}`}>{f.label}</Label>
               <p className="text-sm text-muted-foreground">{f.description}</p>
             </div>
-            <Switch id={`feature-${f.flag}`} checked={flags[f.flag]} disabled={disabled} onCheckedChange={(on) => onSwitch(f.flag, on)} />
+            <Switch
+              id={`feature-${f.flag}`}
+              checked={flags[f.flag]}
+              disabled={disabled}
+              onCheckedChange={(on) => onSwitch(f.flag, on)}
+            />
           </div>
         ))}
       </CardContent>

@@ -10,9 +10,16 @@ export interface StudentGoalContext {
   studentName: string;
 }
 
-export async function saveStudentGoal(ctx: StudentGoalContext, editing: Goal | null, values: { title: string; content: string }): Promise<boolean> {
+export async function saveStudentGoal(
+  ctx: StudentGoalContext,
+  editing: Goal | null,
+  values: { title: string; content: string },
+): Promise<boolean> {
   try {
-    await changeGoal(ctx.studentUid, editing ? { kind: "edit", id: editing.id, ...values } : { kind: "add", ...values });
+    await changeGoal(
+      ctx.studentUid,
+      editing ? { kind: "edit", id: editing.id, ...values } : { kind: "add", ...values },
+    );
   } catch (error) {
     console.error("Error saving student goal:", error);
     toast({ title: "Error", description: "Could not save student's goal.", variant: "destructive" });
@@ -31,7 +38,11 @@ export async function toggleStudentGoal(ctx: StudentGoalContext, goal: Goal): Pr
     await changeGoal(ctx.studentUid, { kind: "archive", id: goal.id, archived: archiving });
   } catch (error) {
     console.error(`Error ${archiving ? "archiving" : "restoring"} student goal:`, error);
-    toast({ title: "Error", description: `Could not ${archiving ? "archive" : "restore"} student's goal.`, variant: "destructive" });
+    toast({
+      title: "Error",
+      description: `Could not ${archiving ? "archive" : "restore"} student's goal.`,
+      variant: "destructive",
+    });
     return;
   }
   toast({

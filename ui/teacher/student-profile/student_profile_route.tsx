@@ -4,7 +4,10 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const StudentProfileRoute = dynamic(() => import("./student_profile_screen").then((m) => m.StudentProfileScreen), {
-  ssr: false,
-  loading: () => <PageSpinner />,
-});
+export const StudentProfileRoute = dynamic(
+  () => import("./student_profile_screen").then((m) => m.StudentProfileScreen),
+  {
+    ssr: false,
+    loading: () => <PageSpinner />,
+  },
+);

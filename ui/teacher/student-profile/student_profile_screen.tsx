@@ -18,7 +18,14 @@ import { watchProfile } from "@/data/profile/profile_watch";
 import type { FeatureFlags, Goal, UserPreferences } from "@/data/types";
 import { Button } from "@/ui/components/button";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "@/ui/components/card";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "@/ui/components/dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "@/ui/components/dialog";
 import { PageSpinner } from "@/ui/components/spinner";
 import { toast } from "@/ui/frame";
 import { useAuth } from "@/ui/identity";
@@ -33,7 +40,9 @@ type Loaded = { uid: string; data: DocumentData | null; error: string | null };
 function Alert({ title, children }: { title: string; children: React.ReactNode }) {
   return (
     <div role="alert" className="rounded-md border border-destructive p-4 text-destructive">
-      <p className="flex items-center gap-2 font-semibold"><AlertTriangle aria-hidden className="h-4 w-4" /> {title}</p>
+      <p className="flex items-center gap-2 font-semibold">
+        <AlertTriangle aria-hidden className="h-4 w-4" /> {title}
+      </p>
       <div className="mt-1 text-sm">{children}</div>
     </div>
   );
@@ -52,7 +61,11 @@ export function StudentProfileScreen() {
     if (!user) router.replace("/auth/login");
     else if (!isTeacher) {
       console.warn("Student profile: the signed-in user is not a teacher.");
-      toast({ title: "Access Denied", description: "You must be a teacher to view this page.", variant: "destructive" });
+      toast({
+        title: "Access Denied",
+        description: "You must be a teacher to view this page.",
+        variant: "destructive",
+      });
       router.replace("/dashboard");
     }
   }, [profileKnown, user, isTeacher, router]);
@@ -62,7 +75,8 @@ export function StudentProfileScreen() {
     if (!isTeacher || !studentUid) return;
     return watchProfile(
       studentUid,
-      (data) => setLoaded({ uid: studentUid, data, error: data ? null : `Student profile not found for ID: ${studentUid}.` }),
+      (data) =>
+        setLoaded({ uid: studentUid, data, error: data ? null : `Student profile not found for ID: ${studentUid}.` }),
       (error) => {
         console.error("Error loading student profile:", error);
         setLoaded({ uid: studentUid, data: null, error: "Failed to load student profile data." });
@@ -89,7 +103,7 @@ export function StudentProfileScreen() {
       <Alert title="Access Denied">You do not have permission to view this page. Redirecting to dashboard...</Alert>
     );
   }
-  const loadError = !studentUid ? "Student ID is missing in the URL." : current?.error ?? null;
+  const loadError = !studentUid ? "Student ID is missing in the URL." : (current?.error ?? null);
   if (loadError) {
     return (
       <div className="space-y-4">
@@ -99,9 +113,13 @@ export function StudentProfileScreen() {
     );
   }
   if (!current) return <PageSpinner />;
-  if (!stored || !studentUid) return <p className="py-12 text-center">Student profile could not be loaded. The student may not exist.</p>;
+  if (!stored || !studentUid)
+    return <p className="py-12 text-center">Student profile could not be loaded. The student may not exist.</p>;
 
-  const studentName = typeof stored.displayName === "string" && stored.displayName ? stored.displayName : `Student ${studentUid.slice(0, 6)}`;
+  const studentName =
+    typeof stored.displayName === "string" && stored.displayName
+      ? stored.displayName
+      : `Student ${studentUid.slice(0, 6)}`;
   const teacherName = actorNameOf((userProfileData?.displayName as string | undefined) ?? user.displayName, user.email);
   const prefs = (stored.preferences ?? {}) as Partial<UserPreferences>;
   const flags: Required<FeatureFlags> = {
@@ -116,10 +134,17 @@ export function StudentProfileScreen() {
     try {
       await setFeatureFlag(studentUid, flags, flag, on);
       const name = flag === "bookingEnabled" ? "booking" : "packages";
-      toast({ title: "Feature Updated", description: `${name} feature ${on ? "enabled" : "disabled"} for ${studentName}.` });
+      toast({
+        title: "Feature Updated",
+        description: `${name} feature ${on ? "enabled" : "disabled"} for ${studentName}.`,
+      });
     } catch (error) {
       console.error("Error updating feature flag:", error);
-      toast({ title: "Error", description: `Could not update feature: ${error instanceof Error ? error.message : String(error)}`, variant: "destructive" });
+      toast({
+        title: "Error",
+        description: `Could not update feature: ${error instanceof Error ? error.message : String(error)}`,
+        variant: "destructive",
+      });
     } finally {
       setSwitching(false);
     }
@@ -134,7 +159,14 @@ export function StudentProfileScreen() {
     setSaving(true);
     try {
       await updateProfileDetails(studentUid, changes.updates);
-      await logActivity(user.uid, teacherName, ActionTypes.USER_PROFILE_UPDATED, { studentName, updatedFields: changes.labels }, studentUid, user.uid);
+      await logActivity(
+        user.uid,
+        teacherName,
+        ActionTypes.USER_PROFILE_UPDATED,
+        { studentName, updatedFields: changes.labels },
+        studentUid,
+        user.uid,
+      );
       toast({ title: "Student Profile Updated", description: `${studentName}'s profile details saved.` });
     } catch (error) {
       console.error("Error updating student profile:", error);
@@ -176,7 +208,12 @@ export function StudentProfileScreen() {
       </div>
       <div className="grid gap-6 lg:grid-cols-3">
         <div className="space-y-6 lg:col-span-2">
-          <FeatureCard studentName={studentName} flags={flags} disabled={busy} onSwitch={(f, on) => void switchFeature(f, on)} />
+          <FeatureCard
+            studentName={studentName}
+            flags={flags}
+            disabled={busy}
+            onSwitch={(f, on) => void switchFeature(f, on)}
+          />
           <PackageCreditsCard
             student={{
               uid: studentUid,
@@ -227,7 +264,9 @@ export function StudentProfileScreen() {
             <CardContent className="space-y-2">
               <h4 className="font-semibold">Unlink Student</h4>
               <CardDescription>{`This will permanently remove the link between you and ${studentName}. They will no longer appear in your student list.`}</CardDescription>
-              <Button variant="destructive" disabled={busy} onClick={() => setUnlinkOpen(true)}>Unlink Student</Button>
+              <Button variant="destructive" disabled={busy} onClick={() => setUnlinkOpen(true)}>
+                Unlink Student
+              </Button>
             </CardContent>
           </Card>
         </div>
@@ -235,7 +274,11 @@ export function StudentProfileScreen() {
       <GoalDialog
         open={goalDialog !== null}
         editing={goalDialog?.editing ?? null}
-        text={{ addTitle: `Add New Goal for ${studentName}`, editTitle: `Edit Goal for ${studentName}`, description: `Define ${studentName}'s musical aspiration.` }}
+        text={{
+          addTitle: `Add New Goal for ${studentName}`,
+          editTitle: `Edit Goal for ${studentName}`,
+          description: `Define ${studentName}'s musical aspiration.`,
+        }}
         saving={goalSaving}
         onOpenChange={(o) => !o && setGoalDialog(null)}
         onSubmit={async (values) => {
@@ -254,8 +297,12 @@ export function StudentProfileScreen() {
             </DialogDescription>
           </DialogHeader>
           <DialogFooter>
-            <Button variant="outline" onClick={() => setUnlinkOpen(false)}>Cancel</Button>
-            <Button variant="destructive" onClick={() => void unlink()}>Yes, Unlink Student</Button>
+            <Button variant="outline" onClick={() => setUnlinkOpen(false)}>
+              Cancel
+            </Button>
+            <Button variant="destructive" onClick={() => void unlink()}>
+              Yes, Unlink Student
+            </Button>
           </DialogFooter>
         </DialogContent>
       </Dialog>

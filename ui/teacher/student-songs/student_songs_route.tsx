@@ -5,7 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const StudentSongsRoute = dynamic(
-  () => import("./student_songs_screen").then((m) => m.StudentSongsScreen),
-  { ssr: false, loading: () => <PageSpinner /> },
-);
+export const StudentSongsRoute = dynamic(() => import("./student_songs_screen").then((m) => m.StudentSongsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -18,7 +18,14 @@ import { fallbackStudentName } from "@/data/songs/student_name";
 import type { SongItem } from "@/data/songs/song_doc";
 import type { SongStatus } from "@/data/types";
 import {
-  formValuesFor, SongBoard, SongDialog, songListJsonLd, SongTable, useSongList, type SongActions, type SongFormValues,
+  formValuesFor,
+  SongBoard,
+  SongDialog,
+  songListJsonLd,
+  SongTable,
+  useSongList,
+  type SongActions,
+  type SongFormValues,
 } from "@/ui/student/songs";
 import { QuickActions } from "../quick_actions";
 import { deleteTeacherSong, moveTeacherSong, saveTeacherSong, type TeacherContext } from "./teacher_song_flows";
@@ -50,7 +57,11 @@ export function StudentSongsScreen() {
     if (!profileKnown) return;
     if (!user) router.replace("/");
     else if (role !== "teacher") {
-      toast({ title: "Access Denied", description: "You must be a teacher to view this page.", variant: "destructive" });
+      toast({
+        title: "Access Denied",
+        description: "You must be a teacher to view this page.",
+        variant: "destructive",
+      });
       router.replace("/dashboard");
     } else if (!studentUid) {
       toast({ title: "Error", description: "Student ID not found." });
@@ -89,7 +100,15 @@ export function StudentSongsScreen() {
       studentName,
       pageToasts: userProfileData?.preferences?.showPageUpdateToasts !== false,
     }),
-    [user?.uid, user?.displayName, user?.email, userProfileData?.displayName, userProfileData?.preferences?.showPageUpdateToasts, studentUid, studentName],
+    [
+      user?.uid,
+      user?.displayName,
+      user?.email,
+      userProfileData?.displayName,
+      userProfileData?.preferences?.showPageUpdateToasts,
+      studentUid,
+      studentName,
+    ],
   );
 
   const runBusy = useCallback(async (work: () => Promise<unknown>) => {
@@ -108,7 +127,10 @@ export function StudentSongsScreen() {
     }),
     [ctx, songs, runBusy],
   );
-  const openAdd = useCallback((status: SongStatus = "To Learn") => setDialog({ open: true, editing: null, initial: formValuesFor(null, status) }), []);
+  const openAdd = useCallback(
+    (status: SongStatus = "To Learn") => setDialog({ open: true, editing: null, initial: formValuesFor(null, status) }),
+    [],
+  );
   const save = (values: SongFormValues) =>
     void runBusy(async () => {
       if (await saveTeacherSong(ctx, dialog.editing, values)) setDialog(CLOSED);
@@ -138,7 +160,8 @@ export function StudentSongsScreen() {
         <div>
           <h1 className="text-3xl font-bold tracking-tight">Managing Songs for: {studentName || "Student"}</h1>
           <p className="text-muted-foreground">
-            Track and manage this student&apos;s song learning journey. Double-click a song to edit, or drag to reorder in Board View.
+            Track and manage this student&apos;s song learning journey. Double-click a song to edit, or drag to reorder
+            in Board View.
           </p>
         </div>
         <div className="flex gap-2">

@@ -1,6 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-const store = vi.hoisted(() => ({ addSong: vi.fn(), countSongs: vi.fn(), updateSong: vi.fn(), moveSong: vi.fn(), deleteSong: vi.fn() }));
+const store = vi.hoisted(() => ({
+  addSong: vi.fn(),
+  countSongs: vi.fn(),
+  updateSong: vi.fn(),
+  moveSong: vi.fn(),
+  deleteSong: vi.fn(),
+}));
 const logActivity = vi.hoisted(() => vi.fn());
 const toast = vi.hoisted(() => vi.fn());
 vi.mock("@/data/songs/song_store", () => store);
@@ -12,12 +18,33 @@ import type { SongItem } from "@/data/songs/song_doc";
 import { deleteTeacherSong, moveTeacherSong, saveTeacherSong, type TeacherContext } from "./teacher_song_flows";
 
 const ctx = (over: Partial<TeacherContext> = {}): TeacherContext => ({
-  teacherUid: "t1", teacherName: "Tess", studentUid: "s1", studentName: "Sam", pageToasts: true, ...over,
+  teacherUid: "t1",
+  teacherName: "Tess",
+  studentUid: "s1",
+  studentName: "Sam",
+  pageToasts: true,
+  ...over,
 });
-const form = { title: "Hey Jude", artist: "The Beatles", status: "Priority", score: "90", notes: "", lyrics: "", resources: "" };
+const form = {
+  title: "Hey Jude",
+  artist: "The Beatles",
+  status: "Priority",
+  score: "90",
+  notes: "",
+  lyrics: "",
+  resources: "",
+};
 const song: SongItem = {
-  id: "a", title: "Hey Jude", artist: "The Beatles", status: "Learning", score: null, notes: "", lyrics: "",
-  albumArtUrl: "", associatedResources: [], isStarred: true,
+  id: "a",
+  title: "Hey Jude",
+  artist: "The Beatles",
+  status: "Learning",
+  score: null,
+  notes: "",
+  lyrics: "",
+  albumArtUrl: "",
+  associatedResources: [],
+  isStarred: true,
 };
 
 describe("teacher song flows", () => {
@@ -44,29 +71,56 @@ describe("teacher song flows", () => {
     expect(store.addSong.mock.calls[0]).toHaveLength(2);
     expect(toast).toHaveBeenCalledWith({ title: "Song Added", description: '"Hey Jude" for Sam has been added.' });
     expect(logActivity).toHaveBeenCalledWith(
-      "t1", "Tess", "TEACHER_ADDED_SONG_FOR_STUDENT", { songTitle: "Hey Jude", studentName: "Sam", studentId: "s1", status: "Priority" }, "s1", "t1",
+      "t1",
+      "Tess",
+      "TEACHER_ADDED_SONG_FOR_STUDENT",
+      { songTitle: "Hey Jude", studentName: "Sam", studentId: "s1", status: "Priority" },
+      "s1",
+      "t1",
     );
   });
 
   it("refuses the 1001st song", async () => {
     store.countSongs.mockResolvedValue(1000);
     expect(await saveTeacherSong(ctx(), null, form)).toBe(false);
-    expect(toast).toHaveBeenCalledWith({ title: "Limit Reached", description: "This student has reached the maximum limit of 1000 songs.", variant: "destructive" });
+    expect(toast).toHaveBeenCalledWith({
+      title: "Limit Reached",
+      description: "This student has reached the maximum limit of 1000 songs.",
+      variant: "destructive",
+    });
   });
 
-  it("edits without touching the star; moves and deletes with the name (else \"Student\")", async () => {
+  it('edits without touching the star; moves and deletes with the name (else "Student")', async () => {
     await saveTeacherSong(ctx(), song, form);
     expect(store.updateSong.mock.calls[0]).toHaveLength(3);
     await moveTeacherSong(ctx({ studentName: "" }), [song], "a", "Learning");
     expect(store.moveSong).not.toHaveBeenCalled();
     await moveTeacherSong(ctx({ studentName: "" }), [song], "a", "Mastered");
-    expect(toast).toHaveBeenLastCalledWith({ title: "Song Moved", description: '"Hey Jude" for Student moved to Mastered.' });
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Song Moved",
+      description: '"Hey Jude" for Student moved to Mastered.',
+    });
     expect(logActivity).toHaveBeenLastCalledWith(
-      "t1", "Tess", "TEACHER_UPDATED_STUDENT_SONG",
-      { songTitle: "Hey Jude", studentName: "Student", studentId: "s1", oldStatus: "Learning", newStatus: "Mastered", moved: true }, "s1", "t1",
+      "t1",
+      "Tess",
+      "TEACHER_UPDATED_STUDENT_SONG",
+      {
+        songTitle: "Hey Jude",
+        studentName: "Student",
+        studentId: "s1",
+        oldStatus: "Learning",
+        newStatus: "Mastered",
+        moved: true,
+      },
+      "s1",
+      "t1",
     );
     store.deleteSong.mockRejectedValue(new Error("denied"));
     await deleteTeacherSong(ctx(), [song], "a");
-    expect(toast).toHaveBeenLastCalledWith({ title: "Error", description: "Could not delete student's song.", variant: "destructive" });
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Error",
+      description: "Could not delete student's song.",
+      variant: "destructive",
+    });
   });
 });

@@ -29,7 +29,11 @@ function details(ctx: TeacherContext, songTitle: string, more: Record<string, un
   return { songTitle, studentName: nameOf(ctx), studentId: ctx.studentUid, ...more };
 }
 
-export async function saveTeacherSong(ctx: TeacherContext, editing: SongItem | null, values: SongFormValues): Promise<boolean> {
+export async function saveTeacherSong(
+  ctx: TeacherContext,
+  editing: SongItem | null,
+  values: SongFormValues,
+): Promise<boolean> {
   if (!ctx.teacherUid) {
     fail("You must be logged in to manage songs.");
     return false;
@@ -45,10 +49,15 @@ export async function saveTeacherSong(ctx: TeacherContext, editing: SongItem | n
   try {
     if (editing) {
       await updateSong(studentUid, editing.id, fields);
-      if (ctx.pageToasts) toast({ title: "Song Updated", description: `"${fields.title}" for ${name} has been updated.` });
+      if (ctx.pageToasts)
+        toast({ title: "Song Updated", description: `"${fields.title}" for ${name} has been updated.` });
       await logActivity(
-        teacherUid, ctx.teacherName, ActionTypes.TEACHER_UPDATED_STUDENT_SONG,
-        details(ctx, fields.title, { newStatus: fields.status }), studentUid, teacherUid,
+        teacherUid,
+        ctx.teacherName,
+        ActionTypes.TEACHER_UPDATED_STUDENT_SONG,
+        details(ctx, fields.title, { newStatus: fields.status }),
+        studentUid,
+        teacherUid,
       );
     } else {
       if ((await countSongs(studentUid)) >= MAX_SONGS_PER_STUDENT) {
@@ -64,8 +73,12 @@ export async function saveTeacherSong(ctx: TeacherContext, editing: SongItem | n
       }
       if (ctx.pageToasts) toast({ title: "Song Added", description: `"${fields.title}" for ${name} has been added.` });
       await logActivity(
-        teacherUid, ctx.teacherName, ActionTypes.TEACHER_ADDED_SONG_FOR_STUDENT,
-        details(ctx, fields.title, { status: fields.status }), studentUid, teacherUid,
+        teacherUid,
+        ctx.teacherName,
+        ActionTypes.TEACHER_ADDED_SONG_FOR_STUDENT,
+        details(ctx, fields.title, { status: fields.status }),
+        studentUid,
+        teacherUid,
       );
     }
     return true;
@@ -76,7 +89,12 @@ export async function saveTeacherSong(ctx: TeacherContext, editing: SongItem | n
   }
 }
 
-export async function moveTeacherSong(ctx: TeacherContext, songs: SongItem[], songId: string, status: SongStatus): Promise<void> {
+export async function moveTeacherSong(
+  ctx: TeacherContext,
+  songs: SongItem[],
+  songId: string,
+  status: SongStatus,
+): Promise<void> {
   const song = songs.find((s) => s.id === songId);
   if (!ctx.teacherUid || !ctx.studentUid || !song || song.status === status) return;
   const { teacherUid, studentUid } = ctx;
@@ -85,8 +103,12 @@ export async function moveTeacherSong(ctx: TeacherContext, songs: SongItem[], so
     await moveSong(studentUid, song.id, status);
     if (ctx.pageToasts) toast({ title: "Song Moved", description: `"${song.title}" for ${name} moved to ${status}.` });
     await logActivity(
-      teacherUid, ctx.teacherName, ActionTypes.TEACHER_UPDATED_STUDENT_SONG,
-      details(ctx, song.title, { oldStatus: song.status, newStatus: status, moved: true }), studentUid, teacherUid,
+      teacherUid,
+      ctx.teacherName,
+      ActionTypes.TEACHER_UPDATED_STUDENT_SONG,
+      details(ctx, song.title, { oldStatus: song.status, newStatus: status, moved: true }),
+      studentUid,
+      teacherUid,
     );
   } catch (error) {
     console.error("Error moving song:", error);
@@ -101,10 +123,15 @@ export async function deleteTeacherSong(ctx: TeacherContext, songs: SongItem[], 
   try {
     await deleteSong(studentUid, songId);
     if (!song) return;
-    if (ctx.pageToasts) toast({ title: "Song Deleted", description: `"${song.title}" for ${nameOf(ctx)} has been deleted.` });
+    if (ctx.pageToasts)
+      toast({ title: "Song Deleted", description: `"${song.title}" for ${nameOf(ctx)} has been deleted.` });
     await logActivity(
-      teacherUid, ctx.teacherName, ActionTypes.TEACHER_DELETED_STUDENT_SONG,
-      details(ctx, song.title, {}), studentUid, teacherUid,
+      teacherUid,
+      ctx.teacherName,
+      ActionTypes.TEACHER_DELETED_STUDENT_SONG,
+      details(ctx, song.title, {}),
+      studentUid,
+      teacherUid,
     );
   } catch (error) {
     console.error("Error deleting student song:", error);

@@ -6,9 +6,24 @@ const at = (d: Date) => ({ toDate: () => d });
 
 describe("roster rows", () => {
   it.each([
-    { name: "the link's own fields win", link: { studentName: "Ana", studentEmail: "ana@x.org" }, profile: { displayName: "Other", email: "o@x.org" }, want: ["Ana", "ana@x.org"] },
-    { name: "the profile fills what the link lacks", link: { studentName: "Ana" }, profile: { displayName: "Other", email: "o@x.org" }, want: ["Ana", "o@x.org"] },
-    { name: "an empty link name falls back", link: { studentName: "", studentEmail: "a@x.org" }, profile: { displayName: "Pat" }, want: ["Pat", "a@x.org"] },
+    {
+      name: "the link's own fields win",
+      link: { studentName: "Ana", studentEmail: "ana@x.org" },
+      profile: { displayName: "Other", email: "o@x.org" },
+      want: ["Ana", "ana@x.org"],
+    },
+    {
+      name: "the profile fills what the link lacks",
+      link: { studentName: "Ana" },
+      profile: { displayName: "Other", email: "o@x.org" },
+      want: ["Ana", "o@x.org"],
+    },
+    {
+      name: "an empty link name falls back",
+      link: { studentName: "", studentEmail: "a@x.org" },
+      profile: { displayName: "Pat" },
+      want: ["Pat", "a@x.org"],
+    },
     { name: "missing profile: N/A", link: {}, profile: null, want: ["N/A", "N/A"] },
   ])("$name", ({ link, profile, want }) => {
     const row = rosterRow("s1", link, profile, NOW);
@@ -32,7 +47,12 @@ describe("roster rows", () => {
 });
 
 const row = (id: string, name: string, email: string): RosterRow => ({ id, name, email, linkedAt: NOW });
-const ROWS = [row("1", "Zoe Park", "zoe@x.org"), row("2", "N/A", "N/A"), row("3", "anna Bell", "ANNA@school.org"), row("4", "Mia", "mia.moon@x.org")];
+const ROWS = [
+  row("1", "Zoe Park", "zoe@x.org"),
+  row("2", "N/A", "N/A"),
+  row("3", "anna Bell", "ANNA@school.org"),
+  row("4", "Mia", "mia.moon@x.org"),
+];
 
 describe("roster order and search", () => {
   it("sorts by name, N/A among the others", () => {

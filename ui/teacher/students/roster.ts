@@ -21,7 +21,12 @@ export function needsProfile(link: LinkFields): boolean {
 }
 
 /** A row: the link's name and address first, then the profile's, else "N/A"; the link time, else `now`. */
-export function rosterRow(id: string, link: LinkFields, profile: { displayName?: unknown; email?: unknown } | null, now: Date): RosterRow {
+export function rosterRow(
+  id: string,
+  link: LinkFields,
+  profile: { displayName?: unknown; email?: unknown } | null,
+  now: Date,
+): RosterRow {
   const linkedAt = link.linkedAt && typeof link.linkedAt.toDate === "function" ? link.linkedAt.toDate() : now;
   return {
     id,

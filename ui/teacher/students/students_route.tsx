@@ -5,4 +5,7 @@
 import dynamic from "next/dynamic";
 import { PageSpinner } from "@/ui/components/spinner";
 
-export const StudentsRoute = dynamic(() => import("./students_screen").then((m) => m.StudentsScreen), { ssr: false, loading: () => <PageSpinner /> });
+export const StudentsRoute = dynamic(() => import("./students_screen").then((m) => m.StudentsScreen), {
+  ssr: false,
+  loading: () => <PageSpinner />,
+});

@@ -74,7 +74,8 @@ export function StudentsScreen() {
   const shown = useMemo(() => filterRoster(rows ?? [], search), [rows, search]);
 
   if (loading || (user && !userProfileData)) return <PageSpinner />;
-  if (!isTeacher) return <p className="py-16 text-center text-muted-foreground">Access Denied. This page is for teachers only.</p>;
+  if (!isTeacher)
+    return <p className="py-16 text-center text-muted-foreground">Access Denied. This page is for teachers only.</p>;
 
   const listLoading = rows === null && !error;
   return (
@@ -96,7 +97,9 @@ export function StudentsScreen() {
       <Card>
         <CardHeader>
           <CardTitle className="text-xl">Linked Students ({shown.length})</CardTitle>
-          <CardDescription>View and manage the song progress, notes, and profiles of students linked to your account.</CardDescription>
+          <CardDescription>
+            View and manage the song progress, notes, and profiles of students linked to your account.
+          </CardDescription>
         </CardHeader>
         <CardContent>
           {listLoading ? (
@@ -108,7 +111,11 @@ export function StudentsScreen() {
           ) : shown.length > 0 ? (
             <ul className="divide-y">
               {shown.map((s) => (
-                <li key={s.id} className="flex flex-wrap items-center justify-between gap-3 py-4" data-testid="student-row">
+                <li
+                  key={s.id}
+                  className="flex flex-wrap items-center justify-between gap-3 py-4"
+                  data-testid="student-row"
+                >
                   <div>
                     <p className="font-medium">{s.name}</p>
                     <p className="text-sm text-muted-foreground">{s.email}</p>
@@ -142,7 +149,9 @@ export function StudentsScreen() {
           ) : (
             <div className="py-6 text-center">
               <p>No students linked yet.</p>
-              <p className="text-sm text-muted-foreground">Share your Teacher ID from the Dashboard to get them connected!</p>
+              <p className="text-sm text-muted-foreground">
+                Share your Teacher ID from the Dashboard to get them connected!
+              </p>
             </div>
           )}
         </CardContent>

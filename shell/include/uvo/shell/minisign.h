@@ -24,7 +24,7 @@ struct MinisignSignature {
   bool prehashed = false;  // "ED": the signature covers BLAKE2b-512 of the data
   std::array<unsigned char, 8> key_id{};
   std::array<unsigned char, 64> signature{};
-  std::string trusted_comment;                      // text after "trusted comment: "
+  std::string trusted_comment;                       // text after "trusted comment: "
   std::array<unsigned char, 64> global_signature{};  // over signature || trusted_comment
 };
 

@@ -122,9 +122,9 @@ namespace uvo::shell {
 
 // What a window's web view needs from the shell.
 struct WebViewSetup {
-  std::string start_uri;                  // first page
-  std::string_view icon_png;              // the window icon (PNG bytes), empty for none
-  std::string init_script;                // runs before any page script, on trusted pages only
+  std::string start_uri;                    // first page
+  std::string_view icon_png;                // the window icon (PNG bytes), empty for none
+  std::string init_script;                  // runs before any page script, on trusted pages only
   std::vector<std::string> script_origins;  // origins whose pages get `init_script`
   // A message posted by a page through the bridge; `reply` must be called once.
   std::function<void(const std::string& raw, const std::string& page_uri, Reply reply)> on_message;
@@ -145,6 +145,7 @@ class PlatformRuntime : public Platform {
 
 // The platform backend of this build, serving `assets` under the shell's scheme; `app_dir_name` names
 // the folders of the web view's persistent storage.
-Result<std::unique_ptr<PlatformRuntime>> make_native_platform(const AssetTable* assets, const std::string& app_dir_name);
+Result<std::unique_ptr<PlatformRuntime>> make_native_platform(const AssetTable* assets,
+                                                              const std::string& app_dir_name);
 
 }  // namespace uvo::shell

@@ -16,8 +16,7 @@ namespace uvo::shell {
 // socket of the bundle identifier (in rendezvous_directory()) and, for each later copy's hand-over, calls
 // `handler` and publishes it on `bus`; a later copy hands over and ends with status 0 before any window
 // exists. When the socket can neither be reached nor served, the copy runs without the service.
-std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler,
-                                                      std::shared_ptr<HandOverBus> bus);
+std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus);
 // "updater": update check, download and install from the configured endpoint.
 std::unique_ptr<Service> make_updater_service();
 // "process": exit and restart.

@@ -31,10 +31,10 @@ Status check_rfc3339(std::string_view text);
 
 // A manifest as published (fields of the release server's JSON document).
 struct ReleaseManifest {
-  std::string version;                    // as written (may start with "v")
-  std::optional<std::string> notes;       // `notes`
-  std::optional<std::string> pub_date;    // `pub_date`, already checked as RFC 3339
-  boost::json::value raw;                 // the whole document as received
+  std::string version;                  // as written (may start with "v")
+  std::optional<std::string> notes;     // `notes`
+  std::optional<std::string> pub_date;  // `pub_date`, already checked as RFC 3339
+  boost::json::value raw;               // the whole document as received
 };
 
 // Parses a manifest body; an error when it is not a JSON object with a text `version`, when a field has

@@ -18,13 +18,13 @@ struct HttpAnswer {
 // One outgoing request.
 struct OutgoingRequest {
   std::string url;
-  const std::string* post_body = nullptr;   // POST with this body when set, GET otherwise
-  std::vector<std::string> headers;         // "Name: value"
-  long timeout_ms = 10000;                  // whole request, and the connection within it
-  std::string protocols = "http,https";     // the schemes allowed, redirects included
-  bool follow_redirects = true;             // up to three
-  std::size_t max_answer = 8 * 1024 * 1024; // a longer answer fails the request
-  bool send_user_agent = true;              // "uvo-backend/1"
+  const std::string* post_body = nullptr;    // POST with this body when set, GET otherwise
+  std::vector<std::string> headers;          // "Name: value"
+  long timeout_ms = 10000;                   // whole request, and the connection within it
+  std::string protocols = "http,https";      // the schemes allowed, redirects included
+  bool follow_redirects = true;              // up to three
+  std::size_t max_answer = 8 * 1024 * 1024;  // a longer answer fails the request
+  bool send_user_agent = true;               // "uvo-backend/1"
 };
 
 // Performs `request`; an unavailable error when it cannot be made, takes longer than its time-out or

@@ -28,7 +28,7 @@ struct OrderBy {
 // A query of the documents directly inside `collection` (e.g. "users/u1/songs").
 struct Query {
   std::string collection;
-  std::vector<Filter> filters;   // all must hold
+  std::vector<Filter> filters;  // all must hold
   std::vector<OrderBy> order_by;
   std::optional<int64_t> limit;
 };

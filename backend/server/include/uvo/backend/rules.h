@@ -85,13 +85,16 @@ class Rules {
   // Removes the fields `caller` may not see from a document about to be returned (one-shot reads,
   // query results and live results alike). Returns true when it removed something.
   virtual bool redact(const Caller& caller, std::string_view path, Map& fields) const {
-    (void)caller; (void)path; (void)fields;
+    (void)caller;
+    (void)path;
+    (void)fields;
     return false;
   }
   // Told of every committed change (by clients and server code alike), on the writer thread, so that
   // what the rules remember stays current; `after` is nullptr for a deletion. Keep it short.
   virtual void committed(std::string_view path, const Document* after) const {
-    (void)path; (void)after;
+    (void)path;
+    (void)after;
   }
 };
 

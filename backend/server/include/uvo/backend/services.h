@@ -29,9 +29,9 @@ struct Config {
   std::vector<std::string> allowed_origins;  // CORS allow-list
   std::string admin_email;
   std::string log_level = "info";
-  bool insecure_allow_all = false;           // tests only: every client operation is allowed
-  std::string console_url;                   // base of "Visit <link>" in missing-index errors ("" = own)
-  std::string indexes_file;                  // composite index declarations (indexes.json)
+  bool insecure_allow_all = false;  // tests only: every client operation is allowed
+  std::string console_url;          // base of "Visit <link>" in missing-index errors ("" = own)
+  std::string indexes_file;         // composite index declarations (indexes.json)
   // The modules' settings by the name of their environment variable (each is also a flag).
   std::map<std::string, std::string> settings;
   // A module setting; `fallback` when it is unset or empty.

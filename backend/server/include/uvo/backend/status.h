@@ -46,8 +46,8 @@ inline Status error(Code code, std::string message) { return Status{code, std::m
 template <typename T>
 class Result {
  public:
-  Result(T value) : v_(std::move(value)) {}                 // NOLINT: implicit from a value
-  Result(Status status) : v_(std::move(status)) {}          // NOLINT: implicit from an error
+  Result(T value) : v_(std::move(value)) {}         // NOLINT: implicit from a value
+  Result(Status status) : v_(std::move(status)) {}  // NOLINT: implicit from an error
   // True when a value is held.
   bool ok() const { return std::holds_alternative<T>(v_); }
   // The held value (only when ok()).

@@ -17,15 +17,15 @@ namespace uvo::auth {
 // One account. Times are seconds since the epoch.
 struct Account {
   std::string uid;
-  std::string email;           // lower-cased; empty when the account has none
+  std::string email;  // lower-cased; empty when the account has none
   bool email_verified = false;
-  std::string password_hash;   // empty for accounts without a password
+  std::string password_hash;  // empty for accounts without a password
   std::string display_name;
   std::string photo_url;
   bool disabled = false;
   int64_t created_at = 0;
   int64_t last_sign_in_at = 0;
-  int64_t valid_after = 0;     // ID and refresh tokens issued before this are refused
+  int64_t valid_after = 0;  // ID and refresh tokens issued before this are refused
 };
 
 // A stored refresh token (the token itself is never stored, only its digest).

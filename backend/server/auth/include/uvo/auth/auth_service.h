@@ -96,7 +96,9 @@ class AuthService {
   Result<Ok> set_password(const std::string& email, const std::string& password);
 
   // Called with the uid after an account has been deleted, to remove its data.
-  void on_account_deleted(std::function<void(const std::string& uid)> hook) { deleted_hooks_.push_back(std::move(hook)); }
+  void on_account_deleted(std::function<void(const std::string& uid)> hook) {
+    deleted_hooks_.push_back(std::move(hook));
+  }
 
   // Normalises an e-mail address (trimmed, lower-cased); empty when it is not a plausible address.
   static std::string normalize_email(const std::string& email);
@@ -112,11 +114,11 @@ class AuthService {
   AuthSettings settings_;
   Clock clock_;
   LogFn log_;
-  Throttle pair_throttle_{5, 900, 900};        // one account from one address
-  Throttle account_throttle_{50, 900, 900};    // one account from anywhere
-  Throttle address_throttle_{100, 900, 900};   // one address, every account
-  Throttle signup_throttle_;                   // new accounts from one address
-  Throttle mail_throttle_{20, 900, 900};       // reset and verification mails
+  Throttle pair_throttle_{5, 900, 900};       // one account from one address
+  Throttle account_throttle_{50, 900, 900};   // one account from anywhere
+  Throttle address_throttle_{100, 900, 900};  // one address, every account
+  Throttle signup_throttle_;                  // new accounts from one address
+  Throttle mail_throttle_{20, 900, 900};      // reset and verification mails
   std::vector<std::function<void(const std::string&)>> deleted_hooks_;
 };
 

@@ -16,10 +16,10 @@ namespace uvo::auth {
 
 // One trusted provider.
 struct IdpConfig {
-  std::string provider_id;              // "google.com" or "apple.com"
-  std::vector<std::string> issuers;     // accepted "iss" values
-  std::vector<std::string> audiences;   // accepted "aud" values (client ids)
-  std::string jwks_url;                 // where the keys are fetched (HTTPS); empty when `local_keys` is set
+  std::string provider_id;                       // "google.com" or "apple.com"
+  std::vector<std::string> issuers;              // accepted "iss" values
+  std::vector<std::string> audiences;            // accepted "aud" values (client ids)
+  std::string jwks_url;                          // where the keys are fetched (HTTPS); empty when `local_keys` is set
   std::function<std::vector<Jwk>()> local_keys;  // keys held in this process (the development provider)
 };
 

@@ -9,9 +9,9 @@ namespace uvo::auth {
 
 // One Ed25519 key pair with its key id.
 struct SigningKey {
-  std::string kid;          // published in JWT headers and the JWKS
-  std::string public_key;   // 32 raw bytes
-  std::string secret_key;   // 64 raw bytes (libsodium's seed + public key form)
+  std::string kid;         // published in JWT headers and the JWKS
+  std::string public_key;  // 32 raw bytes
+  std::string secret_key;  // 64 raw bytes (libsodium's seed + public key form)
 };
 
 // A fresh random key pair.

@@ -18,8 +18,8 @@ inline constexpr const char* kFeedPrefix = "/v1/calendar/feed/";
 
 // Settings read from the environment.
 struct CalendarSettings {
-  std::string public_url;           // UVO_PUBLIC_URL: origin of feed addresses ("" = the request's own)
-  std::string clock_file;           // UVO_CALENDAR_CLOCK_FILE: tests only; the current time is read from it
+  std::string public_url;                // UVO_PUBLIC_URL: origin of feed addresses ("" = the request's own)
+  std::string clock_file;                // UVO_CALENDAR_CLOCK_FILE: tests only; the current time is read from it
   int64_t reminder_interval_ms = 60000;  // UVO_REMINDER_INTERVAL_MS: how often due reminders are looked for
 };
 

@@ -25,8 +25,8 @@ std::string default_reminder(const std::string& role);
 
 // How the sender reaches the world; every function must be thread-safe.
 struct ReminderHooks {
-  std::function<int64_t()> now_s;                                  // the current time (controllable in tests)
-  std::function<std::string(const std::string& uid)> address_of;   // the account's e-mail ("" = none, disabled)
+  std::function<int64_t()> now_s;                                 // the current time (controllable in tests)
+  std::function<std::string(const std::string& uid)> address_of;  // the account's e-mail ("" = none, disabled)
   std::function<backend::Status(const std::string& to, const std::string& subject, const std::string& body)> send;
   std::function<void(const std::string&)> log;
 };

@@ -2,12 +2,12 @@
 // The access rules of every collection and stored file: default deny, one rule set per path pattern.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
-#include <memory>
 #include <vector>
 
 #include "uvo/backend/caller.h"

@@ -21,11 +21,11 @@ struct ObjectMeta {
   std::string path;
   int64_t size = 0;
   std::string content_type;
-  std::string token;         // the secret of its download address
+  std::string token;  // the secret of its download address
   int64_t created_ms = 0;
   int64_t updated_ms = 0;
-  std::string md5_hash;      // base64 of the MD5 of the content
-  std::string blob;          // the random file name of the content
+  std::string md5_hash;  // base64 of the MD5 of the content
+  std::string blob;      // the random file name of the content
 };
 
 // True when `path` is an acceptable object path: 1 to 1024 bytes of valid UTF-8 without control
