@@ -93,10 +93,9 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
       return answer(json::value(json::object{{"documents", std::move(list)}}));
     }
     case Request::Kind::kCommit: {
-      Caller who = caller;
       auto all_writes = std::make_shared<const std::vector<Write>>(request.writes);
-      WriteCheck check = [rules, who, all_writes, this](const Write& w, const Document* before,
-                                                        const Document* after) -> Status {
+      WriteCheck check = [rules, who = caller, all_writes, this](const Write& w, const Document* before,
+                                                                 const Document* after) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;

@@ -36,7 +36,7 @@ TEST_F(MinisignTest, KeySettingIsBase64OfTheTwoLineKeyFile) {
 
 TEST_F(MinisignTest, AcceptsSignaturesOfTheToolInBothForms) {
   auto key = parse_minisign_public_key(key_->public_key_text()).value();
-  const std::string data = std::string("release archive bytes\0with a zero", 34);
+  const std::string data = std::string("release archive bytes\0with a zero", 33);
   for (bool legacy : {false, true}) {
     auto sig = parse_minisign_signature_base64(key_->sign_base64(data, legacy));
     ASSERT_TRUE(sig.ok()) << sig.error_message();
