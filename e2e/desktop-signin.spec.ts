@@ -288,7 +288,8 @@ test.beforeAll(async () => {
 test.afterAll(async () => {
   if (desktop) await desktop.driver.close();
   for (const child of started.reverse()) await stop(child);
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  // The desktop program's helper processes may still be writing their caches for a moment after it ends.
+  if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 test("an answer carrying another attempt's request state fails with the mismatch message", async () => {
