@@ -1,9 +1,6 @@
 #include "calendar_test_server.h"
 
 #include <curl/curl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,56 +28,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ec);
 }
 
-ServerProcess::ServerProcess(const std::string& data_dir, std::vector<std::pair<std::string, std::string>> env) {
-  std::vector<std::string> args = {UVO_BACKEND_BINARY, "--address", "127.0.0.1:0", "--data-dir", data_dir};
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    if (FILE* log = std::fopen((data_dir + "/server-" + std::to_string(getpid()) + ".log").c_str(), "w"))
-      dup2(fileno(log), STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("UVO_SIGNUP_LIMIT", "100000", 1);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  stdout_fd_ = fds[0];
-  std::string seen;
-  const std::string marker = "uvo-backend listening on ";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{stdout_fd_, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char buf[512];
-    ssize_t n = read(stdout_fd_, buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<size_t>(n));
-    auto at = seen.find(marker);
-    auto end = at == std::string::npos ? std::string::npos : seen.find('\n', at);
-    if (end != std::string::npos) {
-      url_ = seen.substr(at + marker.size(), end - at - marker.size());
-      return;
-    }
-  }
-  throw std::runtime_error("uvo-backend did not start; its output: " + seen);
-}
-
-ServerProcess::~ServerProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  if (stdout_fd_ >= 0) close(stdout_fd_);
-}
+ServerProcess::ServerProcess(const std::string& data_dir, std::vector<std::pair<std::string, std::string>> env)
+    : BackendProcess(data_dir, {}, [&env] {
+        env.insert(env.begin(), {"UVO_SIGNUP_LIMIT", "100000"});
+        return env;
+      }()) {}
 
 namespace {
 

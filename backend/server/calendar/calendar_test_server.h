@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_backend.h"
+
 namespace uvo::calendar::testing {
 
 // A fresh folder under /tmp, removed by the destructor.
@@ -17,19 +19,12 @@ struct TempDir {
   std::string path;
 };
 
-class ServerProcess {
+class ServerProcess : public functions::testing::BackendProcess {
  public:
-  // Starts uvo-backend on `data_dir` with extra environment variables; waits until it listens.
+  // Starts uvo-backend on `data_dir` with extra environment variables (sign-ups unthrottled); waits until it
+  // listens.
   ServerProcess(const std::string& data_dir, std::vector<std::pair<std::string, std::string>> env);
-  ~ServerProcess();
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-  const std::string& url() const { return url_; }
-
- private:
-  pid_t pid_ = -1;
-  int stdout_fd_ = -1;
-  std::string url_;
+  const std::string& url() const { return base_url(); }
 };
 
 struct HttpAnswer {

@@ -28,6 +28,17 @@ BackendProcess::BackendProcess(std::vector<std::string> args, std::vector<std::p
   char tmpl[] = "/tmp/uvo-functions-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   data_dir_ = tmpl;
+  owns_data_dir_ = true;
+  start(std::move(args), env);
+}
+
+BackendProcess::BackendProcess(std::string data_dir, std::vector<std::string> args,
+                               std::vector<std::pair<std::string, std::string>> env)
+    : data_dir_(std::move(data_dir)) {
+  start(std::move(args), env);
+}
+
+void BackendProcess::start(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> argv_s = {UVO_BACKEND_BINARY, "--address", "127.0.0.1:0", "--data-dir", data_dir_};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   int fds[2];
@@ -36,7 +47,8 @@ BackendProcess::BackendProcess(std::vector<std::string> args, std::vector<std::p
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     dup2(fds[1], STDOUT_FILENO);
-    if (FILE* log = std::fopen((data_dir_ + "/server.log").c_str(), "w")) dup2(fileno(log), STDERR_FILENO);
+    if (FILE* log = std::fopen((data_dir_ + "/server-" + std::to_string(getpid()) + ".log").c_str(), "w"))
+      dup2(fileno(log), STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
@@ -69,7 +81,7 @@ BackendProcess::BackendProcess(std::vector<std::string> args, std::vector<std::p
 }
 
 std::string BackendProcess::log_text() const {
-  std::ifstream in(data_dir_ + "/server.log");
+  std::ifstream in(data_dir_ + "/server-" + std::to_string(pid_) + ".log");
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -81,7 +93,7 @@ BackendProcess::~BackendProcess() {
   }
   if (stdout_fd_ >= 0) close(stdout_fd_);
   std::error_code ec;
-  if (!data_dir_.empty()) std::filesystem::remove_all(data_dir_, ec);
+  if (owns_data_dir_) std::filesystem::remove_all(data_dir_, ec);
 }
 
 Answer Client::post_raw(const std::string& path, const std::string& body, const Account* who) const {

@@ -16,6 +16,9 @@ class BackendProcess {
   // Starts <build>/bin/uvo-backend with `args` and extra environment variables; waits for its
   // "listening" line. Throws std::runtime_error when it does not start.
   BackendProcess(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env);
+  // The same on `data_dir`, which the test owns (a restart or a second process may share it).
+  BackendProcess(std::string data_dir, std::vector<std::string> args,
+                 std::vector<std::pair<std::string, std::string>> env);
   ~BackendProcess();
   BackendProcess(const BackendProcess&) = delete;
   BackendProcess& operator=(const BackendProcess&) = delete;
@@ -25,9 +28,12 @@ class BackendProcess {
   std::string log_text() const;
 
  private:
+  void start(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env);
+
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   std::string data_dir_;
+  bool owns_data_dir_ = false;
   std::string url_;
 };
 
