@@ -47,7 +47,7 @@ class DesktopProgram : public ::testing::Test {
             {"DBUS_SESSION_BUS_ADDRESS", ""},
             {"UVO_RENDEZVOUS_DIR", root_.string()}};
     session_ = std::make_unique<WebDriverSession>(kProgram, env_);
-    ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+    ASSERT_TRUE(eventually(page_loaded));
   }
   static void TearDownTestSuite() {
     session_.reset();
@@ -60,6 +60,15 @@ class DesktopProgram : public ::testing::Test {
   static inline std::string opened_;
   static inline std::map<std::string, std::string> env_;
   static inline std::unique_ptr<VirtualDisplay> display_;
+  // True once the session's page has loaded; false while the driver is between documents (a navigation may
+  // briefly leave it with "no such window").
+  static bool page_loaded() {
+    try {
+      return session_->execute("return document.readyState").as_string() == "complete";
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  }
   static inline std::unique_ptr<WebDriverSession> session_;
 };
 
@@ -506,13 +515,7 @@ TEST_F(DesktopProgram, OtherPagesNeverReplaceTheApp) {
     session_->execute("location.assign(arguments[0]); return true;", json::array{json::value(p.page)});
     // Any load is over when a fresh navigation to the app's own page would start: wait for the driver to
     // settle, then the page is still the marked one, with its bridge.
-    ASSERT_TRUE(eventually([] {
-      try {
-        return session_->execute("return document.readyState").as_string() == "complete";
-      } catch (const std::runtime_error&) {
-        return false;
-      }
-    })) << p.page;
+    ASSERT_TRUE(eventually(page_loaded)) << p.page;
     EXPECT_TRUE(same_document(*session_, mark)) << p.page << " replaced the app: " << session_->url();
     EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio")) << p.page;
     if (p.to_browser) expected.push_back(p.page);
@@ -593,7 +596,7 @@ TEST_F(DesktopProgram, AFileDroppedOnTheWindowLeavesTheAppInPlace) {
 
 TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   session_->navigate("uvo://localhost/index.html");
-  ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+  ASSERT_TRUE(eventually(page_loaded));
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
   // A frame of other content inside the trusted page: no bridge, and its own messages are refused.
   session_->execute(
@@ -609,7 +612,7 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
                                  json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
   session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
-  ASSERT_TRUE(eventually([] { return session_->execute("return document.readyState").as_string() == "complete"; }));
+  ASSERT_TRUE(eventually(page_loaded));
   auto framed = session_->execute_async(
       "const done = arguments[arguments.length - 1];"
       "const bridge = typeof window.__UVO_INTERNALS__;"
