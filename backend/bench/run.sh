@@ -4,9 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=${BUILD_DIR:-build}
 bin="$BUILD_DIR/bin"
-for tool in uvo-backend uvo-backend-bench uvo-sqlite-raw-bench; do
+for tool in uvo-backend uvo-backend-bench uvo-fanout-bench uvo-sqlite-raw-bench; do
   [[ -x "$bin/$tool" ]] || { echo "missing $bin/$tool: build first" >&2; exit 1; }
 done
+# The wide fan-out holds over a thousand connections in each process: the soft descriptor limit goes up to
+# the hard one (the server keeps its connection limit below whatever limit it has).
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
@@ -37,9 +40,13 @@ echo "bench backend.sqlite_raw.ops_per_s $raw ops/s"
 ops=$(sed -n 's/^bench backend.write.ops_per_s \([0-9.]*\).*/\1/p' <<<"$write_out")
 awk -v a="$ops" -v b="$raw" 'BEGIN { printf "bench backend.write.ratio_vs_raw %.2f x\n", a / b }'
 
-# 2. Fan-out to 10,000 listeners (100 connections x 100 listeners) and memory per listener.
+# 2. Fan-out to 10,000 listeners (100 connections x 100 listeners).
 start_server fanout
 "$bin/uvo-backend-bench" fanout "$port" "$server_pid" 100 100 ${UVO_BENCH_FANOUT_ROUNDS:-20}
+stop_server
+# ... and to 100,000 (1,000 connections x 100, from several loopback addresses), with memory per listener.
+start_server fanout100k
+"$bin/uvo-fanout-bench" "$port" "$server_pid" 1000 100 ${UVO_BENCH_FANOUT_100K_ROUNDS:-10} backend.fanout_100k --rss
 stop_server
 
 # 3. A 50-result ordered, filtered query on a 1,000,000-document collection (server-side time).
@@ -56,3 +63,6 @@ node backend/bench/fair_bench.mjs "$bin/uvo-backend"
 
 # 7. Booking: distinct slots requested by 50 concurrent students, and 50 students on one slot (rules on).
 node backend/bench/booking_bench.mjs "$bin/uvo-backend"
+
+# 8. A studio under load: 1,000 users holding the Dashboard's listeners and acting at a steady rate (rules on).
+node backend/bench/studio_bench.mjs "$bin/uvo-backend" backend/indexes.json
