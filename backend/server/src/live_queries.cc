@@ -1,27 +1,114 @@
 #include "live_queries.h"
 
+#include <algorithm>
 #include <map>
 
+#include "key_encoding.h"
 #include "paths.h"
 
 namespace json = boost::json;
 
 namespace uvo::backend {
 
-struct LiveQueries::Listener {
-  uint64_t session = 0;
-  int64_t target = 0;
-  std::shared_ptr<WsOutput> out;
+// Who a group listens as. `key` names the identity as far as redaction goes: callers with the same key
+// see the same fields of a document.
+struct LiveQueries::Identity {
   Caller caller;
-  bool document_mode = false;
-  std::string path;                                 // document listeners
-  Query query;                                      // query listeners (normalized)
-  std::unordered_map<std::string, int64_t> result;  // path -> update time
+  std::string key;
+};
+
+// One connection: its listeners (target -> group and place among the group's listeners) and, during a
+// commit's fan-out, the frame being built for it.
+struct LiveQueries::Session {
+  struct Membership {
+    Group* group = nullptr;
+    size_t slot = 0;
+  };
+  uint64_t id = 0;
+  std::shared_ptr<WsOutput> out;
+  std::unordered_map<int64_t, Membership> listeners;
+  size_t windowed = 0;  // listeners with a limit
+  uint64_t epoch = 0;   // the commit `frame` belongs to
+  size_t frame_count = 0;
+  std::string frame;
 };
 
 namespace {
 
-std::string target_prefix(int64_t target) { return "{\"type\":\"snapshot\",\"target\":" + std::to_string(target); }
+// The documents a listener's result holds and their update times, sorted by path: smaller than a hash
+// map for the few documents most listeners hold.
+class ResultSet {
+ public:
+  // The update time of `path`, or nullptr when the result does not hold it.
+  const int64_t* find(std::string_view path) const {
+    auto it = lower(path);
+    return it != entries_.end() && it->first == path ? &it->second : nullptr;
+  }
+  bool contains(std::string_view path) const { return find(path) != nullptr; }
+  void put(const std::string& path, int64_t update_time) {
+    auto it = lower(path);
+    if (it != entries_.end() && it->first == path)
+      it->second = update_time;
+    else
+      entries_.emplace(it, path, update_time);
+  }
+  void erase(std::string_view path) {
+    auto it = lower(path);
+    if (it != entries_.end() && it->first == path) entries_.erase(it);
+  }
+  void clear() { entries_.clear(); }
+  const std::vector<std::pair<std::string, int64_t>>& entries() const { return entries_; }
+
+ private:
+  using Entries = std::vector<std::pair<std::string, int64_t>>;
+  Entries::iterator lower(std::string_view path) {
+    return std::lower_bound(entries_.begin(), entries_.end(), path,
+                            [](const auto& e, std::string_view p) { return std::string_view(e.first) < p; });
+  }
+  Entries::const_iterator lower(std::string_view path) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), path,
+                            [](const auto& e, std::string_view p) { return std::string_view(e.first) < p; });
+  }
+  Entries entries_;
+};
+
+}  // namespace
+
+// One query (or document) as one caller sees it, and the listeners that share it.
+struct LiveQueries::Group {
+  struct Listener {
+    Session* session;
+    int64_t target;
+  };
+  std::string key;  // in joinable_ under this key when not empty
+  std::shared_ptr<const Identity> identity;
+  bool document_mode = false;
+  std::string path;  // document groups
+  Query query;       // query groups (normalized)
+  ResultSet result;
+  std::vector<Listener> listeners;
+  uint64_t epoch = 0;  // the last commit that touched it
+  uint32_t order = 0;  // its place among that commit's groups
+};
+
+// The query groups of one collection: those with an equality filter on a text field indexed by that
+// field and value, the others scanned on every change of the collection.
+struct LiveQueries::CollectionGroups {
+  struct Field {
+    FieldPath path;
+    std::unordered_map<std::string, std::unordered_set<Group*>> by_value;
+  };
+  std::unordered_set<Group*> scanned;
+  std::map<FieldPath, Field> fields;
+  bool empty() const { return scanned.empty() && fields.empty(); }
+};
+
+namespace {
+
+void append_target_prefix(std::string& out, int64_t target) {
+  out += "{\"type\":\"snapshot\",\"target\":";
+  out += std::to_string(target);
+}
 
 std::string error_message(int64_t target, const Status& s) {
   return json::serialize(json::object{{"type", "error"},
@@ -29,16 +116,56 @@ std::string error_message(int64_t target, const Status& s) {
                                       {"error", json::object{{"code", code_name(s.code)}, {"message", s.message}}}});
 }
 
-// The JSON of a document as `caller` may see it. `shared` caches the serialized forms per identity
-// (callers with the same identity see the same fields), so a change fanned out to many listeners is
-// redacted and serialized once per identity.
-std::string caller_key(const Caller& c) {
+// Everything of a caller the rules may look at: listeners share a group only as the same caller.
+std::string caller_signature(const Caller& c) {
+  std::string out;
+  for (const std::string* part : {&c.uid, &c.email, &c.sign_in_provider}) encode_key_string(*part, out);
+  out += c.signed_in ? '1' : '0';
+  out += c.email_verified ? '1' : '0';
+  out += c.is_admin ? '1' : '0';
+  out += c.is_server ? '1' : '0';
+  return out;
+}
+
+// A normalized query as text: equal texts, equal queries.
+std::string query_signature(const Query& q) {
+  std::string out;
+  encode_key_string(q.collection, out);
+  for (const auto& f : q.filters) {
+    for (const auto& part : f.field) encode_key_string(part, out);
+    out += '\x01';
+    out += filter_op_name(f.op);
+    out += '\x01';
+    encode_key_value(f.value, out);
+  }
+  out += '\x02';
+  for (const auto& o : q.order_by) {
+    for (const auto& part : o.field) encode_key_string(part, out);
+    out += o.descending ? "\x01d" : "\x01a";
+  }
+  out += '\x02';
+  if (q.limit) out += std::to_string(*q.limit);
+  return out;
+}
+
+std::string identity_key(const Caller& c) {
   return (c.signed_in ? "1" : "0") + std::string(c.is_admin ? "a" : "-") + c.uid;
 }
 
-const std::string& doc_json(const Rules& rules, const Caller& caller, const Document& doc,
+// The filter a query listener is indexed by: the first equality on a text value of a stored field.
+const Filter* index_filter(const Query& q) {
+  for (const auto& f : q.filters) {
+    if (f.op == FilterOp::kEq && f.field != document_id_path() && std::holds_alternative<std::string>(f.value.v))
+      return &f;
+  }
+  return nullptr;
+}
+
+// The JSON of a document as a caller may see it. `shared` caches the serialized forms per identity key,
+// so a change fanned out to many listeners is redacted and serialized once per identity.
+const std::string& doc_json(const Rules& rules, const Caller& caller, const std::string& key, const Document& doc,
                             std::unordered_map<std::string, std::string>& shared) {
-  std::string& slot = shared[caller_key(caller)];
+  std::string& slot = shared[key];
   if (slot.empty()) {
     Document copy = doc;
     rules.redact(caller, copy.path, copy.fields);
@@ -94,20 +221,19 @@ void LiveQueries::listen(uint64_t session, std::shared_ptr<WsOutput> out, const 
 
 void LiveQueries::unlisten(uint64_t session, int64_t target) {
   post([this, session, target] {
-    auto s = by_session_.find(session);
-    if (s == by_session_.end()) return;
-    auto l = s->second.find(target);
-    if (l != s->second.end()) remove(l->second.get());
+    auto s = sessions_.find(session);
+    if (s != sessions_.end() && s->second->listeners.count(target)) remove(s->second.get(), target);
   });
 }
 
 void LiveQueries::drop_session(uint64_t session) {
   post([this, session] {
-    auto s = by_session_.find(session);
-    if (s == by_session_.end()) return;
-    std::vector<Listener*> all;
-    for (auto& [t, l] : s->second) all.push_back(l.get());
-    for (auto* l : all) remove(l);
+    auto s = sessions_.find(session);
+    if (s == sessions_.end()) return;
+    std::vector<int64_t> targets;
+    for (auto& [t, m] : s->second->listeners) targets.push_back(t);
+    Session* gone = s->second.get();
+    for (int64_t t : targets) remove(gone, t);  // the last one removes the session
   });
 }
 
@@ -115,239 +241,342 @@ void LiveQueries::sync(std::function<void()> done) { post(std::move(done)); }
 
 size_t LiveQueries::size() { return count_.load(); }
 
-void LiveQueries::remove(Listener* l) {
-  if (l->document_mode) {
-    auto it = by_document_.find(l->path);
+void LiveQueries::index(Group* g) {
+  if (g->document_mode) {
+    by_document_[g->path].insert(g);
+    return;
+  }
+  auto& c = by_collection_[g->query.collection];
+  if (const Filter* f = index_filter(g->query)) {
+    auto& field = c.fields[f->field];
+    if (field.path.empty()) field.path = f->field;
+    field.by_value[std::get<std::string>(f->value.v)].insert(g);
+  } else {
+    c.scanned.insert(g);
+  }
+}
+
+void LiveQueries::unindex(Group* g) {
+  if (g->document_mode) {
+    auto it = by_document_.find(g->path);
     if (it != by_document_.end()) {
-      it->second.erase(l);
+      it->second.erase(g);
       if (it->second.empty()) by_document_.erase(it);
     }
+    return;
+  }
+  auto it = by_collection_.find(g->query.collection);
+  if (it == by_collection_.end()) return;
+  auto& c = it->second;
+  if (const Filter* f = index_filter(g->query)) {
+    auto field = c.fields.find(f->field);
+    if (field != c.fields.end()) {
+      auto value = field->second.by_value.find(std::get<std::string>(f->value.v));
+      if (value != field->second.by_value.end()) {
+        value->second.erase(g);
+        if (value->second.empty()) field->second.by_value.erase(value);
+      }
+      if (field->second.by_value.empty()) c.fields.erase(field);
+    }
   } else {
-    auto it = by_collection_.find(l->query.collection);
-    if (it != by_collection_.end()) {
-      it->second.erase(l);
-      if (it->second.empty()) by_collection_.erase(it);
+    c.scanned.erase(g);
+  }
+  if (c.empty()) by_collection_.erase(it);
+}
+
+void LiveQueries::candidates(const Change& c, std::vector<Group*>& out) {
+  auto it = by_collection_.find(c.collection);
+  if (it == by_collection_.end()) return;
+  auto& groups = it->second;
+  out.insert(out.end(), groups.scanned.begin(), groups.scanned.end());
+  for (auto& [name, field] : groups.fields) {
+    // A group indexed under a value may be affected when the document held that value before or after.
+    const Value* before = c.before ? lookup(c.before->fields, field.path) : nullptr;
+    const Value* after = c.after ? lookup(c.after->fields, field.path) : nullptr;
+    const std::string* b = before ? std::get_if<std::string>(&before->v) : nullptr;
+    const std::string* a = after ? std::get_if<std::string>(&after->v) : nullptr;
+    for (const std::string* value : {b, (a && b && *a == *b) ? nullptr : a}) {
+      if (!value) continue;
+      auto found = field.by_value.find(*value);
+      if (found != field.by_value.end()) out.insert(out.end(), found->second.begin(), found->second.end());
     }
   }
-  auto s = by_session_.find(l->session);
-  if (s != by_session_.end()) {
-    s->second.erase(l->target);  // destroys l
-    if (s->second.empty()) by_session_.erase(s);
+}
+
+void LiveQueries::remove(Session* s, int64_t target) {
+  auto m = s->listeners.find(target);
+  Group* g = m->second.group;
+  size_t slot = m->second.slot;
+  if (g->query.limit) --s->windowed;
+  s->listeners.erase(m);
+  // The group's last listener takes the place of the one leaving.
+  if (slot + 1 != g->listeners.size()) {
+    g->listeners[slot] = g->listeners.back();
+    g->listeners[slot].session->listeners[g->listeners[slot].target].slot = slot;
   }
+  g->listeners.pop_back();
+  if (g->listeners.empty()) {
+    unindex(g);
+    if (!g->key.empty()) joinable_.erase(g->key);
+    groups_.erase(g);  // destroys g
+  }
+  if (s->listeners.empty()) sessions_.erase(s->id);  // destroys s
   --count_;
 }
 
-void LiveQueries::fail(Listener* l, const Status& status) {
-  l->out->send(error_message(l->target, status));
-  remove(l);
+void LiveQueries::fail(Group* g, const Status& status) {
+  std::vector<Group::Listener> all = g->listeners;
+  for (const auto& l : all) {
+    l.session->out->send(error_message(l.target, status));
+    remove(l.session, l.target);  // the last one destroys g
+  }
 }
 
 void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const Caller& caller, Request request) {
   int64_t target = *request.target;
-  auto& slots = by_session_[session];
-  if (slots.count(target)) {
+  auto existing_session = sessions_.find(session);
+  Session* s = existing_session == sessions_.end() ? nullptr : existing_session->second.get();
+  if (s && s->listeners.count(target)) {
     out->send(error_message(
         target, error(Code::kInvalidArgument, "Target " + std::to_string(target) + " is already listening.")));
     return;
   }
   // One connection's listeners are re-evaluated on the thread every user shares: their number, and
   // that of the windowed queries (re-run on every change of their collection), is bounded.
-  if (slots.size() >= kMaxListenersPerConnection) {
+  if (s && s->listeners.size() >= kMaxListenersPerConnection) {
     out->send(error_message(target, error(Code::kResourceExhausted, "Too many listeners on one connection.")));
     return;
   }
-  if (request.query && request.query->limit) {
-    size_t windowed = 0;
-    for (const auto& [t, other] : slots) windowed += (!other->document_mode && other->query.limit) ? 1 : 0;
-    if (windowed >= kMaxWindowedListenersPerConnection) {
-      out->send(
-          error_message(target, error(Code::kResourceExhausted, "Too many listeners with a limit on one connection.")));
-      return;
-    }
+  if (s && request.query && request.query->limit && s->windowed >= kMaxWindowedListenersPerConnection) {
+    out->send(
+        error_message(target, error(Code::kResourceExhausted, "Too many listeners with a limit on one connection.")));
+    return;
   }
-  auto owned = std::make_unique<Listener>();
-  Listener* l = owned.get();
-  l->session = session;
-  l->target = target;
-  l->out = std::move(out);
-  l->caller = caller;
+  auto owned = std::make_unique<Group>();
+  Group* fresh = owned.get();
   auto rules = rules_.get();
+  const std::string key = identity_key(caller);
   std::unordered_map<std::string, std::string> shared;
+  std::string msg;
   if (!request.query) {
-    l->document_mode = true;
-    l->path = request.path;
-    auto doc = store_.reader().get(l->path);
-    if (!doc.ok()) return l->out->send(error_message(target, doc.status()));
-    const Document* existing = doc.value() ? &*doc.value() : nullptr;
-    if (!rules->allow(caller, Operation::kGet, l->path, existing, nullptr)) {
-      return l->out->send(
-          error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
+    fresh->document_mode = true;
+    fresh->path = request.path;
+    auto doc = store_.reader().get(fresh->path);
+    if (!doc.ok()) return out->send(error_message(target, doc.status()));
+    const Document* found = doc.value() ? &*doc.value() : nullptr;
+    if (!rules->allow(caller, Operation::kGet, fresh->path, found, nullptr)) {
+      return out->send(error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
     }
-    std::string msg =
-        target_prefix(target) + ",\"initial\":true,\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
-    if (existing) {
-      msg += doc_json(*rules, caller, *existing, shared);
-      l->result[l->path] = existing->update_time_us;
+    append_target_prefix(msg, target);
+    msg += ",\"initial\":true,\"path\":" + json::serialize(json::value(fresh->path)) + ",\"doc\":";
+    if (found) {
+      msg += doc_json(*rules, caller, key, *found, shared);
+      fresh->result.put(fresh->path, found->update_time_us);
     } else {
       msg += "null";
     }
     msg += "}";
-    slots[target] = std::move(owned);
-    by_document_[l->path].insert(l);
-    ++count_;
-    l->out->send(std::move(msg));
-    return;
   } else {
     auto q = QueryEngine::normalize(*request.query);
-    if (!q.ok()) return l->out->send(error_message(target, q.status()));
-    l->query = std::move(q.value());
-    if (!rules->allow(caller, Operation::kList, l->query.collection, nullptr, nullptr)) {
-      return l->out->send(
-          error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
+    if (!q.ok()) return out->send(error_message(target, q.status()));
+    fresh->query = std::move(q.value());
+    if (!rules->allow(caller, Operation::kList, fresh->query.collection, nullptr, nullptr)) {
+      return out->send(error_message(target, error(Code::kPermissionDenied, "Missing or insufficient permissions.")));
     }
     auto docs = engine_.run(
-        l->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
-    if (!docs.ok()) return l->out->send(error_message(target, docs.status()));
-    std::string msg = target_prefix(target) + ",\"initial\":true,\"changes\":[";
+        fresh->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
+    if (!docs.ok()) return out->send(error_message(target, docs.status()));
+    append_target_prefix(msg, target);
+    msg += ",\"initial\":true,\"changes\":[";
     bool first = true;
     for (auto& d : docs.value()) {
       shared.clear();
       if (!first) msg += ',';
       first = false;
-      msg += "{\"type\":\"added\",\"doc\":" + doc_json(*rules, caller, d, shared) + "}";
-      l->result[d.path] = d.update_time_us;
+      msg += "{\"type\":\"added\",\"doc\":";
+      msg += doc_json(*rules, caller, key, d, shared);
+      msg += '}';
+      fresh->result.put(d.path, d.update_time_us);
     }
     msg += "]}";
-    slots[target] = std::move(owned);
-    by_collection_[l->query.collection].insert(l);
-    l->out->send(std::move(msg));
-    ++count_;
-    return;
   }
+  // The listener joins the group of the same query as the same caller when that group holds what it
+  // was just given (a commit still on its way here may already show in the store); otherwise it starts
+  // a group of its own.
+  std::string group_key = caller_signature(caller) + (fresh->document_mode ? "\x03d" : "\x03q") +
+                          (fresh->document_mode ? fresh->path : query_signature(fresh->query));
+  Group* g = nullptr;
+  if (auto joined = joinable_.find(group_key);
+      joined != joinable_.end() && joined->second->result.entries() == fresh->result.entries()) {
+    g = joined->second;
+  } else {
+    g = fresh;
+    g->identity = std::make_shared<const Identity>(Identity{caller, key});
+    if (joined == joinable_.end()) {
+      g->key = group_key;
+      joinable_.emplace(group_key, g);
+    }
+    groups_.emplace(g, std::move(owned));
+    index(g);
+  }
+  if (!s) {
+    auto created = std::make_unique<Session>();
+    s = created.get();
+    s->id = session;
+    sessions_.emplace(session, std::move(created));
+  }
+  s->out = std::move(out);
+  if (g->query.limit) ++s->windowed;
+  s->listeners[target] = Session::Membership{g, g->listeners.size()};
+  g->listeners.push_back(Group::Listener{s, target});
+  ++count_;
+  s->out->send(std::move(msg));
 }
 
 void LiveQueries::apply(const ChangeBatch& batch) {
   auto rules = rules_.get();
-  // Group the changes by listener, keeping commit order.
-  std::unordered_map<Listener*, std::vector<const Change*>> touched;
-  std::vector<Listener*> order;
+  const uint64_t epoch = ++epoch_;
+  // The groups each change may concern, in commit order; each group's changes are then taken together,
+  // in the order the groups were first touched.
+  std::vector<std::pair<Group*, const Change*>> hits;
+  std::vector<Group*> found;
+  uint32_t touched = 0;
   for (auto& c : *batch) {
-    if (auto it = by_collection_.find(c.collection); it != by_collection_.end()) {
-      for (auto* l : it->second) {
-        auto& v = touched[l];
-        if (v.empty()) order.push_back(l);
-        v.push_back(&c);
-      }
-    }
+    found.clear();
+    candidates(c, found);
     if (auto it = by_document_.find(c.path); it != by_document_.end()) {
-      for (auto* l : it->second) {
-        auto& v = touched[l];
-        if (v.empty()) order.push_back(l);
-        v.push_back(&c);
+      found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+    for (Group* g : found) {
+      if (g->epoch != epoch) {
+        g->epoch = epoch;
+        g->order = touched++;
       }
+      hits.emplace_back(g, &c);
     }
   }
-  // Serialized documents shared by every listener that may see them unredacted.
+  if (batch->size() > 1) {
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first->order < b.first->order; });
+  }
+  // Serialized documents shared by every group whose identity may see them the same way.
   std::unordered_map<const Change*, std::unordered_map<std::string, std::string>> shared;
-  std::vector<std::pair<Listener*, Status>> failures;
-  struct Pending {
-    std::string text;
-    size_t count = 0;
-  };
-  std::unordered_map<std::shared_ptr<WsOutput>, Pending> outgoing;
-  auto queue = [&](Listener* l, std::string message) {
-    Pending& p = outgoing[l->out];
-    if (p.count++) p.text += ',';
-    p.text += message;
-  };
-  for (Listener* l : order) {
-    const auto& changes = touched[l];
-    if (l->document_mode) {
+  std::vector<std::pair<Group*, Status>> failures;
+  std::vector<Session*> outgoing;
+  std::vector<const Change*> changes;
+  // The end of the group's message, after `{"type":"snapshot","target":N`: the same for every listener.
+  std::string tail;
+  for (size_t at = 0; at < hits.size();) {
+    Group* g = hits[at].first;
+    changes.clear();
+    for (; at < hits.size() && hits[at].first == g; ++at) changes.push_back(hits[at].second);
+    const Caller& caller = g->identity->caller;
+    const std::string& key = g->identity->key;
+    tail.clear();
+    if (g->document_mode) {
       const Change* last = changes.back();
       const Document* after = last->after ? &*last->after : nullptr;
-      if (!rules->allow(l->caller, Operation::kGet, l->path, after, nullptr)) {
-        failures.emplace_back(l, error(Code::kPermissionDenied, "Missing or insufficient permissions."));
+      if (!rules->allow(caller, Operation::kGet, g->path, after, nullptr)) {
+        failures.emplace_back(g, error(Code::kPermissionDenied, "Missing or insufficient permissions."));
         continue;
       }
       int64_t version = after ? after->update_time_us : 0;
-      auto it = l->result.find(l->path);
-      if ((it == l->result.end() && !after) || (it != l->result.end() && it->second == version)) continue;
-      std::string msg = target_prefix(l->target) + ",\"path\":" + json::serialize(json::value(l->path)) + ",\"doc\":";
+      const int64_t* held = g->result.find(g->path);
+      if ((!held && !after) || (held && *held == version)) continue;
+      tail += ",\"path\":" + json::serialize(json::value(g->path)) + ",\"doc\":";
       if (after) {
-        msg += doc_json(*rules, l->caller, *after, shared[last]);
-        l->result[l->path] = version;
+        tail += doc_json(*rules, caller, key, *after, shared[last]);
+        g->result.put(g->path, version);
       } else {
-        msg += "null";
-        l->result.clear();
+        tail += "null";
+        g->result.clear();
       }
-      queue(l, msg + "}");
-      continue;
-    }
-    const Query& q = l->query;
-    auto visible = [&](const Document& d) {
-      return QueryEngine::matches(q, d) && rules->allow(l->caller, Operation::kList, d.path, &d, nullptr);
-    };
-    std::string body;
-    auto add = [&](const char* type, const std::string& doc_text) {
-      if (!body.empty()) body += ',';
-      body += "{\"type\":\"";
-      body += type;
-      body += "\",\"doc\":" + doc_text + "}";
-    };
-    auto add_removed = [&](const std::string& path) {
-      if (!body.empty()) body += ',';
-      body += "{\"type\":\"removed\",\"path\":" + json::serialize(json::value(path)) + "}";
-    };
-    if (!q.limit) {
-      for (const Change* c : changes) {
-        bool was = l->result.count(c->path) > 0;
-        bool now = c->after && visible(*c->after);
-        if (now) {
-          auto it = l->result.find(c->path);
-          if (it != l->result.end() && it->second == c->after->update_time_us) continue;
-          add(was ? "modified" : "added", doc_json(*rules, l->caller, *c->after, shared[c]));
-          l->result[c->path] = c->after->update_time_us;
-        } else if (was) {
-          add_removed(c->path);
-          l->result.erase(c->path);
-        }
-      }
+      tail += '}';
     } else {
-      bool relevant = false;
-      for (const Change* c : changes) {
-        relevant = relevant || l->result.count(c->path) || (c->after && QueryEngine::matches(q, *c->after));
-      }
-      if (!relevant) continue;
-      auto docs = engine_.run(
-          q, [&](const Document& d) { return rules->allow(l->caller, Operation::kList, d.path, &d, nullptr); });
-      if (!docs.ok()) {
-        failures.emplace_back(l, docs.status());
-        continue;
-      }
-      std::unordered_map<std::string, int64_t> next;
-      for (auto& d : docs.value()) {
-        next[d.path] = d.update_time_us;
-        auto it = l->result.find(d.path);
-        if (it == l->result.end() || it->second != d.update_time_us) {
-          std::unordered_map<std::string, std::string> own;
-          add(it == l->result.end() ? "added" : "modified", doc_json(*rules, l->caller, d, own));
+      const Query& q = g->query;
+      auto add = [&](const char* type, const std::string& doc_text) {
+        tail += tail.empty() ? ",\"changes\":[" : ",";
+        tail += "{\"type\":\"";
+        tail += type;
+        tail += "\",\"doc\":";
+        tail += doc_text;
+        tail += '}';
+      };
+      auto add_removed = [&](const std::string& path) {
+        tail += tail.empty() ? ",\"changes\":[" : ",";
+        tail += "{\"type\":\"removed\",\"path\":";
+        tail += json::serialize(json::value(path));
+        tail += '}';
+      };
+      if (!q.limit) {
+        for (const Change* c : changes) {
+          const int64_t* held = g->result.find(c->path);
+          bool was = held != nullptr;
+          bool now = c->after && QueryEngine::matches(q, *c->after) &&
+                     rules->allow(caller, Operation::kList, c->path, &*c->after, nullptr);
+          if (now) {
+            if (held && *held == c->after->update_time_us) continue;
+            add(was ? "modified" : "added", doc_json(*rules, caller, key, *c->after, shared[c]));
+            g->result.put(c->path, c->after->update_time_us);
+          } else if (was) {
+            add_removed(c->path);
+            g->result.erase(c->path);
+          }
         }
+      } else {
+        bool relevant = false;
+        for (const Change* c : changes) {
+          relevant = relevant || g->result.contains(c->path) || (c->after && QueryEngine::matches(q, *c->after));
+        }
+        if (!relevant) continue;
+        auto docs = engine_.run(
+            q, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
+        if (!docs.ok()) {
+          failures.emplace_back(g, docs.status());
+          continue;
+        }
+        ResultSet next;
+        for (auto& d : docs.value()) {
+          next.put(d.path, d.update_time_us);
+          const int64_t* held = g->result.find(d.path);
+          if (!held || *held != d.update_time_us) {
+            std::unordered_map<std::string, std::string> own;
+            add(held ? "modified" : "added", doc_json(*rules, caller, key, d, own));
+          }
+        }
+        for (auto& [path, t] : g->result.entries()) {
+          if (!next.contains(path)) add_removed(path);
+        }
+        g->result = std::move(next);
       }
-      for (auto& [path, t] : l->result) {
-        if (!next.count(path)) add_removed(path);
-      }
-      l->result = std::move(next);
+      if (tail.empty()) continue;
+      tail += "]}";
     }
-    if (!body.empty()) queue(l, target_prefix(l->target) + ",\"changes\":[" + body + "]}");
+    // The same bytes for every listener of the group, each under its own target, in its connection's frame.
+    for (const auto& l : g->listeners) {
+      Session* s = l.session;
+      if (s->epoch != epoch) {
+        s->epoch = epoch;
+        s->frame_count = 0;
+        s->frame.assign(1, '[');
+        outgoing.push_back(s);
+      }
+      if (s->frame_count++) s->frame += ',';
+      append_target_prefix(s->frame, l.target);
+      s->frame += tail;
+    }
   }
   // One frame per connection: a JSON array when several of its listeners changed.
-  for (auto& [out, pending] : outgoing) {
-    if (pending.count == 1)
-      out->send(std::move(pending.text));
-    else
-      out->send("[" + pending.text + "]");
+  for (Session* s : outgoing) {
+    if (s->frame_count == 1) {
+      s->out->send(s->frame.substr(1));
+    } else {
+      s->frame += ']';
+      s->out->send(std::move(s->frame));
+    }
+    s->frame = std::string();
   }
-  for (auto& [l, s] : failures) fail(l, s);
+  for (auto& [g, status] : failures) fail(g, status);
 }
 
 }  // namespace uvo::backend

@@ -2,8 +2,12 @@
 // Live queries: listeners of documents and queries, multiplexed per connection by target id.
 // Each listener gets its current result at once, then one message per commit that changes it
 // (documents added, modified, removed, including those entering or leaving a limit window).
-// Listeners are indexed by collection path and document path, so a commit re-evaluates only the
-// listeners of the collections it touched. All listener state lives on one thread.
+// Listeners of the same query (or document) as the same caller share one evaluation: their group keeps
+// the result once, works out each commit's message body once and hands the same bytes to every listener.
+// Groups are indexed by document path, and query groups by collection and, when they have one, by an
+// equality filter on a text field (`where teacherUid == "t1"`), so a commit re-evaluates only the groups
+// whose results it may change. Each connection gets one frame per commit. All listener state lives on
+// one thread.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,6 +16,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "client_api.h"
 #include "http_server.h"
@@ -40,13 +45,22 @@ class LiveQueries {
   size_t size();
 
  private:
-  struct Listener;
+  struct Identity;
+  struct Session;
+  struct Group;
+  struct CollectionGroups;
   void post(std::function<void()> task);
   void run();
   void start(uint64_t session, std::shared_ptr<WsOutput> out, const Caller& caller, Request request);
-  void remove(Listener* l);
+  // Ends one listener; a group without listeners goes, and so does a connection.
+  void remove(Session* s, int64_t target);
   void apply(const ChangeBatch& batch);
-  void fail(Listener* l, const Status& status);
+  // Ends every listener of a group with an error message.
+  void fail(Group* g, const Status& status);
+  void index(Group* g);
+  void unindex(Group* g);
+  // Appends the query groups `c` may concern to `out`, each once.
+  void candidates(const Change& c, std::vector<Group*>& out);
 
   Store& store_;
   QueryEngine& engine_;
@@ -57,9 +71,12 @@ class LiveQueries {
   bool stopping_ = false;
   std::atomic<size_t> count_{0};
   // Listener thread state.
-  std::unordered_map<uint64_t, std::unordered_map<int64_t, std::unique_ptr<Listener>>> by_session_;
-  std::unordered_map<std::string, std::unordered_set<Listener*>> by_collection_;
-  std::unordered_map<std::string, std::unordered_set<Listener*>> by_document_;
+  std::unordered_map<uint64_t, std::unique_ptr<Session>> sessions_;
+  std::unordered_map<Group*, std::unique_ptr<Group>> groups_;
+  std::unordered_map<std::string, Group*> joinable_;  // by query and caller: the group a new listener joins
+  std::unordered_map<std::string, CollectionGroups> by_collection_;
+  std::unordered_map<std::string, std::unordered_set<Group*>> by_document_;
+  uint64_t epoch_ = 0;  // one per applied commit: marks the groups and connections it touched
   std::thread thread_;
 };
 
