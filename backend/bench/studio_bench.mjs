@@ -98,11 +98,16 @@ async function makeStudio(dir) {
   let s = await start(dir, ["--insecure-allow-all"]);
   const stamp = Date.now();
   const users = Array.from({ length: USERS }, (_, i) => ({ i, teacher: i < TEACHERS, name: `User ${i}` }));
-  await pool(users, 4, async (u) => {
-    const r = await post(s.origin, "/v1/auth/signUp", { email: `studio-${i2s(u.i)}-${stamp}@example.com`, password: "bench-password" });
+  // Google accounts of the development identity provider: real accounts, made without hashing a thousand
+  // passwords first.
+  await pool(users, 8, async (u) => {
+    const email = `studio-${i2s(u.i)}-${stamp}@example.com`;
+    const { idToken } = await post(s.origin, "/__/dev-idp/token", { email, name: u.name, providerId: "google.com" });
+    const r = await post(s.origin, "/v1/auth/signInWithIdp", { providerId: "google.com", idToken });
     u.uid = r.user.uid;
     u.token = r.idToken;
   });
+  progress(`${USERS} accounts`);
   const teachers = users.filter((u) => u.teacher);
   const students = users.filter((u) => !u.teacher);
   students.forEach((st, k) => {
@@ -149,12 +154,18 @@ async function makeStudio(dir) {
   }
   for (let at = 0; at < writes.length; at += 400) await post(s.origin, "/v1/db/commit", { writes: writes.slice(at, at + 400) });
   await s.stop();
+  progress(`profiles, teacher entries, ${students.length * SLOTS_PER_STUDENT} slots, songs`);
 
   s = await start(dir, []);
   await pool(students, 4, async (st) => {
     await post(s.origin, "/v1/functions/europe-west1/linkToTeacher", { data: { teacherId: st.teacherOf.teacherId } }, st.token);
   });
+  progress(`${students.length} students linked to ${teachers.length} teachers`);
   return { server: s, users, teachers, students };
+}
+
+function progress(text) {
+  console.error(`# studio: ${text}`);
 }
 
 function i2s(i) {
@@ -283,6 +294,7 @@ async function main() {
     };
 
     for (let at = 0; at < users.length; at += 50) await Promise.all(users.slice(at, at + 50).map((u) => connect(server.origin, u, onChange)));
+    progress(`${users.length} connections holding the Dashboard's listeners; ${RATE} actions a second for ${SECONDS} s`);
 
     let seq = 0;
     const activityOf = (action, actor, student, type, details) => {

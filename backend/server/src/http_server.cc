@@ -107,6 +107,9 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     t.keep_alive_pings = true;
     ws_.set_option(t);
     ws_.read_message_max(options_.max_unauthenticated_bytes);  // raised once signed in
+    // A message goes out as one frame (one header, one send) however large: a commit's frame of many
+    // listeners' updates is not cut into write-buffer-sized pieces.
+    ws_.auto_fragment(false);
     ws_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(http::field::server, "uvo-backend"); }));
     caller_ = caller;
