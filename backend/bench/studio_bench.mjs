@@ -287,10 +287,10 @@ async function main() {
       if (!expected.has(key)) expected.set(key, []);
       expected.get(key).push({ action, test });
     };
-    const check = (answer) => {
+    const check = (answer, writes) => {
       if (!answer.error) return;
       failures++;
-      firstFailure ||= JSON.stringify(answer.error);
+      firstFailure ||= `${JSON.stringify(answer.error)} on ${writes.map((w) => `${w.op} ${w.path}`).join(", ")}`;
     };
 
     for (let at = 0; at < users.length; at += 50) await Promise.all(users.slice(at, at + 50).map((u) => connect(server.origin, u, onChange)));
@@ -395,7 +395,7 @@ async function main() {
         commits = studentActions[seq % studentActions.length](actor, action) ?? studentActions[0](actor, action);
       }
       outstanding++;
-      for (const writes of commits) check(await commit(actor, writes));
+      for (const writes of commits) check(await commit(actor, writes), writes);
     };
 
     // The steady load: RATE actions a second for SECONDS, then the last ones settle.
