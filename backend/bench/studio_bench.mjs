@@ -349,8 +349,9 @@ async function main() {
         expect(action, t, T.pending, p, (d) => d?.fields.bookingStatus === "pending_teacher_approval");
         expect(action, st, T.lessons, p, (d) => d?.fields.bookingStatus === "pending_teacher_approval");
         expect(action, st, T.profile, `users/${st.uid}`, (d) => d?.fields.lessonsRemaining === left);
-        t.pending.push({ student: st, path: p });
-        return [
+        // The teacher sees the request to approve once it is stored (an approval must not overtake it).
+        const stored = () => t.pending.push({ student: st, path: p });
+        return Object.assign([
           [
             { op: "update", path: p, fields: { isBooked: true, bookingStatus: "pending_teacher_approval", bookedByStudentUid: st.uid, studentBookingNotes: "" }, transforms: [serverTime("updatedAt")] },
             {
@@ -364,7 +365,7 @@ async function main() {
             },
           ],
           [activityOf(action, st, st, "LESSON_REQUESTED_BY_STUDENT", { slotId })],
-        ];
+        ], { stored });
       },
     ];
     // A teacher approves the oldest request waiting.
@@ -395,7 +396,11 @@ async function main() {
         commits = studentActions[seq % studentActions.length](actor, action) ?? studentActions[0](actor, action);
       }
       outstanding++;
-      for (const writes of commits) check(await commit(actor, writes), writes);
+      for (const writes of commits) {
+        const answer = await commit(actor, writes);
+        check(answer, writes);
+        if (!answer.error && writes === commits[0]) commits.stored?.();
+      }
     };
 
     // The steady load: RATE actions a second for SECONDS, then the last ones settle.
