@@ -21,6 +21,12 @@ echo "== clang-tidy"
 # Only the sources the build compiles (a header is checked through them); the build may use GCC, whose
 # warning options clang does not know.
 compiled=$(grep -o '"file": "[^"]*"' "$BUILD_DIR/compile_commands.json" | sed 's/"file": "//; s/"$//' | sort -u)
+# clang cannot read GCC's precompiled headers: clang-tidy gets the build's commands without them (so it also
+# finds a file that leans on the precompiled header instead of including what it uses).
+tidy_db=$(mktemp -d)
+trap 'rm -rf "$tidy_db"' EXIT
+sed -E 's# -include [^ ]*/cmake_pch\.hxx##g; s# -Winvalid-pch##g' "$BUILD_DIR/compile_commands.json" \
+  >"$tidy_db/compile_commands.json"
 scripts/lint_files.sh cxx | grep -E '\.(cc|cpp)$' | while read -r f; do
   if grep -qxF "$PWD/$f" <<<"$compiled"; then echo "$f"; fi
-done | xargs -r -P "$jobs" -n 4 clang-tidy-14 -p "$BUILD_DIR" --quiet --extra-arg=-Wno-unknown-warning-option
+done | xargs -r -P "$jobs" -n 4 clang-tidy-14 -p "$tidy_db" --quiet --extra-arg=-Wno-unknown-warning-option

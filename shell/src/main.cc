@@ -1,5 +1,5 @@
 namespace app_lib {
-[[noreturn]] void run();
+[[noreturn]] void run(int argc, const char* const* argv);
 }
 
-int main() { app_lib::run(); }
+int main(int argc, char** argv) { app_lib::run(argc, argv); }

@@ -46,7 +46,7 @@ AppContext test_context() {
 }
 
 TEST(ProgramBuilder, RegistersTheFiveServicesInOrder) {
-  auto builder = program_builder();
+  auto builder = program_builder(HandOver{"/", {"uvo-studio"}});
   EXPECT_EQ(builder.service_names(),
             (std::vector<std::string>{"single-instance", "updater", "process", "opener", "deep-link"}));
 }
@@ -56,7 +56,7 @@ TEST(ProgramBuilder, EveryPermittedCommandHasAnAnswer) {
   std::string dir = ::testing::TempDir() + "uvo-builder-" + std::to_string(::getpid());
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
   ::setenv("UVO_RENDEZVOUS_DIR", dir.c_str(), 1);
-  auto app = program_builder().build(test_context(), std::make_unique<HeadlessPlatform>());
+  auto app = program_builder(HandOver{"/", {"uvo-studio"}}).build(test_context(), std::make_unique<HeadlessPlatform>());
   ASSERT_TRUE(app.ok()) << app.error_message();
   const auto& router = app.value()->router();
   for (const auto& command : router.permissions().commands()) {

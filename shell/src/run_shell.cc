@@ -6,8 +6,8 @@
 
 namespace uvo::shell {
 
-int run_shell(const ContextFactory& factory) {
-  ShellBuilder builder = program_builder();
+int run_shell(const ContextFactory& factory, const HandOver& launch) {
+  ShellBuilder builder = program_builder(launch);
 
   auto context = build_context_on_thread(factory);
   if (!context.ok()) {

@@ -11,6 +11,9 @@
 #include "uvo/backend/sqlite_statement.h"
 
 namespace uvo::auth {
+
+using backend::Result;
+using backend::Status;
 namespace {
 
 using Stmt = backend::SqliteStatement;
@@ -34,7 +37,9 @@ Account read_account(Stmt& s) {
   return a;
 }
 
-Error db_error(sqlite3* db) { return Error{"internal", std::string("account store: ") + sqlite3_errmsg(db), 500}; }
+Status db_error(sqlite3* db) {
+  return backend::error(backend::Code::kInternal, std::string("account store: ") + sqlite3_errmsg(db));
+}
 
 }  // namespace
 
@@ -49,7 +54,7 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
-    Error e{"internal", "cannot open account store " + file.string(), 500};
+    Status e = backend::error(backend::Code::kInternal, "cannot open account store " + file.string());
     sqlite3_close(db);
     return e;
   }
@@ -85,23 +90,23 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
       uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,
       expires_at INTEGER NOT NULL);
   )sql");
-  if (!r) return r.error();
+  if (!r.ok()) return r;
   return store;
 }
 
 AccountStore::~AccountStore() { sqlite3_close(db_); }
 
-Result<Ok> AccountStore::exec(const char* sql) {
+Status AccountStore::exec(const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    Error e{"internal", std::string("account store: ") + (err ? err : "?"), 500};
+    Status e = backend::error(backend::Code::kInternal, std::string("account store: ") + (err ? err : "?"));
     sqlite3_free(err);
     return e;
   }
-  return Ok{};
+  return Status::Ok();
 }
 
-Result<Ok> AccountStore::create(const Account& a) {
+Status AccountStore::create(const Account& a) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "INSERT INTO accounts(uid, email, email_verified, password_hash, display_name, photo_url, disabled, "
@@ -111,13 +116,14 @@ Result<Ok> AccountStore::create(const Account& a) {
   s.bind(8, a.created_at).bind(9, a.last_sign_in_at).bind(10, a.valid_after);
   int rc = s.step();
   if (rc == SQLITE_CONSTRAINT) {
-    return Error{"auth/email-already-in-use", "The email address is already in use by another account.", 400};
+    return backend::error(backend::Code::kInvalidArgument, "The email address is already in use by another account.",
+                          "auth/email-already-in-use");
   }
   if (rc != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
-Result<Ok> AccountStore::update(const Account& a) {
+Status AccountStore::update(const Account& a) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "UPDATE accounts SET email=?, email_verified=?, password_hash=?, display_name=?, photo_url=?, disabled=?, "
@@ -127,18 +133,19 @@ Result<Ok> AccountStore::update(const Account& a) {
   s.bind(7, a.last_sign_in_at).bind(8, a.valid_after).bind(9, a.uid);
   int rc = s.step();
   if (rc == SQLITE_CONSTRAINT) {
-    return Error{"auth/email-already-in-use", "The email address is already in use by another account.", 400};
+    return backend::error(backend::Code::kInvalidArgument, "The email address is already in use by another account.",
+                          "auth/email-already-in-use");
   }
   if (rc != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
-Result<Ok> AccountStore::remove(const std::string& uid) {
+Status AccountStore::remove(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM accounts WHERE uid=?");
   s.bind(1, uid);
   if (s.step() != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
 std::optional<Account> AccountStore::by_uid(const std::string& uid) {
@@ -175,13 +182,12 @@ std::vector<Account> AccountStore::list() {
   return out;
 }
 
-Result<Ok> AccountStore::link_identity(const std::string& provider, const std::string& subject,
-                                       const std::string& uid) {
+Status AccountStore::link_identity(const std::string& provider, const std::string& subject, const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT OR REPLACE INTO identities(provider, subject, uid) VALUES(?,?,?)");
   s.bind(1, provider).bind(2, subject).bind(3, uid);
   if (s.step() != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
 std::vector<std::string> AccountStore::identities_of(const std::string& uid) {
@@ -193,12 +199,12 @@ std::vector<std::string> AccountStore::identities_of(const std::string& uid) {
   return out;
 }
 
-Result<Ok> AccountStore::put_refresh(const std::string& digest, const RefreshRecord& r) {
+Status AccountStore::put_refresh(const std::string& digest, const RefreshRecord& r) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT INTO refresh_tokens(digest, uid, provider, auth_time, expires_at) VALUES(?,?,?,?,?)");
   s.bind(1, digest).bind(2, r.uid).bind(3, r.provider).bind(4, r.auth_time).bind(5, r.expires_at);
   if (s.step() != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
 std::optional<RefreshRecord> AccountStore::get_refresh(const std::string& digest) {
@@ -231,12 +237,12 @@ std::optional<ResetRecord> AccountStore::peek_reset(const std::string& digest) {
   return ResetRecord{s.text(0), s.integer(1)};
 }
 
-Result<Ok> AccountStore::put_reset(const std::string& digest, const ResetRecord& r) {
+Status AccountStore::put_reset(const std::string& digest, const ResetRecord& r) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT INTO reset_codes(digest, uid, expires_at) VALUES(?,?,?)");
   s.bind(1, digest).bind(2, r.uid).bind(3, r.expires_at);
   if (s.step() != SQLITE_DONE) return db_error(db_);
-  return Ok{};
+  return Status::Ok();
 }
 
 std::optional<ResetRecord> AccountStore::take_reset(const std::string& digest) {

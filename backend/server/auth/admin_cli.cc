@@ -24,7 +24,7 @@ std::string iso_time(int64_t t) {
 int run_users_command(const backend::Config& config, const std::string& command, const std::string& email) {
   auto opened = open_auth_module(config.data_dir, settings_from(config), {}, [] { return std::string(); });
   if (!opened.ok()) {
-    std::cerr << "uvo-backend: " << opened.error().message << "\n";
+    std::cerr << "uvo-backend: " << opened.status().message << "\n";
     return 1;
   }
   AuthService& svc = *opened.value()->service;
@@ -40,7 +40,7 @@ int run_users_command(const backend::Config& config, const std::string& command,
   if (command == "disable" || command == "enable") {
     auto r = svc.set_disabled(email, command == "disable");
     if (!r.ok()) {
-      std::cerr << "uvo-backend: " << r.error().message << "\n";
+      std::cerr << "uvo-backend: " << r.message << "\n";
       return 1;
     }
     std::cout << email << ": " << command << "d\n";
@@ -49,7 +49,7 @@ int run_users_command(const backend::Config& config, const std::string& command,
   if (command == "verify") {
     auto r = svc.set_email_verified(email);
     if (!r.ok()) {
-      std::cerr << "uvo-backend: " << r.error().message << "\n";
+      std::cerr << "uvo-backend: " << r.message << "\n";
       return 1;
     }
     std::cout << email << ": verified\n";
@@ -61,7 +61,7 @@ int run_users_command(const backend::Config& config, const std::string& command,
     if (!password.empty() && password.back() == '\r') password.pop_back();
     auto r = svc.set_password(email, password);
     if (!r.ok()) {
-      std::cerr << "uvo-backend: " << r.error().message << "\n";
+      std::cerr << "uvo-backend: " << r.message << "\n";
       return 1;
     }
     std::cout << email << ": password set\n";

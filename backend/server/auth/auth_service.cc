@@ -9,17 +9,26 @@
 #include "uvo/auth/password_hash.h"
 
 namespace uvo::auth {
+
+using backend::Code;
+using backend::Result;
+using backend::Status;
 namespace {
 
 const char kTooMany[] =
     "Access to this account has been temporarily disabled due to many failed login attempts. You can immediately "
     "restore it by resetting your password or you can try again later.";
 
-Error err(const char* code, const char* message, int status = 400) { return Error{code, message, status}; }
+// An error that clients see as `reason` (e.g. "auth/wrong-password").
+Status err(const char* reason, const char* message, Code code = Code::kInvalidArgument) {
+  return backend::error(code, message, reason);
+}
 
-Error invalid_email() { return err("auth/invalid-email", "The email address is badly formatted."); }
-Error disabled() { return err("auth/user-disabled", "This account has been disabled by an administrator.", 400); }
-Error too_many() { return err("auth/too-many-requests", kTooMany, 429); }
+Status invalid_email() { return err("auth/invalid-email", "The email address is badly formatted."); }
+Status disabled() {
+  return err("auth/user-disabled", "This account has been disabled by an administrator.", Code::kInvalidArgument);
+}
+Status too_many() { return err("auth/too-many-requests", kTooMany, Code::kResourceExhausted); }
 
 }  // namespace
 
@@ -49,25 +58,25 @@ std::string AuthService::normalize_email(const std::string& email) {
   return out;
 }
 
-Result<Ok> AuthService::check_password_strength(const std::string& password) const {
+Status AuthService::check_password_strength(const std::string& password) const {
   if (password.empty()) return err("auth/missing-password", "Please enter a password.");
   if (password.size() > 4096) return err("auth/weak-password", "The password is too long.");
   // Count characters, not bytes, so that "ééé" is three.
   size_t chars = std::count_if(password.begin(), password.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; });
   if (chars < static_cast<size_t>(settings_.min_password_length))
     return err("auth/weak-password", "Password should be at least 6 characters.");
-  return Ok{};
+  return Status::Ok();
 }
 
 Result<Session> AuthService::start_session(Account account, const std::string& provider, bool is_new) {
   const int64_t now = clock_();
   account.last_sign_in_at = now;
-  if (auto r = store_.update(account); !r) return r.error();
+  if (auto r = store_.update(account); !r.ok()) return r;
   std::string refresh = random_id(48);
   if (auto r = store_.put_refresh(secret_digest(refresh),
                                   RefreshRecord{account.uid, provider, now, now + settings_.refresh_ttl_s});
-      !r)
-    return r.error();
+      !r.ok())
+    return r;
   Session s;
   s.id_token = tokens_.issue(account, provider, now, now);
   s.refresh_token = std::move(refresh);
@@ -84,7 +93,7 @@ Result<Session> AuthService::sign_up(const std::string& email_in, const std::str
                                      const std::string& display_name, const std::string& address) {
   std::string email = normalize_email(email_in);
   if (email.empty()) return invalid_email();
-  if (auto r = check_password_strength(password); !r) return r.error();
+  if (auto r = check_password_strength(password); !r.ok()) return r;
   // Every sign-up from one address counts, successful or not.
   const int64_t now = clock_();
   const std::string signup_key = "signup:" + address;
@@ -99,7 +108,7 @@ Result<Session> AuthService::sign_up(const std::string& email_in, const std::str
   a.password_hash = hash_password(password);
   a.display_name = display_name.substr(0, 256);
   a.created_at = clock_();
-  if (auto r = store_.create(a); !r) return r.error();
+  if (auto r = store_.create(a); !r.ok()) return r;
   return start_session(std::move(a), "password", true);
 }
 
@@ -158,7 +167,7 @@ Result<Session> AuthService::sign_in_with_id_token(const std::string& provider_i
   auto claims = oidc_.verify(provider_id, id_token, now);
   if (!claims) {
     address_throttle_.record_failure(address_key, now);
-    return claims.error();
+    return claims.status();
   }
   auto account = store_.by_identity(provider_id, claims->subject);
   bool is_new = false;
@@ -179,12 +188,12 @@ Result<Session> AuthService::sign_in_with_id_token(const std::string& provider_i
     a.display_name = claims->name.substr(0, 256);
     a.photo_url = claims->picture.substr(0, 2048);
     a.created_at = now;
-    if (auto r = store_.create(a); !r) return r.error();
+    if (auto r = store_.create(a); !r.ok()) return r;
     account = std::move(a);
     is_new = true;
   }
   if (account->disabled) return disabled();
-  if (auto r = store_.link_identity(provider_id, claims->subject, account->uid); !r) return r.error();
+  if (auto r = store_.link_identity(provider_id, claims->subject, account->uid); !r.ok()) return r;
   if (account->display_name.empty()) account->display_name = claims->name.substr(0, 256);
   if (account->photo_url.empty()) account->photo_url = claims->picture.substr(0, 2048);
   if (claims->email_verified) account->email_verified = true;
@@ -192,7 +201,8 @@ Result<Session> AuthService::sign_in_with_id_token(const std::string& provider_i
 }
 
 Result<Session> AuthService::refresh(const std::string& refresh_token) {
-  const Error ended = err("auth/user-token-expired", "Your session has ended. Please sign in again.", 400);
+  const Status ended =
+      err("auth/user-token-expired", "Your session has ended. Please sign in again.", Code::kInvalidArgument);
   if (refresh_token.empty() || refresh_token.size() > 256) return ended;
   const std::string digest = secret_digest(refresh_token);
   auto rec = store_.get_refresh(digest);
@@ -221,18 +231,23 @@ void AuthService::revoke(const std::string& refresh_token) {
 
 Result<TokenClaims> AuthService::verify_id_token(const std::string& id_token) {
   auto claims = tokens_.verify(id_token, clock_());
-  if (!claims) return claims.error();
+  if (!claims) return claims.status();
   auto account = store_.by_uid(claims->uid);
-  if (!account) return Error{"auth/user-token-expired", "The account of this token no longer exists.", 401};
-  if (account->disabled) return Error{"auth/user-disabled", "This account has been disabled by an administrator.", 401};
+  if (!account)
+    return backend::error(backend::Code::kUnauthenticated, "The account of this token no longer exists.",
+                          "auth/user-token-expired");
+  if (account->disabled)
+    return backend::error(backend::Code::kUnauthenticated, "This account has been disabled by an administrator.",
+                          "auth/user-disabled");
   if (claims->iat < account->valid_after)
-    return Error{"auth/user-token-expired", "This session was ended. Please sign in again.", 401};
+    return backend::error(backend::Code::kUnauthenticated, "This session was ended. Please sign in again.",
+                          "auth/user-token-expired");
   return claims;
 }
 
 Result<Session> AuthService::lookup(const TokenClaims& caller) {
   auto account = store_.by_uid(caller.uid);
-  if (!account) return err("auth/user-not-found", "There is no account for this token.", 404);
+  if (!account) return err("auth/user-not-found", "There is no account for this token.", Code::kNotFound);
   Session s;
   s.provider = caller.provider;
   s.providers = store_.identities_of(account->uid);
@@ -244,7 +259,7 @@ Result<Session> AuthService::lookup(const TokenClaims& caller) {
 Result<Session> AuthService::update_profile(const TokenClaims& caller, const std::optional<std::string>& display_name,
                                             const std::optional<std::string>& photo_url) {
   auto account = store_.by_uid(caller.uid);
-  if (!account) return err("auth/user-not-found", "There is no account for this token.", 404);
+  if (!account) return err("auth/user-not-found", "There is no account for this token.", Code::kNotFound);
   if (display_name) {
     if (display_name->size() > 256) return err("auth/invalid-display-name", "The display name is too long.");
     account->display_name = *display_name;
@@ -253,7 +268,7 @@ Result<Session> AuthService::update_profile(const TokenClaims& caller, const std
     if (photo_url->size() > 2048) return err("auth/invalid-photo-url", "The photo address is too long.");
     account->photo_url = *photo_url;
   }
-  if (auto r = store_.update(*account); !r) return r.error();
+  if (auto r = store_.update(*account); !r.ok()) return r;
   const int64_t now = clock_();
   Session s;
   s.id_token = tokens_.issue(*account, caller.provider, caller.auth_time, now);
@@ -265,17 +280,18 @@ Result<Session> AuthService::update_profile(const TokenClaims& caller, const std
   return s;
 }
 
-Result<Ok> AuthService::delete_account(const TokenClaims& caller) {
+Status AuthService::delete_account(const TokenClaims& caller) {
   if (clock_() - caller.auth_time > settings_.recent_login_s) {
     return err("auth/requires-recent-login",
                "This operation is sensitive and requires recent authentication. Log in again before retrying this "
                "request.");
   }
-  if (!store_.by_uid(caller.uid)) return err("auth/user-not-found", "There is no account for this token.", 404);
-  if (auto r = store_.remove(caller.uid); !r) return r.error();
+  if (!store_.by_uid(caller.uid))
+    return err("auth/user-not-found", "There is no account for this token.", Code::kNotFound);
+  if (auto r = store_.remove(caller.uid); !r.ok()) return r;
   if (log_) log_("account " + caller.uid + " deleted");
   for (auto& hook : deleted_hooks_) hook(caller.uid);
-  return Ok{};
+  return Status::Ok();
 }
 
 // Verification codes share the table of reset codes, stored under the digest of this prefix and the code;
@@ -284,8 +300,8 @@ namespace {
 constexpr std::string_view kVerifyPrefix = "verify:";
 }  // namespace
 
-Result<Ok> AuthService::send_password_reset(const std::string& email_in, const std::string& address,
-                                            const std::string& link_origin) {
+Status AuthService::send_password_reset(const std::string& email_in, const std::string& address,
+                                        const std::string& link_origin) {
   std::string email = normalize_email(email_in);
   if (email.empty()) return invalid_email();
   const int64_t now = clock_();
@@ -297,11 +313,11 @@ Result<Ok> AuthService::send_password_reset(const std::string& email_in, const s
   if (!account) {
     if (settings_.reveal_unknown_accounts)
       return err("auth/user-not-found", "There is no account with this email address.");
-    return Ok{};
+    return Status::Ok();
   }
   std::string code = random_id(40);
-  if (auto r = store_.put_reset(secret_digest(code), ResetRecord{account->uid, now + settings_.reset_ttl_s}); !r)
-    return r.error();
+  if (auto r = store_.put_reset(secret_digest(code), ResetRecord{account->uid, now + settings_.reset_ttl_s}); !r.ok())
+    return r;
   std::string origin = link_origin;
   if (origin.empty() && settings_.public_origin) origin = settings_.public_origin();
   Mail mail;
@@ -331,11 +347,11 @@ Result<std::string> AuthService::check_reset_code(const std::string& code) {
   return account->email;
 }
 
-Result<Ok> AuthService::confirm_password_reset(const std::string& code, const std::string& new_password) {
+Status AuthService::confirm_password_reset(const std::string& code, const std::string& new_password) {
   auto digest = pending_reset_digest(code);
   if (!digest) return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   // Check the password before using the code up, so a weak choice can be corrected.
-  if (auto r = check_password_strength(new_password); !r) return r.error();
+  if (auto r = check_password_strength(new_password); !r.ok()) return r;
   if (code.rfind(kVerifyPrefix, 0) == 0)
     return err("auth/invalid-action-code", "The password reset link is invalid or has already been used.");
   auto rec = store_.take_reset(*digest);
@@ -347,19 +363,19 @@ Result<Ok> AuthService::confirm_password_reset(const std::string& code, const st
   account->password_hash = hash_password(new_password);
   account->email_verified = true;  // the link reached the mailbox
   account->valid_after = now;
-  if (auto r = store_.update(*account); !r) return r.error();
+  if (auto r = store_.update(*account); !r.ok()) return r;
   store_.drop_refresh_for(account->uid);
   account_throttle_.clear("account:" + account->email);
   pair_throttle_.clear_prefix("pair:" + account->email + "|");
   if (log_) log_("password reset for account " + account->uid);
-  return Ok{};
+  return Status::Ok();
 }
 
-Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const std::string& link_origin) {
+Status AuthService::send_email_verification(const TokenClaims& caller, const std::string& link_origin) {
   auto account = store_.by_uid(caller.uid);
   if (!account) return err("auth/user-not-found", "There is no account for this session.");
   if (account->email.empty()) return invalid_email();
-  if (account->email_verified) return Ok{};
+  if (account->email_verified) return Status::Ok();
   const int64_t now = clock_();
   const std::string key = "verify:" + account->uid;
   if (mail_throttle_.blocked(key, now)) return too_many();
@@ -367,8 +383,8 @@ Result<Ok> AuthService::send_email_verification(const TokenClaims& caller, const
   std::string code = random_id(40);
   if (auto r = store_.put_reset(secret_digest(std::string(kVerifyPrefix) + code),
                                 ResetRecord{account->uid, now + settings_.reset_ttl_s});
-      !r)
-    return r.error();
+      !r.ok())
+    return r;
   std::string origin = link_origin;
   if (origin.empty() && settings_.public_origin) origin = settings_.public_origin();
   Mail mail;
@@ -392,23 +408,23 @@ Result<std::string> AuthService::confirm_email_verification(const std::string& c
   auto account = store_.by_uid(rec->uid);
   if (!account) return err("auth/user-not-found", "There is no account for this verification link.");
   account->email_verified = true;
-  if (auto r = store_.update(*account); !r) return r.error();
+  if (auto r = store_.update(*account); !r.ok()) return r;
   if (log_) log_("email verified for account " + account->uid);
   return account->email;
 }
 
-Result<Ok> AuthService::set_email_verified(const std::string& email_in) {
+Status AuthService::set_email_verified(const std::string& email_in) {
   auto account = store_.by_email(normalize_email(email_in));
-  if (!account) return err("auth/user-not-found", "There is no account with this email address.", 404);
+  if (!account) return err("auth/user-not-found", "There is no account with this email address.", Code::kNotFound);
   account->email_verified = true;
   return store_.update(*account);
 }
 
 std::vector<Account> AuthService::list_accounts() { return store_.list(); }
 
-Result<Ok> AuthService::set_disabled(const std::string& email_in, bool is_disabled) {
+Status AuthService::set_disabled(const std::string& email_in, bool is_disabled) {
   auto account = store_.by_email(normalize_email(email_in));
-  if (!account) return err("auth/user-not-found", "There is no account with this email address.", 404);
+  if (!account) return err("auth/user-not-found", "There is no account with this email address.", Code::kNotFound);
   account->disabled = is_disabled;
   if (is_disabled) {
     account->valid_after = clock_();
@@ -417,10 +433,10 @@ Result<Ok> AuthService::set_disabled(const std::string& email_in, bool is_disabl
   return store_.update(*account);
 }
 
-Result<Ok> AuthService::set_password(const std::string& email_in, const std::string& password) {
+Status AuthService::set_password(const std::string& email_in, const std::string& password) {
   auto account = store_.by_email(normalize_email(email_in));
-  if (!account) return err("auth/user-not-found", "There is no account with this email address.", 404);
-  if (auto r = check_password_strength(password); !r) return r.error();
+  if (!account) return err("auth/user-not-found", "There is no account with this email address.", Code::kNotFound);
+  if (auto r = check_password_strength(password); !r.ok()) return r;
   account->password_hash = hash_password(password);
   account->valid_after = clock_();
   store_.drop_refresh_for(account->uid);

@@ -78,7 +78,7 @@ class AuthServiceTest : public ::testing::Test {
 
 TEST_F(AuthServiceTest, SignUpThenSignInAndRefresh) {
   auto up = svc_->sign_up("  Ann@Example.COM ", "secret1", "Ann Lee", "1.1.1.1");
-  ASSERT_TRUE(up.ok()) << up.error().message;
+  ASSERT_TRUE(up.ok()) << up.status().message;
   EXPECT_TRUE(up->is_new_user);
   EXPECT_EQ(up->account.email, "ann@example.com");
   EXPECT_EQ(up->account.uid.size(), 28u);
@@ -89,13 +89,13 @@ TEST_F(AuthServiceTest, SignUpThenSignInAndRefresh) {
 
   now_ += 100;
   auto in = svc_->sign_in_with_password("ann@example.com", "secret1", "1.1.1.1");
-  ASSERT_TRUE(in.ok()) << in.error().message;
+  ASSERT_TRUE(in.ok()) << in.status().message;
   EXPECT_FALSE(in->is_new_user);
   EXPECT_EQ(in->account.uid, up->account.uid);
 
   // An ID token expires after an hour; the refresh token gives a new one with the same sign-in time.
   now_ += 3601;
-  EXPECT_EQ(svc_->verify_id_token(in->id_token).error().code, "auth/id-token-expired");
+  EXPECT_EQ(svc_->verify_id_token(in->id_token).status().reason, "auth/id-token-expired");
   auto fresh = svc_->refresh(in->refresh_token);
   ASSERT_TRUE(fresh.ok());
   auto fresh_claims = svc_->verify_id_token(fresh->id_token);
@@ -103,8 +103,8 @@ TEST_F(AuthServiceTest, SignUpThenSignInAndRefresh) {
   EXPECT_EQ(fresh_claims->auth_time, now_ - 3601);
   // Signing out forgets the refresh token.
   svc_->revoke(in->refresh_token);
-  EXPECT_EQ(svc_->refresh(in->refresh_token).error().code, "auth/user-token-expired");
-  EXPECT_EQ(svc_->refresh("made-up").error().code, "auth/user-token-expired");
+  EXPECT_EQ(svc_->refresh(in->refresh_token).status().reason, "auth/user-token-expired");
+  EXPECT_EQ(svc_->refresh("made-up").status().reason, "auth/user-token-expired");
   // The refresh token is stored only as its digest.
   std::ifstream db(dir_ / "accounts.db", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(db)), {});
@@ -130,8 +130,8 @@ TEST_F(AuthServiceTest, SignUpErrors) {
   for (const auto& c : cases) {
     auto r = svc_->sign_up(c.email, c.password, "", "a");
     ASSERT_FALSE(r.ok()) << c.email;
-    EXPECT_EQ(r.error().code, c.code) << c.email;
-    EXPECT_FALSE(r.error().message.empty());
+    EXPECT_EQ(r.status().reason, c.code) << c.email;
+    EXPECT_FALSE(r.status().message.empty());
   }
   EXPECT_TRUE(svc_->sign_up("six@example.com", "123456", "", "a").ok());
 }
@@ -154,27 +154,27 @@ TEST_F(AuthServiceTest, SignInFailuresByDisclosureSetting) {
     make_service(c.reveal);
     auto r = svc_->sign_in_with_password(c.email, c.password, "a");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().code, c.code) << c.email << " reveal=" << c.reveal;
+    EXPECT_EQ(r.status().reason, c.code) << c.email << " reveal=" << c.reveal;
   }
 }
 
 TEST_F(AuthServiceTest, RepeatedFailuresOnOneAccountAreThrottledUntilResetOrTime) {
   ASSERT_TRUE(svc_->sign_up("cy@example.com", "secret1", "", "a").ok());
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "bad-pw", "b").error().code, "auth/invalid-credential");
+    EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "bad-pw", "b").status().reason, "auth/invalid-credential");
   }
   // The account is locked from that address, not for its owner elsewhere (clients on one machine share one).
   auto blocked = svc_->sign_in_with_password("cy@example.com", "secret1", "b");
   ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(blocked.error().code, "auth/too-many-requests");
-  EXPECT_EQ(blocked.error().http_status, 429);
+  EXPECT_EQ(blocked.status().reason, "auth/too-many-requests");
+  EXPECT_EQ(backend::code_http_status(blocked.status().code), 429);
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "secret1", "fresh-address").ok());
   now_ += 901;
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "secret1", "b").ok());
 
   // Locked again; a password reset lifts the lock at once.
   for (int i = 0; i < 5; ++i) (void)svc_->sign_in_with_password("cy@example.com", "bad-pw", "c");
-  EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "secret1", "c").error().code, "auth/too-many-requests");
+  EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "secret1", "c").status().reason, "auth/too-many-requests");
   ASSERT_TRUE(svc_->send_password_reset("cy@example.com", "c").ok());
   ASSERT_TRUE(svc_->confirm_password_reset(code_from_outbox(), "newpass1").ok());
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "newpass1", "c").ok());
@@ -184,7 +184,8 @@ TEST_F(AuthServiceTest, GuessesSpreadOverManyAddressesLockTheAccountForAWhile) {
   ASSERT_TRUE(svc_->sign_up("cal@example.com", "secret1", "", "a").ok());
   for (int i = 0; i < 50; ++i)
     (void)svc_->sign_in_with_password("cal@example.com", "bad-pw", "addr" + std::to_string(i));
-  EXPECT_EQ(svc_->sign_in_with_password("cal@example.com", "secret1", "home").error().code, "auth/too-many-requests");
+  EXPECT_EQ(svc_->sign_in_with_password("cal@example.com", "secret1", "home").status().reason,
+            "auth/too-many-requests");
   now_ += 901;
   EXPECT_TRUE(svc_->sign_in_with_password("cal@example.com", "secret1", "home").ok());
 }
@@ -198,7 +199,7 @@ TEST_F(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
   // ...a hundred do.
   for (int i = 20; i < 100; ++i)
     (void)svc_->sign_in_with_password("user" + std::to_string(i) + "@example.com", "whatever", "9.9.9.9");
-  EXPECT_EQ(svc_->sign_in_with_password("dee@example.com", "secret1", "9.9.9.9").error().code,
+  EXPECT_EQ(svc_->sign_in_with_password("dee@example.com", "secret1", "9.9.9.9").status().reason,
             "auth/too-many-requests");
   EXPECT_TRUE(svc_->sign_in_with_password("dee@example.com", "secret1", "8.8.8.8").ok());
 }
@@ -208,7 +209,7 @@ TEST_F(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
   for (int i = 0; i < 40; ++i)
     ok += svc_->sign_up("new" + std::to_string(i) + "@example.com", "secret1", "", "7.7.7.7").ok();
   EXPECT_EQ(ok, 30);
-  EXPECT_EQ(svc_->sign_up("late@example.com", "secret1", "", "7.7.7.7").error().code, "auth/too-many-requests");
+  EXPECT_EQ(svc_->sign_up("late@example.com", "secret1", "", "7.7.7.7").status().reason, "auth/too-many-requests");
   EXPECT_TRUE(svc_->sign_up("other@example.com", "secret1", "", "6.6.6.6").ok());
   now_ += 601;
   EXPECT_TRUE(svc_->sign_up("later@example.com", "secret1", "", "7.7.7.7").ok());
@@ -224,10 +225,10 @@ TEST_F(AuthServiceTest, EmailVerificationByMailOrOperator) {
   std::string code = code_from_outbox();
   EXPECT_EQ(log_.find(code), std::string::npos) << "the link is never logged";
   // A verification code is no reset code.
-  EXPECT_EQ(svc_->check_reset_code(code).error().code, "auth/invalid-action-code");
-  EXPECT_EQ(svc_->confirm_password_reset(code, "another1").error().code, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->check_reset_code(code).status().reason, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->confirm_password_reset(code, "another1").reason, "auth/invalid-action-code");
   EXPECT_EQ(svc_->confirm_email_verification(code).value(), "ivy@example.com");
-  EXPECT_EQ(svc_->confirm_email_verification(code).error().code, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->confirm_email_verification(code).status().reason, "auth/invalid-action-code");
   EXPECT_TRUE(svc_->sign_in_with_password("ivy@example.com", "secret1", "a")->account.email_verified);
 
   ASSERT_TRUE(svc_->sign_up("jo@example.com", "secret1", "", "a").ok());
@@ -242,10 +243,10 @@ TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
   std::string code = code_from_outbox();
   EXPECT_EQ(log_.find(code), std::string::npos) << "the log says a mail was written, never its link";
   EXPECT_EQ(svc_->check_reset_code(code).value(), "eve@example.com");
-  EXPECT_EQ(svc_->confirm_password_reset(code, "123").error().code, "auth/weak-password");
+  EXPECT_EQ(svc_->confirm_password_reset(code, "123").reason, "auth/weak-password");
   now_ += 5;
   ASSERT_TRUE(svc_->confirm_password_reset(code, "brand-new").ok());
-  EXPECT_EQ(svc_->confirm_password_reset(code, "brand-new2").error().code, "auth/invalid-action-code");
+  EXPECT_EQ(svc_->confirm_password_reset(code, "brand-new2").reason, "auth/invalid-action-code");
   EXPECT_FALSE(svc_->sign_in_with_password("eve@example.com", "secret1", "a").ok());
   EXPECT_TRUE(svc_->sign_in_with_password("eve@example.com", "brand-new", "a").ok());
   // Sessions from before the reset are over.
@@ -255,8 +256,8 @@ TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
   ASSERT_TRUE(svc_->send_password_reset("eve@example.com", "a").ok());
   std::string late = code_from_outbox();
   now_ += 3601;
-  EXPECT_EQ(svc_->check_reset_code(late).error().code, "auth/expired-action-code");
-  EXPECT_EQ(svc_->confirm_password_reset(late, "another1").error().code, "auth/expired-action-code");
+  EXPECT_EQ(svc_->check_reset_code(late).status().reason, "auth/expired-action-code");
+  EXPECT_EQ(svc_->confirm_password_reset(late, "another1").reason, "auth/expired-action-code");
   // The code's digest is all that was stored, and nothing was written for an unknown address.
   ASSERT_TRUE(svc_->send_password_reset("ghost@example.com", "a").ok());
   EXPECT_TRUE(fs::is_empty(dir_ / "outbox"));
@@ -266,14 +267,14 @@ TEST_F(AuthServiceTest, DisabledAccountsAndOperatorCommands) {
   auto up = svc_->sign_up("fay@example.com", "secret1", "", "a");
   ASSERT_TRUE(up.ok());
   ASSERT_TRUE(svc_->set_disabled("fay@example.com", true).ok());
-  EXPECT_EQ(svc_->sign_in_with_password("fay@example.com", "secret1", "a").error().code, "auth/user-disabled");
-  EXPECT_EQ(svc_->refresh(up->refresh_token).error().code, "auth/user-token-expired");
+  EXPECT_EQ(svc_->sign_in_with_password("fay@example.com", "secret1", "a").status().reason, "auth/user-disabled");
+  EXPECT_EQ(svc_->refresh(up->refresh_token).status().reason, "auth/user-token-expired");
   EXPECT_FALSE(svc_->verify_id_token(up->id_token).ok());
   ASSERT_TRUE(svc_->set_disabled("fay@example.com", false).ok());
   ASSERT_TRUE(svc_->set_password("fay@example.com", "opset-pw").ok());
   EXPECT_TRUE(svc_->sign_in_with_password("fay@example.com", "opset-pw", "a").ok());
-  EXPECT_EQ(svc_->set_password("fay@example.com", "x").error().code, "auth/weak-password");
-  EXPECT_EQ(svc_->set_disabled("nobody@example.com", true).error().code, "auth/user-not-found");
+  EXPECT_EQ(svc_->set_password("fay@example.com", "x").reason, "auth/weak-password");
+  EXPECT_EQ(svc_->set_disabled("nobody@example.com", true).reason, "auth/user-not-found");
   auto all = svc_->list_accounts();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].email, "fay@example.com");
@@ -288,7 +289,7 @@ TEST_F(AuthServiceTest, DeletionNeedsARecentSignInAndRunsTheHooks) {
   auto refreshed = svc_->refresh(up->refresh_token);
   auto stale = svc_->verify_id_token(refreshed->id_token);
   ASSERT_TRUE(stale.ok());
-  EXPECT_EQ(svc_->delete_account(*stale).error().code, "auth/requires-recent-login");
+  EXPECT_EQ(svc_->delete_account(*stale).reason, "auth/requires-recent-login");
   EXPECT_TRUE(removed.empty());
   auto again = svc_->sign_in_with_password("gil@example.com", "secret1", "a");
   auto recent = svc_->verify_id_token(again->id_token);
@@ -301,7 +302,7 @@ TEST_F(AuthServiceTest, DeletionNeedsARecentSignInAndRunsTheHooks) {
 
 TEST_F(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
   auto first = svc_->sign_in_with_id_token("google.com", idp_token("sub-1", "Gus@Example.com"), "a");
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.status().message;
   EXPECT_TRUE(first->is_new_user);
   EXPECT_EQ(first->account.email, "gus@example.com");
   EXPECT_EQ(first->account.display_name, "Gus Grand");
@@ -320,12 +321,12 @@ TEST_F(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
   EXPECT_EQ(linked->account.uid, pw->account.uid);
   // An unverified one may not take it over.
   auto sly = svc_->sign_in_with_id_token("google.com", idp_token("sub-3", "hal@example.com", false), "a");
-  EXPECT_EQ(sly.error().code, "auth/account-exists-with-different-credential");
+  EXPECT_EQ(sly.status().reason, "auth/account-exists-with-different-credential");
   SigningKey forger = generate_signing_key();
   forger.kid = idp_key_.kid;
   auto forged = sign_jwt(
       forger, {{"iss", "https://dev-idp.test"}, {"aud", "proj"}, {"sub", "sub-1"}, {"iat", now_}, {"exp", now_ + 600}});
-  EXPECT_EQ(svc_->sign_in_with_id_token("google.com", forged, "a").error().code, "auth/invalid-credential");
+  EXPECT_EQ(svc_->sign_in_with_id_token("google.com", forged, "a").status().reason, "auth/invalid-credential");
 }
 
 TEST_F(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
@@ -339,7 +340,8 @@ TEST_F(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
   EXPECT_EQ(c2->auth_time, claims->auth_time);
   auto only_name = svc_->update_profile(*c2, std::string("Ivy"), std::nullopt);
   EXPECT_EQ(only_name->account.photo_url, "http://p/ivy.png");
-  EXPECT_EQ(svc_->update_profile(*c2, std::string(300, 'x'), std::nullopt).error().code, "auth/invalid-display-name");
+  EXPECT_EQ(svc_->update_profile(*c2, std::string(300, 'x'), std::nullopt).status().reason,
+            "auth/invalid-display-name");
 }
 
 }  // namespace

@@ -9,41 +9,36 @@ namespace uvo::auth {
 namespace {
 
 using backend::Caller;
+using backend::Code;
 using backend::HttpRequest;
 using backend::HttpResponse;
 using backend::json_response;
+using backend::Result;
+using backend::Status;
 
 constexpr size_t kMaxBody = 64 * 1024;
 
-const char* status_name(int http) {
-  switch (http) {
-    case 401: return "UNAUTHENTICATED";
-    case 403: return "PERMISSION_DENIED";
-    case 404: return "NOT_FOUND";
-    case 409: return "ALREADY_EXISTS";
-    case 429: return "RESOURCE_EXHAUSTED";
-    case 500: return "INTERNAL";
-    case 502:
-    case 503: return "UNAVAILABLE";
-    default: return "INVALID_ARGUMENT";
-  }
+// The error answer {"error":{"code":"auth/…","message":…,"status":…}} with the code's HTTP status.
+HttpResponse fail(const Status& s) { return backend::error_response(s); }
+
+Status argument_error(std::string message) {
+  return backend::error(Code::kInvalidArgument, std::move(message), "auth/argument-error");
 }
 
-HttpResponse fail(const Error& e) {
-  return json_response(e.http_status,
-                       boost::json::object{{"error", boost::json::object{{"code", e.code},
-                                                                         {"message", e.message},
-                                                                         {"status", status_name(e.http_status)}}}});
+HttpResponse bad_request(const std::string& message) { return fail(argument_error(message)); }
+
+// An argument error answered with HTTP 413: the body is over kMaxBody.
+HttpResponse too_large() {
+  HttpResponse r = fail(argument_error("The request body is too large."));
+  r.status = 413;
+  return r;
 }
 
-HttpResponse bad_request(const std::string& message) { return fail(Error{"auth/argument-error", message, 400}); }
-
-// The JSON object body of a request, or an error answer.
+// The JSON object body of a request (at most kMaxBody bytes, checked by the caller), or an error.
 Result<boost::json::object> body_object(const HttpRequest& req) {
-  if (req.body.size() > kMaxBody) return Error{"auth/argument-error", "The request body is too large.", 413};
   boost::system::error_code ec;
   auto v = boost::json::parse(req.body.empty() ? std::string("{}") : req.body, ec);
-  if (ec || !v.is_object()) return Error{"auth/argument-error", "The request body must be a JSON object.", 400};
+  if (ec || !v.is_object()) return argument_error("The request body must be a JSON object.");
   return std::move(v.as_object());
 }
 
@@ -52,7 +47,7 @@ Result<std::string> str(const boost::json::object& o, const char* key, bool* pre
   const auto* v = o.if_contains(key);
   if (present) *present = v && !v->is_null();
   if (!v || v->is_null()) return std::string();
-  if (!v->is_string()) return Error{"auth/argument-error", std::string("\"") + key + "\" must be a string.", 400};
+  if (!v->is_string()) return argument_error(std::string("\"") + key + "\" must be a string.");
   return std::string(v->as_string());
 }
 
@@ -84,7 +79,8 @@ boost::json::object session_json(const Session& s) {
 // The full claims of the request's bearer token (the router's Caller lacks auth_time).
 Result<TokenClaims> bearer_claims(AuthModule& m, const HttpRequest& req) {
   std::string h = req.header("authorization");
-  if (h.rfind("Bearer ", 0) != 0) return Error{"auth/user-token-expired", "You must be signed in to do this.", 401};
+  if (h.rfind("Bearer ", 0) != 0)
+    return backend::error(Code::kUnauthenticated, "You must be signed in to do this.", "auth/user-token-expired");
   return m.service->verify_id_token(h.substr(7));
 }
 
@@ -111,9 +107,10 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
   auto post = [&](const std::string& path,
                   std::function<HttpResponse(const HttpRequest&, const boost::json::object&)> fn) {
     router.add("POST", path, [fn, path](const HttpRequest& req, const Caller&) -> HttpResponse {
-      if (req.path != path) return fail(Error{"auth/not-found", "No such endpoint.", 404});
+      if (req.path != path) return fail(backend::error(Code::kNotFound, "No such endpoint.", "auth/not-found"));
+      if (req.body.size() > kMaxBody) return too_large();
       auto body = body_object(req);
-      if (!body) return fail(body.error());
+      if (!body) return fail(body.status());
       return fn(req, *body);
     });
   };
@@ -122,22 +119,23 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
     auto email = str(b, "email"), password = str(b, "password"), name = str(b, "displayName");
     if (!email || !password || !name) return bad_request("email, password and displayName must be strings.");
     auto s = m.service->sign_up(*email, *password, *name, req.remote_address);
-    return s ? json_response(200, session_json(*s)) : fail(s.error());
+    return s ? json_response(200, session_json(*s)) : fail(s.status());
   });
 
   post("/v1/auth/signInWithPassword", [&m](const HttpRequest& req, const boost::json::object& b) {
     auto email = str(b, "email"), password = str(b, "password");
     if (!email || !password) return bad_request("email and password must be strings.");
     auto s = m.service->sign_in_with_password(*email, *password, req.remote_address);
-    return s ? json_response(200, session_json(*s)) : fail(s.error());
+    return s ? json_response(200, session_json(*s)) : fail(s.status());
   });
 
   post("/v1/auth/signInWithIdp", [&m](const HttpRequest& req, const boost::json::object& b) {
     auto provider = str(b, "providerId"), id_token = str(b, "idToken"), access = str(b, "accessToken");
     if (!provider || !id_token || !access) return bad_request("providerId, idToken and accessToken must be strings.");
-    if (id_token->empty()) return fail(Error{"auth/invalid-credential", "The credential has no ID token.", 400});
+    if (id_token->empty())
+      return fail(backend::error(Code::kInvalidArgument, "The credential has no ID token.", "auth/invalid-credential"));
     auto s = m.service->sign_in_with_id_token(*provider, *id_token, req.remote_address);
-    if (!s) return fail(s.error());
+    if (!s) return fail(s.status());
     auto out = session_json(*s);
     // Echo the provider's tokens, as the hosted service does, so the client can rebuild the credential.
     out["oauthIdToken"] = *id_token;
@@ -149,7 +147,7 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
     auto refresh = str(b, "refreshToken");
     if (!refresh) return bad_request("refreshToken must be a string.");
     auto s = m.service->refresh(*refresh);
-    if (!s) return fail(s.error());
+    if (!s) return fail(s.status());
     auto out = session_json(*s);
     out["refreshToken"] = *refresh;
     return json_response(200, out);
@@ -164,14 +162,15 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
 
   router.add("GET", "/v1/auth/user", [&m](const HttpRequest& req, const Caller&) {
     auto claims = bearer_claims(m, req);
-    if (!claims) return fail(claims.error());
+    if (!claims) return fail(claims.status());
     auto s = m.service->lookup(*claims);
-    return s ? json_response(200, boost::json::object{{"user", user_json(s->account, s->providers)}}) : fail(s.error());
+    return s ? json_response(200, boost::json::object{{"user", user_json(s->account, s->providers)}})
+             : fail(s.status());
   });
 
   post("/v1/auth/update", [&m](const HttpRequest& req, const boost::json::object& b) {
     auto claims = bearer_claims(m, req);
-    if (!claims) return fail(claims.error());
+    if (!claims) return fail(claims.status());
     bool has_name = false, has_photo = false;
     auto name = str(b, "displayName", &has_name), photo = str(b, "photoURL", &has_photo);
     if (!name || !photo) return bad_request("displayName and photoURL must be strings or null.");
@@ -180,47 +179,47 @@ void add_auth_routes(AuthModule& m, const backend::Config& config, backend::Rout
     if (b.contains("displayName")) new_name = *name;
     if (b.contains("photoURL")) new_photo = *photo;
     auto s = m.service->update_profile(*claims, new_name, new_photo);
-    return s ? json_response(200, session_json(*s)) : fail(s.error());
+    return s ? json_response(200, session_json(*s)) : fail(s.status());
   });
 
   post("/v1/auth/delete", [&m](const HttpRequest& req, const boost::json::object&) {
     auto claims = bearer_claims(m, req);
-    if (!claims) return fail(claims.error());
+    if (!claims) return fail(claims.status());
     auto r = m.service->delete_account(*claims);
-    return r ? json_response(200, boost::json::object{}) : fail(r.error());
+    return r.ok() ? json_response(200, boost::json::object{}) : fail(r);
   });
 
   post("/v1/auth/sendPasswordResetEmail", [&m, &config](const HttpRequest& req, const boost::json::object& b) {
     auto email = str(b, "email");
     if (!email) return bad_request("email must be a string.");
     auto r = m.service->send_password_reset(*email, req.remote_address, link_origin(m, config, req));
-    return r ? json_response(200, boost::json::object{}) : fail(r.error());
+    return r.ok() ? json_response(200, boost::json::object{}) : fail(r);
   });
 
   router.add("POST", "/v1/auth/sendEmailVerification", [&m, &config](const HttpRequest& req, const Caller&) {
     auto claims = bearer_claims(m, req);
-    if (!claims) return fail(claims.error());
+    if (!claims) return fail(claims.status());
     auto r = m.service->send_email_verification(*claims, link_origin(m, config, req));
-    return r ? json_response(200, boost::json::object{}) : fail(r.error());
+    return r.ok() ? json_response(200, boost::json::object{}) : fail(r);
   });
 
   post("/v1/auth/verifyEmail", [&m](const HttpRequest&, const boost::json::object& b) {
     auto code = str(b, "oobCode");
     if (!code) return bad_request("oobCode must be a string.");
     auto r = m.service->confirm_email_verification(*code);
-    return r ? json_response(200, boost::json::object{{"email", *r}}) : fail(r.error());
+    return r ? json_response(200, boost::json::object{{"email", *r}}) : fail(r.status());
   });
 
   router.add("GET", "/v1/auth/resetPassword", [&m](const HttpRequest& req, const Caller&) {
     auto email = m.service->check_reset_code(req.query_param("oobCode").value_or(""));
-    return email ? json_response(200, boost::json::object{{"email", *email}}) : fail(email.error());
+    return email ? json_response(200, boost::json::object{{"email", *email}}) : fail(email.status());
   });
 
   post("/v1/auth/resetPassword", [&m](const HttpRequest&, const boost::json::object& b) {
     auto code = str(b, "oobCode"), password = str(b, "newPassword");
     if (!code || !password) return bad_request("oobCode and newPassword must be strings.");
     auto r = m.service->confirm_password_reset(*code, *password);
-    return r ? json_response(200, boost::json::object{}) : fail(r.error());
+    return r.ok() ? json_response(200, boost::json::object{}) : fail(r);
   });
 
   router.add("GET", "/v1/auth/jwks", [&m](const HttpRequest&, const Caller&) {

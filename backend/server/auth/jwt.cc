@@ -10,9 +10,14 @@
 #include "uvo/auth/crypto.h"
 
 namespace uvo::auth {
+
+using backend::Result;
+using backend::Status;
 namespace {
 
-Error malformed(const std::string& why) { return Error{"auth/invalid-credential", "Malformed token: " + why, 401}; }
+Status malformed(const std::string& why) {
+  return backend::error(backend::Code::kUnauthenticated, "Malformed token: " + why, "auth/invalid-credential");
+}
 
 std::string str_field(const boost::json::object& o, const char* name) {
   const auto* v = o.if_contains(name);
@@ -106,9 +111,10 @@ Jwk public_jwk(const SigningKey& key) {
 Result<std::vector<Jwk>> parse_jwks(std::string_view json) {
   boost::system::error_code ec;
   auto doc = boost::json::parse(json, ec);
-  if (ec || !doc.is_object()) return Error{"internal", "JWKS is not a JSON object", 502};
+  if (ec || !doc.is_object())
+    return backend::error(backend::Code::kUnavailable, "JWKS is not a JSON object", "internal");
   const auto* keys = doc.as_object().if_contains("keys");
-  if (!keys || !keys->is_array()) return Error{"internal", "JWKS has no keys", 502};
+  if (!keys || !keys->is_array()) return backend::error(backend::Code::kUnavailable, "JWKS has no keys", "internal");
   std::vector<Jwk> out;
   for (const auto& v : keys->as_array()) {
     if (!v.is_object()) continue;

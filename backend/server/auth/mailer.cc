@@ -11,6 +11,8 @@
 #include "uvo/auth/crypto.h"
 
 namespace uvo::auth {
+
+using backend::Status;
 namespace {
 
 // Header values must not carry line breaks (header injection).
@@ -32,7 +34,7 @@ std::string rfc5322_date() {
 class OutboxMailer : public Mailer {
  public:
   OutboxMailer(std::filesystem::path dir, LogFn log) : dir_(std::move(dir)), log_(std::move(log)) {}
-  Result<Ok> send(const Mail& mail) override {
+  Status send(const Mail& mail) override {
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -40,12 +42,12 @@ class OutboxMailer : public Mailer {
     auto file = dir_ / (std::to_string(ms) + "-" + random_id(8) + ".eml");
     std::string text = render_mail(mail, "Uvo Studio <no-reply@uvo.local>");
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return Error{"internal", "cannot write the outbox file " + file.string(), 500};
+    if (fd < 0) return backend::error(backend::Code::kInternal, "cannot write the outbox file " + file.string());
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    if (!ok) return Error{"internal", "cannot write the outbox file " + file.string(), 500};
+    if (!ok) return backend::error(backend::Code::kInternal, "cannot write the outbox file " + file.string());
     if (log_) log_("mail to " + header_safe(mail.to) + " written to " + file.string());
-    return Ok{};
+    return Status::Ok();
   }
 
  private:
@@ -71,9 +73,9 @@ class SmtpMailer : public Mailer {
   SmtpMailer(SmtpSettings s, LogFn log) : s_(std::move(s)), log_(std::move(log)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
   }
-  Result<Ok> send(const Mail& mail) override {
+  Status send(const Mail& mail) override {
     CURL* curl = curl_easy_init();
-    if (!curl) return Error{"internal", "cannot start the mail client", 500};
+    if (!curl) return backend::error(backend::Code::kInternal, "cannot start the mail client");
     Upload up{render_mail(mail, s_.from)};
     curl_slist* rcpt = curl_slist_append(nullptr, ("<" + header_safe(mail.to) + ">").c_str());
     curl_easy_setopt(curl, CURLOPT_URL, s_.url.c_str());
@@ -94,10 +96,11 @@ class SmtpMailer : public Mailer {
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) {
       if (log_) log_(std::string("SMTP delivery failed: ") + curl_easy_strerror(rc));
-      return Error{"internal", "The mail could not be sent. Please try again later.", 503};
+      return backend::error(backend::Code::kUnavailable, "The mail could not be sent. Please try again later.",
+                            "internal");
     }
     if (log_) log_("mail sent to " + header_safe(mail.to) + " through SMTP");
-    return Ok{};
+    return Status::Ok();
   }
 
  private:

@@ -6,6 +6,8 @@
 #include "uvo/auth/module.h"
 
 namespace uvo::auth {
+
+using backend::Result;
 ModuleSettings settings_from(const backend::Config& config) {
   ModuleSettings s;
   s.project_id = config.setting("UVO_PROJECT_ID", s.project_id);
@@ -33,16 +35,16 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   m->settings = std::move(settings);
   m->data_dir = data_dir;
   auto store = AccountStore::open(fs::path(data_dir) / "accounts.db");
-  if (!store) return store.error();
+  if (!store) return store.status();
   m->store = std::move(*store);
   std::error_code ec;
   fs::create_directories(fs::path(data_dir) / "keys", ec);
   fs::permissions(fs::path(data_dir) / "keys", fs::perms::owner_all, fs::perm_options::replace, ec);
   auto key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "id-token-key.json");
-  if (!key) return key.error();
+  if (!key) return key.status();
   m->tokens = std::make_unique<TokenService>(*key, m->settings.project_id);
   auto dev_key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "dev-idp-key.json");
-  if (!dev_key) return dev_key.error();
+  if (!dev_key) return dev_key.status();
   m->dev_idp_key = *dev_key;
   m->oidc = std::make_unique<OidcVerifier>();
   auto dev_keys = [k = m->dev_idp_key] { return std::vector<Jwk>{public_jwk(k)}; };

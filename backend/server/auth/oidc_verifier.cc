@@ -5,9 +5,14 @@
 #include <algorithm>
 
 namespace uvo::auth {
+
+using backend::Result;
+using backend::Status;
 namespace {
 
-Error invalid(const std::string& why) { return Error{"auth/invalid-credential", why, 400}; }
+Status invalid(const std::string& why) {
+  return backend::error(backend::Code::kInvalidArgument, why, "auth/invalid-credential");
+}
 
 bool truthy(const boost::json::object& o, const char* k) {
   const auto* v = o.if_contains(k);
@@ -42,9 +47,11 @@ Result<std::string> https_get(const std::string& url) {
   request.max_answer = 1u << 20;
   request.send_user_agent = false;
   auto answer = backend::http_fetch(request);
-  if (!answer.ok()) return Error{"internal", "fetching keys failed: " + answer.status().message, 503};
+  if (!answer.ok())
+    return backend::error(backend::Code::kUnavailable, "fetching keys failed: " + answer.status().message, "internal");
   if (answer->status >= 400) {
-    return Error{"internal", "fetching keys failed: HTTP " + std::to_string(answer->status), 503};
+    return backend::error(backend::Code::kUnavailable, "fetching keys failed: HTTP " + std::to_string(answer->status),
+                          "internal");
   }
   return std::move(answer->body);
 }
@@ -76,9 +83,9 @@ Result<std::vector<Jwk>> OidcVerifier::keys_for(const IdpConfig& cfg, const std:
     }
   }
   auto body = get_(cfg.jwks_url);
-  if (!body) return body.error();
+  if (!body) return body.status();
   auto keys = parse_jwks(*body);
-  if (!keys) return keys.error();
+  if (!keys) return keys.status();
   std::lock_guard lock(mu_);
   cache_[cfg.provider_id] = Cache{*keys, now};
   return keys;
@@ -90,7 +97,8 @@ Result<IdpClaims> OidcVerifier::verify(const std::string& provider_id, std::stri
     std::lock_guard lock(mu_);
     auto it = providers_.find(provider_id);
     if (it == providers_.end())
-      return Error{"auth/operation-not-allowed", "Sign-in with " + provider_id + " is not enabled.", 400};
+      return backend::error(backend::Code::kInvalidArgument, "Sign-in with " + provider_id + " is not enabled.",
+                            "auth/operation-not-allowed");
     cfg = it->second;
   }
   auto jwt = parse_jwt(id_token);
@@ -99,7 +107,7 @@ Result<IdpClaims> OidcVerifier::verify(const std::string& provider_id, std::stri
   if (alg != "RS256" && alg != "EdDSA") return invalid("The credential uses an unsupported algorithm.");
   const std::string kid = claim_string(jwt->header, "kid");
   auto keys = keys_for(cfg, kid, now);
-  if (!keys) return keys.error();
+  if (!keys) return keys.status();
   auto key = std::find_if(keys->begin(), keys->end(), [&](const Jwk& k) { return k.kid == kid; });
   if (key == keys->end()) return invalid("The credential was signed by an unknown key.");
   if (!verify_jwt_signature(*jwt, *key)) return invalid("The credential's signature is invalid.");

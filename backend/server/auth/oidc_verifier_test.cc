@@ -5,6 +5,8 @@
 #include "test_keys.h"
 
 namespace uvo::auth {
+
+using backend::Result;
 namespace {
 
 constexpr int64_t kNow = 1'800'000'000;
@@ -72,7 +74,7 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
   };
   for (const auto& c : cases) {
     auto r = v.verify(c.provider, c.token, kNow);
-    EXPECT_EQ(r.ok(), c.ok) << c.name << ": " << (r.ok() ? "" : r.error().message);
+    EXPECT_EQ(r.ok(), c.ok) << c.name << ": " << (r.ok() ? "" : r.status().message);
   }
   auto r = v.verify("google.com", google_key.sign(google_claims()), kNow);
   ASSERT_TRUE(r.ok());

@@ -23,14 +23,14 @@ Status register_auth(Services& services) {
   const Config& config = *services.config;
   auto opened = open_auth_module(config.data_dir, settings_from(config), log_line,
                                  [&config] { return "http://" + config.host + ":" + std::to_string(config.port); });
-  if (!opened.ok()) return error(Code::kUnavailable, "auth: " + opened.error().message);
+  if (!opened.ok()) return error(Code::kUnavailable, "auth: " + opened.status().message);
   std::shared_ptr<AuthModule> module = std::move(opened.value());
   services.keep(module);
   AuthModule& m = *module;
 
   services.set_token_verifier([&m](std::string_view token) -> Result<Caller> {
     auto claims = m.service->verify_id_token(std::string(token));
-    if (!claims.ok()) return error(Code::kUnauthenticated, claims.error().message);
+    if (!claims.ok()) return error(Code::kUnauthenticated, claims.status().message);
     Caller c;
     c.signed_in = true;
     c.uid = claims->uid;
@@ -50,7 +50,7 @@ Status register_auth(Services& services) {
   services.send_mail = [&m](const std::string& to, const std::string& subject, const std::string& body) -> Status {
     if (!m.mailer) return uvo::backend::error(uvo::backend::Code::kUnavailable, "no mail path is configured");
     auto sent = m.mailer->send(Mail{to, subject, body, ""});
-    if (!sent.ok()) return uvo::backend::error(uvo::backend::Code::kUnavailable, sent.error().message);
+    if (!sent.ok()) return uvo::backend::error(uvo::backend::Code::kUnavailable, sent.message);
     return Status::Ok();
   };
 

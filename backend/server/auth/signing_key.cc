@@ -12,6 +12,9 @@
 #include "uvo/auth/crypto.h"
 
 namespace uvo::auth {
+
+using backend::Result;
+using backend::Status;
 namespace {
 
 SigningKey from_seed(const std::string& seed, std::string kid) {
@@ -25,8 +28,8 @@ SigningKey from_seed(const std::string& seed, std::string kid) {
   return key;
 }
 
-Error io_error(const std::filesystem::path& file, const std::string& what) {
-  return Error{"internal", "signing key " + file.string() + ": " + what, 500};
+Status io_error(const std::filesystem::path& file, const std::string& what) {
+  return backend::error(backend::Code::kInternal, "signing key " + file.string() + ": " + what);
 }
 
 }  // namespace

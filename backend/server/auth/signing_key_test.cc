@@ -23,7 +23,7 @@ TEST(SigningKey, CreatedOncePrivateAndReloaded) {
   TempDir dir;
   auto file = dir.path / "keys" / "signing-key.json";
   auto first = load_or_create_signing_key(file);
-  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.ok()) << first.status().message;
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

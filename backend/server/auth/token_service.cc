@@ -1,11 +1,16 @@
 #include "uvo/auth/token_service.h"
 
 namespace uvo::auth {
+
+using backend::Result;
+using backend::Status;
 namespace {
 
 constexpr int64_t kClockSkew = 300;
 
-Error invalid(const std::string& why) { return Error{"auth/invalid-id-token", why, 401}; }
+Status invalid(const std::string& why) {
+  return backend::error(backend::Code::kUnauthenticated, why, "auth/invalid-id-token");
+}
 
 }  // namespace
 
@@ -50,7 +55,8 @@ Result<TokenClaims> TokenService::verify(std::string_view token, int64_t now) co
   c.iat = claim_int(p, "iat");
   c.exp = claim_int(p, "exp");
   c.auth_time = claim_int(p, "auth_time");
-  if (c.exp <= now) return Error{"auth/id-token-expired", "The ID token has expired.", 401};
+  if (c.exp <= now)
+    return backend::error(backend::Code::kUnauthenticated, "The ID token has expired.", "auth/id-token-expired");
   if (c.iat > now + kClockSkew || c.auth_time > now + kClockSkew) return invalid("The ID token is from the future.");
   c.email = claim_string(p, "email");
   c.name = claim_string(p, "name");

@@ -20,7 +20,7 @@ TEST(TokenService, IssuedTokenCarriesTheClaims) {
   TokenService tokens(generate_signing_key(), "proj-1");
   std::string t = tokens.issue(sample_account(), "password", kNow - 10, kNow);
   auto claims = tokens.verify(t, kNow + 1);
-  ASSERT_TRUE(claims.ok()) << claims.error().message;
+  ASSERT_TRUE(claims.ok()) << claims.status().message;
   EXPECT_EQ(claims->uid, "uid123");
   EXPECT_EQ(claims->email, "ann@example.com");
   EXPECT_EQ(claims->name, "Ann Lee");
@@ -63,8 +63,8 @@ TEST(TokenService, RefusesBadTokens) {
   for (const auto& c : cases) {
     auto r = tokens.verify(c.token, c.at);
     ASSERT_FALSE(r.ok()) << c.name;
-    EXPECT_EQ(r.error().code, c.code) << c.name;
-    EXPECT_EQ(r.error().http_status, 401) << c.name;
+    EXPECT_EQ(r.status().reason, c.code) << c.name;
+    EXPECT_EQ(backend::code_http_status(r.status().code), 401) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
 // POST /v1/functions/<region>/<name> with {"data": …}: answers {"result": …}, or an error status with
 // {"error": {"status", "message"}} (the callable-function protocol).
+#include <boost/json.hpp>
 #include <iostream>
 
 #include "uvo/functions/functions.h"

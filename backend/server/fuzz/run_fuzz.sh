@@ -14,7 +14,7 @@ mkdir -p "$work/corpus"
 cp -n "$src"/fuzz/seeds/* "$work/corpus/" 2>/dev/null || true
 bin="$work/wire_fuzz"
 sources=(fuzz/wire_fuzz.cc src/wire.cc src/value.cc src/value_json.cc src/paths.cc src/index_config.cc
-         src/write_application.cc src/query.cc src/status.cc src/boost_impl.cc)
+         src/write_application.cc src/query.cc src/status.cc ../../third_party/boost/boost_impl.cc)
 newest=0
 for s in "${sources[@]/#/$src/}" "$src"/src/*.h "$src"/include/uvo/backend/*.h; do
   t=$(stat -c %Y "$s")

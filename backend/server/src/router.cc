@@ -1,5 +1,7 @@
 #include "uvo/backend/router.h"
 
+#include <boost/json.hpp>
+
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
@@ -27,7 +29,7 @@ HttpResponse error_response(const Status& status) {
   boost::json::object err;
   err["status"] = code_status_name(status.code);
   err["message"] = status.message;
-  err["code"] = code_name(status.code);
+  err["code"] = status.name();
   return json_response(code_http_status(status.code), boost::json::object{{"error", err}});
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 namespace uvo::backend {
 namespace {
 
@@ -18,6 +20,34 @@ TEST(HttpRequestTest, QueryParamsAreFoundAndDecoded) {
 TEST(HttpRequestTest, EmptyQueryHasNoParams) {
   HttpRequest req;
   EXPECT_EQ(req.query_param("x"), std::nullopt);
+}
+
+TEST(ErrorResponseTest, CarriesTheCodesStatusAndTheModulesOwnName) {
+  const struct {
+    Status status;
+    int http;
+    const char* code;
+    const char* status_name;
+  } cases[] = {
+      {error(Code::kNotFound, "No such document."), 404, "not-found", "NOT_FOUND"},
+      {error(Code::kInvalidArgument, "The password is incorrect.", "auth/wrong-password"), 400, "auth/wrong-password",
+       "INVALID_ARGUMENT"},
+      {error(Code::kUnauthenticated, "Your session has ended.", "auth/user-token-expired"), 401,
+       "auth/user-token-expired", "UNAUTHENTICATED"},
+      {error(Code::kUnavailable, "fetching keys failed", "internal"), 503, "internal", "UNAVAILABLE"},
+      {error(Code::kResourceExhausted, "Too many attempts.", "auth/too-many-requests"), 429, "auth/too-many-requests",
+       "RESOURCE_EXHAUSTED"},
+  };
+  for (const auto& c : cases) {
+    HttpResponse r = error_response(c.status);
+    EXPECT_EQ(r.status, c.http) << c.code;
+    EXPECT_EQ(r.content_type, "application/json");
+    auto body = boost::json::parse(r.body);
+    const auto& err = body.at("error").as_object();
+    EXPECT_EQ(err.at("code").as_string(), c.code);
+    EXPECT_EQ(err.at("status").as_string(), c.status_name) << c.code;
+    EXPECT_EQ(err.at("message").as_string(), c.status.message) << c.code;
+  }
 }
 
 TEST(RouterTest, LongestPrefixWinsAndMethodsAreSeparate) {

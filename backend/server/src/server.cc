@@ -1,10 +1,16 @@
 #include "server.h"
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio.hpp>
 #include <future>
 #include <iostream>
 #include <thread>
 
+#include "client_api.h"
+#include "http_server.h"
+#include "live_queries.h"
+#include "query_engine.h"
+#include "store.h"
 #include "uvo/backend/text_escapes.h"
 
 namespace json = boost::json;
@@ -167,12 +173,22 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
 
 }  // namespace
 
-Server::Server(Config config) : config_(std::move(config)), rules_(config_.insecure_allow_all) {}
+struct Server::Loop {
+  boost::asio::io_context io;
+  boost::asio::thread_pool workers{4};        // database requests
+  boost::asio::thread_pool call_workers{16};  // accounts, server functions, files: may wait on others
+  boost::asio::steady_timer sweep_timer{io};
+};
+
+Server::Server(Config config)
+    : config_(std::move(config)),
+      loop_(std::make_unique<Loop>()),
+      rules_(std::make_unique<RulesHolder>(config_.insecure_allow_all)) {}
 
 Server::~Server() {
   stop();
-  workers_.join();
-  call_workers_.join();
+  loop_->workers.join();
+  loop_->call_workers.join();
   // The modules' objects go before the store they use, the last registered first: a later module may use an
   // earlier one's (the calendar's reminder sender mails through the accounts module).
   while (!module_objects_.empty()) module_objects_.pop_back();
@@ -216,11 +232,11 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
   if (!store.ok()) return store.status();
   store_ = std::move(store.value());
   engine_ = std::make_unique<QueryEngine>(*store_, config_.console_url);
-  api_ = std::make_unique<ClientApi>(*store_, *engine_, rules_);
+  api_ = std::make_unique<ClientApi>(*store_, *engine_, *rules_);
   database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
-  live_ = std::make_unique<LiveQueries>(*store_, *engine_, rules_);
+  live_ = std::make_unique<LiveQueries>(*store_, *engine_, *rules_);
   store_->set_change_listener([this, live = live_.get()](ChangeBatch batch) {
-    auto rules = rules_.get();
+    auto rules = rules_->get();
     for (const auto& c : *batch) rules->committed(c.path, c.after ? &*c.after : nullptr);
     live->on_changes(std::move(batch));
   });
@@ -262,7 +278,7 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     std::lock_guard lock(verifier_mu_);
     verifier_ = std::move(v);
   };
-  services_.set_rules = [this](std::shared_ptr<const Rules> r) { rules_.set(std::move(r)); };
+  services_.set_rules = [this](std::shared_ptr<const Rules> r) { rules_->set(std::move(r)); };
   services_.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
   services_.keep = [this](std::shared_ptr<void> object) { module_objects_.push_back(std::move(object)); };
   services_.add_account_deleted_hook = [this](std::function<void(const std::string&)> hook) {
@@ -282,21 +298,21 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
   HttpServerOptions options;
   options.config = &config_;
   options.router = &router_;
-  options.workers = &workers_;
-  options.call_workers = &call_workers_;
+  options.workers = &loop_->workers;
+  options.call_workers = &loop_->call_workers;
   // Without access rules (tests only) a signed-out caller may do everything, so may send as much.
   if (config_.insecure_allow_all) options.max_unauthenticated_bytes = options.max_body_bytes;
   options.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
   options.make_ws_handler = [this, limit = options.max_ws_message_bytes](std::shared_ptr<WsOutput> out,
                                                                          const Caller& caller) {
     auto socket = std::make_shared<DbSocket>(
-        next_session_++, std::move(out), caller, *api_, *live_, workers_,
+        next_session_++, std::move(out), caller, *api_, *live_, loop_->workers,
         [this](const std::string& token) { return verify_token(token); }, limit);
     std::lock_guard lock(sockets_mu_);
     sockets_.push_back(socket);
     return socket;
   };
-  http_ = std::make_unique<HttpServer>(io_, std::move(options));
+  http_ = std::make_unique<HttpServer>(loop_->io, std::move(options));
   auto port = http_->start();
   if (port.ok()) sweep_sessions();
   if (!port.ok()) return port.status();
@@ -309,16 +325,16 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
 }
 
 void Server::run() {
-  boost::asio::signal_set signals(io_, SIGINT, SIGTERM);
-  signals.async_wait([this](const boost::system::error_code&, int) { io_.stop(); });
-  std::thread second([this] { io_.run(); });
-  io_.run();
+  boost::asio::signal_set signals(loop_->io, SIGINT, SIGTERM);
+  signals.async_wait([this](const boost::system::error_code&, int) { loop_->io.stop(); });
+  std::thread second([this] { loop_->io.run(); });
+  loop_->io.run();
   second.join();
 }
 
 void Server::sweep_sessions() {
-  sweep_timer_.expires_after(std::chrono::seconds(1));
-  sweep_timer_.async_wait([this](const boost::system::error_code& ec) {
+  loop_->sweep_timer.expires_after(std::chrono::seconds(1));
+  loop_->sweep_timer.async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
     std::vector<std::shared_ptr<CheckedSession>> live;
     {
@@ -333,13 +349,13 @@ void Server::sweep_sessions() {
       sockets_.swap(kept);
     }
     // Off the network threads: each check may read the account store.
-    boost::asio::post(call_workers_, [live = std::move(live)] {
+    boost::asio::post(loop_->call_workers, [live = std::move(live)] {
       for (auto& s : live) s->recheck();
     });
     sweep_sessions();
   });
 }
 
-void Server::stop() { io_.stop(); }
+void Server::stop() { loop_->io.stop(); }
 
 }  // namespace uvo::backend

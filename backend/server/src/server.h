@@ -1,18 +1,25 @@
 #pragma once
 // Assembles uvo-backend: store, query engine, live queries, HTTP/WebSocket front and the modules.
-#include <boost/asio.hpp>
+// Asio and the server's parts stay in server.cc: this header declares them only.
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "client_api.h"
-#include "http_server.h"
-#include "live_queries.h"
-#include "query_engine.h"
-#include "store.h"
 #include "uvo/backend/services.h"
 
 namespace uvo::backend {
+
+class ClientApi;
+class HttpServer;
+class LiveQueries;
+class QueryEngine;
+class RulesHolder;
+class ServerDatabase;
+class Store;
 
 // A live connection whose session the server checks again from time to time.
 class CheckedSession {
@@ -45,14 +52,14 @@ class Server {
   std::mutex account_hooks_mu_;
   std::vector<std::function<void(const std::string&)>> account_hooks_;
   Config config_;
-  boost::asio::io_context io_;
-  boost::asio::thread_pool workers_{4};        // database requests
-  boost::asio::thread_pool call_workers_{16};  // accounts, server functions, files: may wait on others
-  boost::asio::steady_timer sweep_timer_{io_};
+  // The network loop, the worker pools (database requests; accounts, server functions and files, which may
+  // wait on others) and the session sweep's timer.
+  struct Loop;
+  std::unique_ptr<Loop> loop_;
   std::mutex sockets_mu_;
   std::vector<std::weak_ptr<CheckedSession>> sockets_;
   Router router_;
-  RulesHolder rules_;
+  std::unique_ptr<RulesHolder> rules_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<QueryEngine> engine_;
   std::unique_ptr<ClientApi> api_;

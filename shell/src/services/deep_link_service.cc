@@ -25,7 +25,8 @@ json::value to_json(const std::vector<std::string>& urls) {
 
 class DeepLinkService : public Service {
  public:
-  explicit DeepLinkService(std::shared_ptr<HandOverBus> bus) : bus_(std::move(bus)) {}
+  DeepLinkService(std::shared_ptr<HandOverBus> bus, std::vector<std::string> launch_arguments)
+      : bus_(std::move(bus)), launch_arguments_(std::move(launch_arguments)) {}
 
   std::string name() const override { return "deep-link"; }
 
@@ -38,7 +39,7 @@ class DeepLinkService : public Service {
                       return to_json(*urls);
                     }));
     // This copy was started to open addresses (the system starts the program when none runs).
-    auto first = deep_link_addresses(own_hand_over().arguments, schemes);
+    auto first = deep_link_addresses(launch_arguments_, schemes);
     if (!first.empty()) state->set(std::move(first));
     if (bus_) {
       Platform& platform = host.platform;
@@ -57,13 +58,15 @@ class DeepLinkService : public Service {
 
  private:
   std::shared_ptr<HandOverBus> bus_;
+  std::vector<std::string> launch_arguments_;
   std::shared_ptr<DeepLinkState> state_ = std::make_shared<DeepLinkState>();
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_deep_link_service(std::shared_ptr<HandOverBus> bus) {
-  return std::make_unique<DeepLinkService>(std::move(bus));
+std::unique_ptr<Service> make_deep_link_service(std::shared_ptr<HandOverBus> bus,
+                                                std::vector<std::string> launch_arguments) {
+  return std::make_unique<DeepLinkService>(std::move(bus), std::move(launch_arguments));
 }
 
 }  // namespace uvo::shell

@@ -8,8 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "uvo/shell/single_instance.h"
 
@@ -80,20 +78,11 @@ Result<HandOver> decode_hand_over(std::string_view message) {
   return out;
 }
 
-HandOver own_hand_over() {
+HandOver own_hand_over(int argc, const char* const* argv) {
   HandOver out;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) != nullptr) out.working_directory = cwd;
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!all.empty() && all.back() == '\0') all.pop_back();
-  if (all.empty()) return out;
-  for (std::size_t start = 0;;) {
-    auto end = all.find('\0', start);
-    out.arguments.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  for (int i = 0; i < argc && argv[i] != nullptr; ++i) out.arguments.emplace_back(argv[i]);
   return out;
 }
 

@@ -146,11 +146,31 @@ TEST(HandOverMessage, EncodesAndDecodes) {
   }
 }
 
+// This process's command line as the kernel keeps it, one entry per argument.
+std::vector<std::string> kernel_command_line() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::vector<std::string> out;
+  for (std::string arg; std::getline(in, arg, '\0');) out.push_back(arg);
+  return out;
+}
+
 TEST(HandOverMessage, OwnHandOverIsThisProcess) {
-  auto own = own_hand_over();
+  // main's arguments, as they reach the program: the kernel's record of this process's command line.
+  const auto line = kernel_command_line();
+  std::vector<const char*> argv;
+  for (const auto& arg : line) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  auto own = own_hand_over(static_cast<int>(line.size()), argv.data());
   EXPECT_EQ(own.working_directory, fs::current_path().string());
   ASSERT_FALSE(own.arguments.empty());
   EXPECT_EQ(fs::path(own.arguments[0]).filename(), "uvo_shell_unit_test");
+  EXPECT_EQ(own.arguments, line);
+
+  // Arguments are taken as given, empty ones and spaces included, and only `argc` of them.
+  const char* given[] = {"/opt/uvo-studio/uvo-studio", "", "redovivid://auth-callback#a=1 b", "--unused", nullptr};
+  EXPECT_EQ(own_hand_over(3, given).arguments,
+            (std::vector<std::string>{"/opt/uvo-studio/uvo-studio", "", "redovivid://auth-callback#a=1 b"}));
+  EXPECT_TRUE(own_hand_over(0, given).arguments.empty());
 }
 
 TEST(DeepLinkAddresses, TakesTheProgramsSchemesOnly) {
@@ -224,8 +244,9 @@ class SingleInstance : public ::testing::Test {
     std::shared_ptr<std::vector<int>> exits;
   };
 
-  // Builds one copy; `received` counts the hand-overs its handler got.
-  Copy start(std::shared_ptr<std::vector<HandOver>> received, std::shared_ptr<std::mutex> mu) {
+  // Builds one copy started as `launch`; `received` counts the hand-overs its handler got.
+  Copy start(std::shared_ptr<std::vector<HandOver>> received, std::shared_ptr<std::mutex> mu,
+             HandOver launch = {"/home/ann", {"uvo-studio"}}) {
     AppContext ctx;
     ctx.config.identifier = "com.example.si-test.desktop";
     ctx.permissions = PermissionSet::app_default();
@@ -237,7 +258,7 @@ class SingleInstance : public ::testing::Test {
           std::lock_guard lock(*mu);
           received->push_back(h);
         },
-        std::make_shared<HandOverBus>()));
+        std::make_shared<HandOverBus>(), std::move(launch)));
     auto app = builder.build(std::move(ctx), std::move(platform));
     EXPECT_TRUE(app.ok()) << app.error_message();
     return Copy{std::move(app.value()), exits};
@@ -284,8 +305,11 @@ TEST_F(SingleInstance, LaterCopiesHandOverAndEndWithStatusZero) {
       EXPECT_TRUE(first.exits->empty()) << c.name;
       ASSERT_TRUE(fs::is_socket(path())) << c.name;
       EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+      std::vector<HandOver> sent;
       for (int n = 1; n <= 2; ++n) {
-        Copy later = start(received, mu);
+        sent.push_back(
+            HandOver{"/home/ann/copy" + std::to_string(n), {"uvo-studio", "redovivid://open/" + std::to_string(n)}});
+        Copy later = start(received, mu, sent.back());
         EXPECT_EQ(*later.exits, std::vector<int>{0}) << c.name;
         ASSERT_TRUE(wait_until([&] {
           std::lock_guard lock(*mu);
@@ -293,9 +317,10 @@ TEST_F(SingleInstance, LaterCopiesHandOverAndEndWithStatusZero) {
         })) << c.name;
       }
       std::lock_guard lock(*mu);
-      for (const auto& h : *received) {
-        EXPECT_EQ(h.arguments, own_hand_over().arguments) << c.name;
-        EXPECT_EQ(h.working_directory, own_hand_over().working_directory) << c.name;
+      ASSERT_EQ(received->size(), sent.size()) << c.name;
+      for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ((*received)[i].arguments, sent[i].arguments) << c.name;
+        EXPECT_EQ((*received)[i].working_directory, sent[i].working_directory) << c.name;
       }
     }
     // The first copy removes its socket when it ends.

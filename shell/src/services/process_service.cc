@@ -23,6 +23,8 @@ namespace {
 
 class ProcessService : public Service {
  public:
+  explicit ProcessService(std::vector<std::string> launch_arguments) : launch_arguments_(std::move(launch_arguments)) {}
+
   std::string name() const override { return "process"; }
 
   Status initialize(ServiceHost& host) override {
@@ -38,16 +40,22 @@ class ProcessService : public Service {
       platform.exit(code);
     });
     auto schemes = host.context.config.deep_link_schemes;
-    host.router.add("plugin:process|restart", [&platform, schemes](const Invocation&, Reply reply) {
-      auto st = platform.restart(restart_arguments(own_hand_over().arguments, schemes));  // returns only on failure
+    auto arguments = restart_arguments(launch_arguments_, schemes);
+    host.router.add("plugin:process|restart", [&platform, arguments](const Invocation&, Reply reply) {
+      auto st = platform.restart(arguments);  // returns only on failure
       reply(command_error(st.message));
     });
     return Status::success();
   }
+
+ private:
+  std::vector<std::string> launch_arguments_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_process_service() { return std::make_unique<ProcessService>(); }
+std::unique_ptr<Service> make_process_service(std::vector<std::string> launch_arguments) {
+  return std::make_unique<ProcessService>(std::move(launch_arguments));
+}
 
 }  // namespace uvo::shell

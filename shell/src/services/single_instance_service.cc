@@ -116,8 +116,8 @@ class Listener {
 
 enum class Reach { kHandedOver, kNobodyThere, kOtherError };
 
-// Tries to hand this copy's working directory and arguments to a running copy at `path`.
-Reach hand_over_to_running_copy(const std::string& path) {
+// Tries to hand `launch` (this copy's working directory and arguments) to a running copy at `path`.
+Reach hand_over_to_running_copy(const std::string& path, const HandOver& launch) {
   asio::io_context io;
   local::socket socket(io);
   boost::system::error_code ec;
@@ -126,7 +126,7 @@ Reach hand_over_to_running_copy(const std::string& path) {
     return Reach::kNobodyThere;
   }
   if (ec || !same_user(socket.native_handle())) return Reach::kOtherError;
-  std::string message = encode_hand_over(own_hand_over());
+  std::string message = encode_hand_over(launch);
   asio::write(socket, asio::buffer(message), ec);
   if (ec) return Reach::kOtherError;
   socket.shutdown(local::socket::shutdown_send, ec);
@@ -135,8 +135,8 @@ Reach hand_over_to_running_copy(const std::string& path) {
 
 class SingleInstanceService : public Service {
  public:
-  SingleInstanceService(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus)
-      : handler_(std::move(handler)), bus_(std::move(bus)) {}
+  SingleInstanceService(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus, HandOver launch)
+      : handler_(std::move(handler)), bus_(std::move(bus)), launch_(std::move(launch)) {}
 
   std::string name() const override { return "single-instance"; }
 
@@ -144,7 +144,7 @@ class SingleInstanceService : public Service {
     auto directory = rendezvous_directory();
     if (!directory.ok()) return Status::success();  // no safe place to meet: run as an independent copy
     std::string path = rendezvous_path(host.context.config.identifier, directory.value());
-    switch (hand_over_to_running_copy(path)) {
+    switch (hand_over_to_running_copy(path, launch_)) {
       case Reach::kHandedOver:
         host.platform.exit(0);  // no window exists yet: the process ends here
         return Status::success();
@@ -164,13 +164,15 @@ class SingleInstanceService : public Service {
  private:
   SingleInstanceHandler handler_;
   std::shared_ptr<HandOverBus> bus_;
+  HandOver launch_;
   std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus) {
-  return std::make_unique<SingleInstanceService>(std::move(handler), std::move(bus));
+std::unique_ptr<Service> make_single_instance_service(SingleInstanceHandler handler, std::shared_ptr<HandOverBus> bus,
+                                                      HandOver launch) {
+  return std::make_unique<SingleInstanceService>(std::move(handler), std::move(bus), std::move(launch));
 }
 
 }  // namespace uvo::shell

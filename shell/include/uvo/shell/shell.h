@@ -13,6 +13,7 @@
 namespace uvo::shell {
 
 class Application;
+struct HandOver;
 
 // What a service may touch while it initialises.
 struct ServiceHost {
@@ -83,8 +84,9 @@ class Application {
 // menu, tray) on `host`.
 void register_core_commands(ServiceHost& host);
 
-// The whole start-up: services in order, setup hook, context built on its own thread by `factory`,
-// application built and run. Returns the process exit status (101 when the context cannot be built).
-int run_shell(const ContextFactory& factory);
+// The whole start-up of the copy started as `launch`: services in order, setup hook, context built on its own
+// thread by `factory`, application built and run. Returns the process exit status (101 when the context cannot
+// be built).
+int run_shell(const ContextFactory& factory, const HandOver& launch);
 
 }  // namespace uvo::shell

@@ -40,8 +40,9 @@ std::string encode_hand_over(const HandOver& hand_over);
 // Reads a hand-over message; an error when it has no two-zero-byte separator.
 Result<HandOver> decode_hand_over(std::string_view message);
 
-// This process's working directory ("" when it cannot be read) and command line (from /proc).
-HandOver own_hand_over();
+// This process's working directory ("" when it cannot be read) and its command line `argv` (`argc`
+// entries, as `main` received them).
+HandOver own_hand_over(int argc, const char* const* argv);
 
 // Passes hand-overs received by the single-instance service to subscribers (the deep-link service).
 class HandOverBus {

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP router: modules register handlers for a method and a path prefix.
 // Handlers run on a worker pool (they may block on the database or on outgoing HTTP calls).
-#include <boost/json.hpp>
+#include <boost/json/fwd.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,7 +41,8 @@ struct HttpResponse {
 
 // A JSON answer with the given status.
 HttpResponse json_response(int status, const boost::json::value& body);
-// The error answer {"error":{"status":"INVALID_ARGUMENT","message":...}} with the code's HTTP status.
+// The error answer {"error":{"status":"INVALID_ARGUMENT","message":...,"code":...}} with the code's HTTP status;
+// "code" is the status's name() (its reason when a module named the error, else the code's wire name).
 HttpResponse error_response(const Status& status);
 
 // A request handler: the request and its authenticated caller in, the answer out.

@@ -33,14 +33,23 @@ int code_http_status(Code code);
 struct Status {
   Code code = Code::kOk;
   std::string message;
+  // The name clients see for this error when a module names its errors itself (e.g. "auth/wrong-password");
+  // empty when the code's wire name is the error's name.
+  std::string reason;
   // True when no error happened.
   bool ok() const { return code == Code::kOk; }
+  // The name clients see: `reason` when set, else the code's wire name.
+  std::string name() const { return reason.empty() ? code_name(code) : reason; }
   // The ok status.
   static Status Ok() { return {}; }
 };
 
 // Builds an error status.
-inline Status error(Code code, std::string message) { return Status{code, std::move(message)}; }
+inline Status error(Code code, std::string message) { return Status{code, std::move(message), {}}; }
+// Builds an error status that clients see under a module's own error name `reason`.
+inline Status error(Code code, std::string message, std::string reason) {
+  return Status{code, std::move(message), std::move(reason)};
+}
 
 // A value or an error status.
 template <typename T>
@@ -50,11 +59,15 @@ class Result {
   Result(Status status) : v_(std::move(status)) {}  // NOLINT: implicit from an error
   // True when a value is held.
   bool ok() const { return std::holds_alternative<T>(v_); }
+  // The same as ok().
+  explicit operator bool() const { return ok(); }
   // The held value (only when ok()).
   T& value() { return std::get<T>(v_); }
   const T& value() const { return std::get<T>(v_); }
   T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
   // The error (only when !ok()); an ok status otherwise.
   Status status() const { return ok() ? Status::Ok() : std::get<Status>(v_); }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "uvo/auth/result.h"
+#include "uvo/backend/status.h"
 
 struct sqlite3;
 
@@ -46,15 +46,15 @@ struct ResetRecord {
 class AccountStore {
  public:
   // Opens (and creates or migrates) the database at `file`.
-  static Result<std::unique_ptr<AccountStore>> open(const std::filesystem::path& file);
+  static backend::Result<std::unique_ptr<AccountStore>> open(const std::filesystem::path& file);
   ~AccountStore();
 
   // Inserts a new account; "auth/email-already-in-use" when the e-mail is taken.
-  Result<Ok> create(const Account& account);
+  backend::Status create(const Account& account);
   // Replaces every stored field of the account `account.uid`.
-  Result<Ok> update(const Account& account);
+  backend::Status update(const Account& account);
   // Removes the account with its identities, refresh tokens and reset codes.
-  Result<Ok> remove(const std::string& uid);
+  backend::Status remove(const std::string& uid);
 
   std::optional<Account> by_uid(const std::string& uid);
   std::optional<Account> by_email(const std::string& email);
@@ -63,12 +63,12 @@ class AccountStore {
   // Every account, by creation time.
   std::vector<Account> list();
   // Links a provider identity to an account.
-  Result<Ok> link_identity(const std::string& provider, const std::string& subject, const std::string& uid);
+  backend::Status link_identity(const std::string& provider, const std::string& subject, const std::string& uid);
   // The providers linked to an account ("password" is not stored here).
   std::vector<std::string> identities_of(const std::string& uid);
 
   // Stores a refresh token digest.
-  Result<Ok> put_refresh(const std::string& digest, const RefreshRecord& record);
+  backend::Status put_refresh(const std::string& digest, const RefreshRecord& record);
   // The record of a refresh token digest, if stored.
   std::optional<RefreshRecord> get_refresh(const std::string& digest);
   // Forgets one refresh token.
@@ -77,7 +77,7 @@ class AccountStore {
   void drop_refresh_for(const std::string& uid);
 
   // Stores a reset code digest.
-  Result<Ok> put_reset(const std::string& digest, const ResetRecord& record);
+  backend::Status put_reset(const std::string& digest, const ResetRecord& record);
   // Removes and returns the reset code's record: a code can be used once.
   std::optional<ResetRecord> take_reset(const std::string& digest);
   // The reset code's record, left in place.
@@ -85,7 +85,7 @@ class AccountStore {
 
  private:
   explicit AccountStore(sqlite3* db) : db_(db) {}
-  Result<Ok> exec(const char* sql);
+  backend::Status exec(const char* sql);
   std::mutex mu_;
   sqlite3* db_;
 };

@@ -11,9 +11,9 @@
 #include "uvo/auth/account_store.h"
 #include "uvo/auth/mailer.h"
 #include "uvo/auth/oidc_verifier.h"
-#include "uvo/auth/result.h"
 #include "uvo/auth/throttle.h"
 #include "uvo/auth/token_service.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -52,48 +52,48 @@ class AuthService {
               Clock clock, LogFn log);
 
   // Creates a password account and signs it in.
-  Result<Session> sign_up(const std::string& email, const std::string& password, const std::string& display_name,
-                          const std::string& address);
+  backend::Result<Session> sign_up(const std::string& email, const std::string& password,
+                                   const std::string& display_name, const std::string& address);
   // Signs in with e-mail and password; failures are counted per account and per client address.
-  Result<Session> sign_in_with_password(const std::string& email, const std::string& password,
-                                        const std::string& address);
+  backend::Result<Session> sign_in_with_password(const std::string& email, const std::string& password,
+                                                 const std::string& address);
   // Signs in (creating the account on first sight) with an identity provider's ID token.
-  Result<Session> sign_in_with_id_token(const std::string& provider_id, const std::string& id_token,
-                                        const std::string& address);
+  backend::Result<Session> sign_in_with_id_token(const std::string& provider_id, const std::string& id_token,
+                                                 const std::string& address);
   // A fresh ID token for a refresh token; refused for a disabled, deleted or revoked account.
-  Result<Session> refresh(const std::string& refresh_token);
+  backend::Result<Session> refresh(const std::string& refresh_token);
   // Forgets a refresh token (sign-out).
   void revoke(const std::string& refresh_token);
 
   // Checks an ID token and that its account still exists, is enabled and was not revoked since.
-  Result<TokenClaims> verify_id_token(const std::string& id_token);
+  backend::Result<TokenClaims> verify_id_token(const std::string& id_token);
   // The account behind a verified ID token.
-  Result<Session> lookup(const TokenClaims& caller);
+  backend::Result<Session> lookup(const TokenClaims& caller);
   // Sets display name and/or photo address (an empty optional leaves it, an empty string clears it).
-  Result<Session> update_profile(const TokenClaims& caller, const std::optional<std::string>& display_name,
-                                 const std::optional<std::string>& photo_url);
+  backend::Result<Session> update_profile(const TokenClaims& caller, const std::optional<std::string>& display_name,
+                                          const std::optional<std::string>& photo_url);
   // Deletes the caller's account; "auth/requires-recent-login" when it signed in more than 5 minutes ago.
-  Result<Ok> delete_account(const TokenClaims& caller);
+  backend::Status delete_account(const TokenClaims& caller);
 
   // Mails a single-use, expiring reset link to the account of `email`; the link starts with
   // `link_origin`, or with the configured public origin when that is empty.
-  Result<Ok> send_password_reset(const std::string& email, const std::string& address,
-                                 const std::string& link_origin = "");
+  backend::Status send_password_reset(const std::string& email, const std::string& address,
+                                      const std::string& link_origin = "");
   // The e-mail address a reset code belongs to, without using the code.
-  Result<std::string> check_reset_code(const std::string& code);
+  backend::Result<std::string> check_reset_code(const std::string& code);
   // Sets a new password with a reset code; the code is used up, and every earlier session ends.
-  Result<Ok> confirm_password_reset(const std::string& code, const std::string& new_password);
+  backend::Status confirm_password_reset(const std::string& code, const std::string& new_password);
 
   // Mails the caller a single-use link (valid one hour) that marks the account's address as verified.
-  Result<Ok> send_email_verification(const TokenClaims& caller, const std::string& link_origin = "");
+  backend::Status send_email_verification(const TokenClaims& caller, const std::string& link_origin = "");
   // Marks the address of the code's account as verified; the code is used up.
-  Result<std::string> confirm_email_verification(const std::string& code);
+  backend::Result<std::string> confirm_email_verification(const std::string& code);
 
   // Operator commands.
   std::vector<Account> list_accounts();
-  Result<Ok> set_email_verified(const std::string& email);
-  Result<Ok> set_disabled(const std::string& email, bool disabled);
-  Result<Ok> set_password(const std::string& email, const std::string& password);
+  backend::Status set_email_verified(const std::string& email);
+  backend::Status set_disabled(const std::string& email, bool disabled);
+  backend::Status set_password(const std::string& email, const std::string& password);
 
   // Called with the uid after an account has been deleted, to remove its data.
   void on_account_deleted(std::function<void(const std::string& uid)> hook) {
@@ -104,8 +104,8 @@ class AuthService {
   static std::string normalize_email(const std::string& email);
 
  private:
-  Result<Session> start_session(Account account, const std::string& provider, bool is_new);
-  Result<Ok> check_password_strength(const std::string& password) const;
+  backend::Result<Session> start_session(Account account, const std::string& provider, bool is_new);
+  backend::Status check_password_strength(const std::string& password) const;
   std::optional<std::string> pending_reset_digest(const std::string& code);
   AccountStore& store_;
   TokenService& tokens_;

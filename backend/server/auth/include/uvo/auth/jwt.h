@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "uvo/auth/result.h"
 #include "uvo/auth/signing_key.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -31,7 +31,7 @@ struct Jwk {
 std::string sign_jwt(const SigningKey& key, const boost::json::object& claims);
 
 // Splits and decodes a compact JWT; fails on anything malformed.
-Result<Jwt> parse_jwt(std::string_view token);
+backend::Result<Jwt> parse_jwt(std::string_view token);
 // The text claim `name` of a token part, or "" when it is missing or not text.
 std::string claim_string(const boost::json::object& part, const char* name);
 // The numeric claim `name` of a token part as whole seconds, or 0 when it is missing or not a number.
@@ -44,7 +44,7 @@ bool verify_jwt_signature(const Jwt& jwt, const Jwk& key);
 Jwk public_jwk(const SigningKey& key);
 
 // Parses a JWKS document ({"keys":[...]}); keys of unknown types are skipped.
-Result<std::vector<Jwk>> parse_jwks(std::string_view json);
+backend::Result<std::vector<Jwk>> parse_jwks(std::string_view json);
 
 // Serialises keys as a JWKS document.
 boost::json::object jwks_json(const std::vector<Jwk>& keys);

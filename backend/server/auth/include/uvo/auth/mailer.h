@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "uvo/auth/result.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -24,7 +24,7 @@ class Mailer {
  public:
   virtual ~Mailer() = default;
   // Sends or stores `mail`.
-  virtual Result<Ok> send(const Mail& mail) = 0;
+  virtual backend::Status send(const Mail& mail) = 0;
 };
 
 // Writes each message as an RFC 5322 file `<dir>/<time>-<id>.eml` (mode 0600) and logs its link.

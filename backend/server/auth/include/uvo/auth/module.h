@@ -40,8 +40,8 @@ struct AuthModule {
 };
 
 // Opens the store and keys under `data_dir` and builds the service; `log` receives log lines.
-Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir, ModuleSettings settings, LogFn log,
-                                                     std::function<std::string()> public_origin);
+backend::Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir, ModuleSettings settings,
+                                                              LogFn log, std::function<std::string()> public_origin);
 
 // The issuer of the development identity provider's ID tokens.
 inline constexpr const char* kDevIdpIssuer = "https://dev-idp.uvo.local";

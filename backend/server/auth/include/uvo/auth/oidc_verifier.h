@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "uvo/auth/jwt.h"
-#include "uvo/auth/result.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -34,7 +34,7 @@ struct IdpClaims {
 };
 
 // Fetches a URL's body; the default uses libcurl over HTTPS.
-using HttpGet = std::function<Result<std::string>(const std::string& url)>;
+using HttpGet = std::function<backend::Result<std::string>(const std::string& url)>;
 
 class OidcVerifier {
  public:
@@ -47,10 +47,10 @@ class OidcVerifier {
 
   // Verifies `id_token` as one of `provider_id`'s at time `now`: algorithm, key, signature, issuer,
   // audience, expiry and subject.
-  Result<IdpClaims> verify(const std::string& provider_id, std::string_view id_token, int64_t now);
+  backend::Result<IdpClaims> verify(const std::string& provider_id, std::string_view id_token, int64_t now);
 
  private:
-  Result<std::vector<Jwk>> keys_for(const IdpConfig& cfg, const std::string& kid, int64_t now);
+  backend::Result<std::vector<Jwk>> keys_for(const IdpConfig& cfg, const std::string& kid, int64_t now);
   struct Cache {
     std::vector<Jwk> keys;
     int64_t fetched_at = 0;
@@ -62,6 +62,6 @@ class OidcVerifier {
 };
 
 // The libcurl-based HttpGet (HTTPS only, 10 s time-out, 1 MiB cap).
-Result<std::string> https_get(const std::string& url);
+backend::Result<std::string> https_get(const std::string& url);
 
 }  // namespace uvo::auth

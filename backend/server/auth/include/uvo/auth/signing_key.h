@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "uvo/auth/result.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -18,6 +18,6 @@ struct SigningKey {
 SigningKey generate_signing_key();
 
 // Reads the key kept in `file`, or creates it (mode 0600, written atomically) when the file is missing.
-Result<SigningKey> load_or_create_signing_key(const std::filesystem::path& file);
+backend::Result<SigningKey> load_or_create_signing_key(const std::filesystem::path& file);
 
 }  // namespace uvo::auth

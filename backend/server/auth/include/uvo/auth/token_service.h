@@ -7,8 +7,8 @@
 
 #include "uvo/auth/account_store.h"
 #include "uvo/auth/jwt.h"
-#include "uvo/auth/result.h"
 #include "uvo/auth/signing_key.h"
+#include "uvo/backend/status.h"
 
 namespace uvo::auth {
 
@@ -39,7 +39,7 @@ class TokenService {
   std::string issue(const Account& account, const std::string& provider, int64_t auth_time, int64_t now) const;
 
   // Checks signature, algorithm, key id, issuer, audience, subject, issue and expiry times at `now`.
-  Result<TokenClaims> verify(std::string_view token, int64_t now) const;
+  backend::Result<TokenClaims> verify(std::string_view token, int64_t now) const;
 
   // The public keys as JWKs (published at /v1/auth/jwks).
   std::vector<Jwk> public_keys() const { return {public_jwk(key_)}; }

@@ -3,7 +3,7 @@
 // "earnCoins", "unlockReward", "fetchLyrics" and "generateStudentInsights". Each takes the caller and
 // the request's `data` and answers a JSON value or an error status; a refused or failed call writes
 // nothing.
-#include <boost/json.hpp>
+#include <boost/json/fwd.hpp>
 #include <functional>
 #include <memory>
 #include <string>
