@@ -48,6 +48,11 @@ void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
 void bind_blob(sqlite3_stmt* s, int i, const std::string& v) {
   sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
+// Runs a prepared statement that returns no rows (a savepoint's start or end).
+void step_once(sqlite3_stmt* s) {
+  sqlite3_step(s);
+  sqlite3_reset(s);
+}
 std::string column_string(sqlite3_stmt* s, int i) {
   const void* p = sqlite3_column_blob(s, i);
   int n = sqlite3_column_bytes(s, i);
@@ -190,7 +195,9 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
       !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
       !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
       !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_) ||
-      !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_)) {
+      !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_) ||
+      !prep("SAVEPOINT w", &store->w_savepoint_) || !prep("RELEASE w", &store->w_release_) ||
+      !prep("ROLLBACK TO w", &store->w_rollback_to_)) {
     return sql_error(db, "prepare");
   }
   if (auto s = store->backfill_composites(); !s.ok()) return s;
@@ -211,7 +218,8 @@ Store::~Store() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_}) sqlite3_finalize(s);
+  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_, w_savepoint_, w_release_, w_rollback_to_})
+    sqlite3_finalize(s);
   sqlite3_close_v2(writer_);
 }
 
@@ -374,7 +382,7 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       after = std::move(doc);
     }
     if (p.check) {
-      if (auto s = p.check(w, checked_before, after ? &*after : nullptr); !s.ok()) return s;
+      if (auto s = p.check(w, checked_before, after ? &*after : nullptr, p.writes); !s.ok()) return s;
     }
     if (!pre.ok()) return pre;
     if (!before && !after) continue;  // deleting a missing document
@@ -448,15 +456,15 @@ void Store::writer_loop() {
         results.push_back(error(Code::kUnavailable, "The database is unavailable: " + begin.message));
         continue;
       }
-      exec(writer_, "SAVEPOINT w");
-      std::vector<Change> mine;
-      auto r = apply(p, mine);
+      step_once(w_savepoint_);
+      const size_t first_change = changes->size();
+      auto r = apply(p, *changes);
       if (r.ok()) {
-        exec(writer_, "RELEASE w");
-        for (auto& c : mine) changes->push_back(std::move(c));
+        step_once(w_release_);
       } else {
-        exec(writer_, "ROLLBACK TO w");
-        exec(writer_, "RELEASE w");
+        step_once(w_rollback_to_);
+        step_once(w_release_);
+        changes->resize(first_change);
       }
       results.push_back(std::move(r));
     }

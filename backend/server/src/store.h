@@ -32,8 +32,10 @@ struct Change {
 };
 using ChangeBatch = std::shared_ptr<const std::vector<Change>>;
 
-// A check run by the writer for each write, with the document before and after it (the access rules).
-using WriteCheck = std::function<Status(const Write& write, const Document* before, const Document* after)>;
+// A check run by the writer for each write, with the document before and after it and every write of the
+// same commit in order (the access rules).
+using WriteCheck = std::function<Status(const Write& write, const Document* before, const Document* after,
+                                        const std::vector<Write>& commit_writes)>;
 
 // A read-only view on one thread's connection.
 class StoreReader {
@@ -112,6 +114,9 @@ class Store {
   sqlite3_stmt* w_idx_put_ = nullptr;
   sqlite3_stmt* w_idx_del_ = nullptr;
   sqlite3_stmt* w_count_ = nullptr;
+  sqlite3_stmt* w_savepoint_ = nullptr;
+  sqlite3_stmt* w_release_ = nullptr;
+  sqlite3_stmt* w_rollback_to_ = nullptr;
 };
 
 // Decodes a stored document row.
