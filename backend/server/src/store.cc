@@ -27,6 +27,10 @@ namespace {
 
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
+// The checkpointer copies the log back once it holds this many pages; should it fall behind this far, the
+// writer does it itself so the log stays bounded.
+constexpr int kCheckpointPages = 1000;
+constexpr int kWriterCheckpointPages = 20000;
 
 Status sql_error(sqlite3* db, const std::string& what) {
   return error(Code::kInternal, what + ": " + sqlite3_errmsg(db));
@@ -200,6 +204,7 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
       !prep("ROLLBACK TO w", &store->w_rollback_to_)) {
     return sql_error(db, "prepare");
   }
+  sqlite3_wal_hook(db, &Store::on_wal_commit, store.get());
   if (auto s = store->backfill_composites(); !s.ok()) return s;
   {
     sqlite3_stmt* s = nullptr;
@@ -208,7 +213,42 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
     sqlite3_finalize(s);
   }
   store->thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
+  store->checkpointer_ = std::thread([raw = store.get()] { raw->checkpoint_loop(); });
   return store;
+}
+
+int Store::on_wal_commit(void* store, sqlite3* db, const char*, int pages) {
+  auto* self = static_cast<Store*>(store);
+  if (pages >= kWriterCheckpointPages) {
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kCheckpointPages) {
+    {
+      std::lock_guard lock(self->checkpoint_mu_);
+      self->checkpoint_wanted_ = true;
+    }
+    self->checkpoint_cv_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void Store::checkpoint_loop() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;  // the writer's own bound still checkpoints
+  }
+  sqlite3_busy_timeout(db, 10000);
+  while (true) {
+    {
+      std::unique_lock lock(checkpoint_mu_);
+      checkpoint_cv_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_wanted_; });
+      if (checkpoint_stopping_) break;
+      checkpoint_wanted_ = false;
+    }
+    // Passive: copies what no reader still needs, never blocking the writer or the readers.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
 }
 
 Store::~Store() {
@@ -218,6 +258,12 @@ Store::~Store() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(checkpoint_mu_);
+    checkpoint_stopping_ = true;
+  }
+  checkpoint_cv_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
   for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_, w_savepoint_, w_release_, w_rollback_to_})
     sqlite3_finalize(s);
   sqlite3_close_v2(writer_);
