@@ -16,7 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bin/uvo-backend" --address 127.0.0.1:0 --data-dir "$work/data" --log-level error >"$work/out" 2>"$work/err" &
+# Every caller signs up from 127.0.0.1: above the default sign-up limit per address.
+UVO_SIGNUP_LIMIT=100000 "$bin/uvo-backend" --address 127.0.0.1:0 --data-dir "$work/data" --log-level error \
+  >"$work/out" 2>"$work/err" &
 server_pid=$!
 port=""
 for _ in $(seq 1 400); do

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=${BUILD_DIR:-build}
 bin="$BUILD_DIR/bin"
-for tool in uvo-backend uvo-backend-bench uvo-fanout-bench uvo-sqlite-raw-bench; do
+for tool in uvo-backend uvo-backend-bench uvo-fanout-bench uvo-write-bench uvo-sqlite-raw-bench; do
   [[ -x "$bin/$tool" ]] || { echo "missing $bin/$tool: build first" >&2; exit 1; }
 done
 # The wide fan-out holds over a thousand connections in each process: the soft descriptor limit goes up to
@@ -18,22 +18,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_server() {
-  "$bin/uvo-backend" --address 127.0.0.1:0 --data-dir "$work/$1" --insecure-allow-all --log-level error >"$work/$1.out" 2>"$work/$1.err" &
+start_server() { launch_server "$1" --insecure-allow-all; }
+# launch_server <name> [flags]: a server on its own data folder; accounts may sign up without the
+# per-address limit (every bench client comes from 127.0.0.1).
+launch_server() {
+  local name=$1
+  shift
+  UVO_SIGNUP_LIMIT=100000 "$bin/uvo-backend" --address 127.0.0.1:0 --data-dir "$work/$name" --log-level error "$@" \
+    >"$work/$name.out" 2>"$work/$name.err" &
   server_pid=$!
   for _ in $(seq 1 200); do
-    port=$(sed -n 's/^uvo-backend listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$1.out")
+    port=$(sed -n 's/^uvo-backend listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$name.out")
     [[ -n "$port" ]] && return 0
     sleep 0.05
   done
-  echo "uvo-backend did not start" >&2; cat "$work/$1.err" >&2; exit 1
+  echo "uvo-backend did not start" >&2; cat "$work/$name.err" >&2; exit 1
 }
 stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""; }
 
-# 1. Writes: 100 concurrent WebSocket clients, single-document sets; baseline: plain SQLite.
-start_server write
-write_out=$("$bin/uvo-backend-bench" write "$port" 100 ${UVO_BENCH_WRITES_PER_CLIENT:-200})
+# 1. Writes: 100 WebSocket clients, each signed in as its own student account, writing its own songs and
+#    notes one commit at a time, with the access rules on (as users run it) and, to compare, switched off;
+#    baseline: plain SQLite.
+writes_each=${UVO_BENCH_WRITES_PER_CLIENT:-200}
+launch_server write
+write_out=$("$bin/uvo-write-bench" "$port" 100 "$writes_each" backend.write.ops_per_s backend.write.p99_ms)
 echo "$write_out"
+stop_server
+start_server write_rules_off
+"$bin/uvo-write-bench" "$port" 100 "$writes_each" backend.write.ops_per_s_rules_off backend.write.p99_ms_rules_off
 stop_server
 raw=$("$bin/uvo-sqlite-raw-bench" "$work/raw.sqlite" ${UVO_BENCH_RAW_WRITES:-2000})
 echo "bench backend.sqlite_raw.ops_per_s $raw ops/s"

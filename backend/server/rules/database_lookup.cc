@@ -17,6 +17,12 @@ int64_t steady_ms() {
 }  // namespace
 
 void DatabaseLookup::forget(std::string_view path) const {
+  // Only profiles and links are remembered (role_of, teacher_of): other writes have nothing to forget.
+  auto top_level_in = [path](std::string_view collection) {
+    return path.size() > collection.size() + 1 && path.compare(0, collection.size(), collection) == 0 &&
+           path[collection.size()] == '/' && path.find('/', collection.size() + 1) == std::string_view::npos;
+  };
+  if (!top_level_in("users") && !top_level_in("studentTeacherLinks")) return;
   std::lock_guard lock(mu_);
   for (const char* field : {"role", "teacherUid"}) cache_.erase(std::string(path) + "#" + field);
 }

@@ -59,6 +59,33 @@ TEST(DatabaseLookup, RemembersBrieflyAndForgetsOnAClientWrite) {
   EXPECT_EQ(db.reads, 3);
 }
 
+TEST(DatabaseLookup, ForgetsTheWrittenProfileOrLinkOnly) {
+  MapDatabase db;
+  db.docs["users/u1"] = Map{{"role", Value("student")}};
+  db.docs["studentTeacherLinks/u1"] = Map{{"teacherUid", Value("t1")}};
+  DatabaseLookup lookup(&db, 60'000);
+  auto reads_after = [&](const char* written) {
+    lookup.forget(written);
+    const int before = db.reads;
+    EXPECT_EQ(lookup.role_of("u1"), "student");
+    EXPECT_EQ(lookup.teacher_of("u1"), "t1");
+    return db.reads - before;
+  };
+  (void)reads_after("");  // remember both
+  const std::pair<const char*, int> cases[] = {
+      {"users/u1/songs/s1", 0},
+      {"users/u1/notes/n1", 0},
+      {"users/u2", 0},
+      {"users", 0},
+      {"usersx/u1", 0},
+      {"uvoCoinBalances/u1", 0},
+      {"users/u1", 1},
+      {"studentTeacherLinks/u1", 1},
+      {"studentTeacherLinks/u1/x/y", 0},
+  };
+  for (const auto& [written, reads] : cases) EXPECT_EQ(reads_after(written), reads) << written;
+}
+
 TEST(DatabaseLookup, ExpiresAfterItsTime) {
   MapDatabase db;
   db.docs["users/u1"] = Map{{"role", Value("student")}};

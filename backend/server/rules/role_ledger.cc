@@ -42,8 +42,11 @@ std::string RoleLedger::role_of(const std::string& uid) const {
 
 void RoleLedger::record(const std::string& uid, const std::string& role) {
   std::lock_guard lock(mu_);
+  if (recorded_.count(uid)) return;
   backend::SqliteStatement st(db_, "INSERT OR IGNORE INTO first_roles (uid, role) VALUES (?, ?)");
-  st.bind(1, uid).bind(2, role).step();
+  if (st.bind(1, uid).bind(2, role).step() != SQLITE_DONE) return;
+  if (recorded_.size() >= 100000) recorded_.clear();
+  recorded_.insert(uid);
 }
 
 bool RoleLedger::empty() const {

@@ -61,7 +61,7 @@ bool ClientApi::readable(const Rules& rules, const Caller& caller, const Documen
   return rules.allow(caller, op, doc.path, &doc, nullptr);
 }
 
-void ClientApi::handle(const Request& request, const Caller& caller, Answer answer) {
+void ClientApi::handle(Request request, const Caller& caller, Answer answer) {
   auto rules = rules_.get();
   switch (request.kind) {
     case Request::Kind::kGet: {
@@ -93,9 +93,8 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
       return answer(json::value(json::object{{"documents", std::move(list)}}));
     }
     case Request::Kind::kCommit: {
-      auto all_writes = std::make_shared<const std::vector<Write>>(request.writes);
-      WriteCheck check = [rules, who = caller, all_writes, this](const Write& w, const Document* before,
-                                                                 const Document* after) -> Status {
+      WriteCheck check = [rules, who = caller, this](const Write& w, const Document* before, const Document* after,
+                                                     const std::vector<Write>& all_writes) -> Status {
         if (w.kind == Write::Kind::kVerify) return Status::Ok();
         Operation op = !before ? Operation::kCreate : (after ? Operation::kUpdate : Operation::kDelete);
         if (!before && !after) op = Operation::kDelete;
@@ -104,7 +103,7 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
           return n.ok() ? n.value() : -1;
         };
         InCommitCounterScope scope(&counter);
-        CommitWritesScope writes_scope(all_writes.get());
+        CommitWritesScope writes_scope(&all_writes);
         if (!rules->allow(who, op, w.path, before, after)) {
           // A transaction's write to a document that changed since the caller read it is a conflict the client
           // retries (and then decides on what is there now), not a refusal, as long as the caller may read the
@@ -119,7 +118,7 @@ void ClientApi::handle(const Request& request, const Caller& caller, Answer answ
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
       };
-      store_.commit_async(request.writes, std::move(check), [answer](Result<CommitResult> r) {
+      store_.commit_async(std::move(request.writes), std::move(check), [answer](Result<CommitResult> r) {
         if (!r.ok()) return answer(r.status());
         json::array times;
         for (auto t : r->update_times_us) times.push_back(t);

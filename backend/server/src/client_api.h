@@ -36,7 +36,7 @@ class ClientApi {
  public:
   ClientApi(Store& store, QueryEngine& engine, RulesHolder& rules) : store_(store), engine_(engine), rules_(rules) {}
   // Runs get / query / count / commit for `caller`; `answer` is called once (maybe on another thread).
-  void handle(const Request& request, const Caller& caller, Answer answer);
+  void handle(Request request, const Caller& caller, Answer answer);
   // A document as `caller` may see it (fields redacted), or nullopt when the rules hide it.
   static bool readable(const Rules& rules, const Caller& caller, const Document& doc, Operation op);
 

@@ -144,7 +144,7 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
     auto out = out_;
     std::optional<int64_t> id = r.id;
     auto self = shared_from_this();
-    api_.handle(r, caller(), [self, out, id](Result<json::value> result) {
+    api_.handle(std::move(r), caller(), [self, out, id](Result<json::value> result) {
       json::object answer{{"type", "result"}};
       if (id) answer["id"] = *id;
       if (result.ok())
@@ -251,7 +251,8 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     if (!request.ok()) return error_response(request.status());
     std::promise<Result<json::value>> promise;
     auto future = promise.get_future();
-    api_->handle(request.value(), caller, [&promise](Result<json::value> r) { promise.set_value(std::move(r)); });
+    api_->handle(std::move(request.value()), caller,
+                 [&promise](Result<json::value> r) { promise.set_value(std::move(r)); });
     auto result = future.get();
     if (!result.ok()) return error_response(result.status());
     return json_response(200, result.value());

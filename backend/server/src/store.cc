@@ -27,6 +27,10 @@ namespace {
 
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
+// The checkpointer copies the log back once it holds this many pages; should it fall behind this far, the
+// writer does it itself so the log stays bounded.
+constexpr int kCheckpointPages = 1000;
+constexpr int kWriterCheckpointPages = 20000;
 
 Status sql_error(sqlite3* db, const std::string& what) {
   return error(Code::kInternal, what + ": " + sqlite3_errmsg(db));
@@ -47,6 +51,11 @@ void bind_text(sqlite3_stmt* s, int i, const std::string& v) {
 }
 void bind_blob(sqlite3_stmt* s, int i, const std::string& v) {
   sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+// Runs a prepared statement that returns no rows (a savepoint's start or end).
+void step_once(sqlite3_stmt* s) {
+  sqlite3_step(s);
+  sqlite3_reset(s);
 }
 std::string column_string(sqlite3_stmt* s, int i) {
   const void* p = sqlite3_column_blob(s, i);
@@ -190,9 +199,12 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
       !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
       !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
       !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_) ||
-      !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_)) {
+      !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_) ||
+      !prep("SAVEPOINT w", &store->w_savepoint_) || !prep("RELEASE w", &store->w_release_) ||
+      !prep("ROLLBACK TO w", &store->w_rollback_to_)) {
     return sql_error(db, "prepare");
   }
+  sqlite3_wal_hook(db, &Store::on_wal_commit, store.get());
   if (auto s = store->backfill_composites(); !s.ok()) return s;
   {
     sqlite3_stmt* s = nullptr;
@@ -201,7 +213,42 @@ Result<std::unique_ptr<Store>> Store::open(const std::string& data_dir, std::vec
     sqlite3_finalize(s);
   }
   store->thread_ = std::thread([raw = store.get()] { raw->writer_loop(); });
+  store->checkpointer_ = std::thread([raw = store.get()] { raw->checkpoint_loop(); });
   return store;
+}
+
+int Store::on_wal_commit(void* store, sqlite3* db, const char*, int pages) {
+  auto* self = static_cast<Store*>(store);
+  if (pages >= kWriterCheckpointPages) {
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kCheckpointPages) {
+    {
+      std::lock_guard lock(self->checkpoint_mu_);
+      self->checkpoint_wanted_ = true;
+    }
+    self->checkpoint_cv_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void Store::checkpoint_loop() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return;  // the writer's own bound still checkpoints
+  }
+  sqlite3_busy_timeout(db, 10000);
+  while (true) {
+    {
+      std::unique_lock lock(checkpoint_mu_);
+      checkpoint_cv_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_wanted_; });
+      if (checkpoint_stopping_) break;
+      checkpoint_wanted_ = false;
+    }
+    // Passive: copies what no reader still needs, never blocking the writer or the readers.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  sqlite3_close_v2(db);
 }
 
 Store::~Store() {
@@ -211,7 +258,14 @@ Store::~Store() {
   }
   cv_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_}) sqlite3_finalize(s);
+  {
+    std::lock_guard lock(checkpoint_mu_);
+    checkpoint_stopping_ = true;
+  }
+  checkpoint_cv_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  for (auto* s : {w_get_, w_put_, w_del_, w_idx_put_, w_idx_del_, w_count_, w_savepoint_, w_release_, w_rollback_to_})
+    sqlite3_finalize(s);
   sqlite3_close_v2(writer_);
 }
 
@@ -374,7 +428,7 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       after = std::move(doc);
     }
     if (p.check) {
-      if (auto s = p.check(w, checked_before, after ? &*after : nullptr); !s.ok()) return s;
+      if (auto s = p.check(w, checked_before, after ? &*after : nullptr, p.writes); !s.ok()) return s;
     }
     if (!pre.ok()) return pre;
     if (!before && !after) continue;  // deleting a missing document
@@ -448,15 +502,15 @@ void Store::writer_loop() {
         results.push_back(error(Code::kUnavailable, "The database is unavailable: " + begin.message));
         continue;
       }
-      exec(writer_, "SAVEPOINT w");
-      std::vector<Change> mine;
-      auto r = apply(p, mine);
+      step_once(w_savepoint_);
+      const size_t first_change = changes->size();
+      auto r = apply(p, *changes);
       if (r.ok()) {
-        exec(writer_, "RELEASE w");
-        for (auto& c : mine) changes->push_back(std::move(c));
+        step_once(w_release_);
       } else {
-        exec(writer_, "ROLLBACK TO w");
-        exec(writer_, "RELEASE w");
+        step_once(w_rollback_to_);
+        step_once(w_release_);
+        changes->resize(first_change);
       }
       results.push_back(std::move(r));
     }

@@ -32,8 +32,10 @@ struct Change {
 };
 using ChangeBatch = std::shared_ptr<const std::vector<Change>>;
 
-// A check run by the writer for each write, with the document before and after it (the access rules).
-using WriteCheck = std::function<Status(const Write& write, const Document* before, const Document* after)>;
+// A check run by the writer for each write, with the document before and after it and every write of the
+// same commit in order (the access rules).
+using WriteCheck = std::function<Status(const Write& write, const Document* before, const Document* after,
+                                        const std::vector<Write>& commit_writes)>;
 
 // A read-only view on one thread's connection.
 class StoreReader {
@@ -91,6 +93,9 @@ class Store {
   };
   Store() = default;
   void writer_loop();
+  void checkpoint_loop();
+  // SQLite's hook after each commit with the pages in the write-ahead log.
+  static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
   Result<CommitResult> apply(Pending& p, std::vector<Change>& changes);
   Status backfill_composites();
   int64_t next_commit_time();
@@ -103,6 +108,13 @@ class Store {
   std::deque<Pending> queue_;
   bool stopping_ = false;
   std::thread thread_;
+  // The write-ahead log is copied back into the database file by a thread of its own, so the writer's
+  // commits do not wait for it.
+  std::thread checkpointer_;
+  std::mutex checkpoint_mu_;
+  std::condition_variable checkpoint_cv_;
+  bool checkpoint_wanted_ = false;
+  bool checkpoint_stopping_ = false;
   std::function<void(ChangeBatch)> listener_;
   int64_t last_commit_us_ = 0;
   // Prepared writer statements.
@@ -112,6 +124,9 @@ class Store {
   sqlite3_stmt* w_idx_put_ = nullptr;
   sqlite3_stmt* w_idx_del_ = nullptr;
   sqlite3_stmt* w_count_ = nullptr;
+  sqlite3_stmt* w_savepoint_ = nullptr;
+  sqlite3_stmt* w_release_ = nullptr;
+  sqlite3_stmt* w_rollback_to_ = nullptr;
 };
 
 // Decodes a stored document row.

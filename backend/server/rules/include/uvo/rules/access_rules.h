@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "uvo/backend/caller.h"
@@ -54,6 +55,8 @@ class RoleLedger {
   explicit RoleLedger(sqlite3* db) : db_(db) {}
   sqlite3* db_;
   mutable std::mutex mu_;
+  // Accounts known to have a recorded role (every profile write asks to record one; the file is asked once).
+  std::unordered_set<std::string> recorded_;
 };
 
 // A Lookup over the server-side database. Answers are remembered for at most `ttl_ms` (one query checks
