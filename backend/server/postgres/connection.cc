@@ -118,7 +118,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& url) {
   }
   std::unique_ptr<Connection> c(new Connection(conn));
   // Notices (e.g. "relation already exists, skipping") are not errors: keep them off stderr.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   if (auto s = c->run("SET synchronous_commit = on"); !s.ok()) return s;
   return c;
 }
@@ -152,9 +153,7 @@ Result<Rows> Connection::query(const std::string& sql, const std::vector<Param>&
   return finish(r, sql);
 }
 
-Status Connection::run(const std::string& sql, const std::vector<Param>& params) {
-  return query(sql, params).status();
-}
+Status Connection::run(const std::string& sql, const std::vector<Param>& params) { return query(sql, params).status(); }
 
 Status Connection::run_script(const std::string& sql) { return finish(PQexec(conn_, sql.c_str()), sql).status(); }
 

@@ -50,8 +50,8 @@ TEST_F(PostgresConnection, ArrayParametersKeepEveryByte) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rows->bytes(i, 0), byte_values[i]) << i;
 
   const std::vector<std::string> texts = {"a\"b", "c\\d", "{e,f}", "NULL", " g "};
-  rows = conn_->query("SELECT v FROM unnest($1::text[]) WITH ORDINALITY AS u(v, n) ORDER BY n",
-                      {text(text_array(texts))});
+  rows =
+      conn_->query("SELECT v FROM unnest($1::text[]) WITH ORDINALITY AS u(v, n) ORDER BY n", {text(text_array(texts))});
   ASSERT_TRUE(rows.ok()) << rows.status().message;
   ASSERT_EQ(rows->size(), 5);
   for (int i = 0; i < 5; ++i) {

@@ -94,18 +94,28 @@ Status PgReader::end() { return lease_->run("COMMIT"); }
 
 Status PgReader::scan_index(const std::string& lower, const std::string& upper, bool reverse,
                             const std::function<bool(const std::string&, const std::string&)>& visit) {
-  // Page by page, each page continuing after the last key seen.
+  // Page by page, each page continuing after the last key seen. The conditions on head (a key's first bytes)
+  // follow from those on the key and let the B-tree find the range.
   std::optional<std::string> last;
   while (true) {
     Result<Rows> rows = Status::Ok();
     if (!reverse) {
-      rows = last ? lease_->query("SELECT k, path FROM idx WHERE k > $1 AND k < $2 ORDER BY k LIMIT 256",
-                                  {bytes(*last), bytes(upper)})
-                  : lease_->query("SELECT k, path FROM idx WHERE k >= $1 AND k < $2 ORDER BY k LIMIT 256",
-                                  {bytes(lower), bytes(upper)});
+      rows = last ? lease_->query(
+                        "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+                        "head <= substring($2::bytea FROM 1 FOR 1024) AND k > $1 AND k < $2 "
+                        "ORDER BY head, k LIMIT 256",
+                        {bytes(*last), bytes(upper)})
+                  : lease_->query(
+                        "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+                        "head <= substring($2::bytea FROM 1 FOR 1024) AND k >= $1 AND k < $2 "
+                        "ORDER BY head, k LIMIT 256",
+                        {bytes(lower), bytes(upper)});
     } else {
-      rows = lease_->query("SELECT k, path FROM idx WHERE k >= $1 AND k < $2 ORDER BY k DESC LIMIT 256",
-                           {bytes(lower), bytes(last ? *last : upper)});
+      rows = lease_->query(
+          "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+          "head <= substring($2::bytea FROM 1 FOR 1024) AND k >= $1 AND k < $2 "
+          "ORDER BY head DESC, k DESC LIMIT 256",
+          {bytes(lower), bytes(last ? *last : upper)});
     }
     if (!rows.ok()) return rows.status();
     const int n = rows->size();
@@ -119,8 +129,10 @@ Status PgReader::scan_index(const std::string& lower, const std::string& upper, 
 
 Result<std::optional<std::pair<std::string, std::string>>> PgReader::next_index(const std::string& after,
                                                                                 const std::string& upper) {
-  auto rows = lease_->query("SELECT k, path FROM idx WHERE k > $1 AND k < $2 ORDER BY k LIMIT 1",
-                            {bytes(after), bytes(upper)});
+  auto rows = lease_->query(
+      "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+      "head <= substring($2::bytea FROM 1 FOR 1024) AND k > $1 AND k < $2 ORDER BY head, k LIMIT 1",
+      {bytes(after), bytes(upper)});
   if (!rows.ok()) return rows.status();
   std::optional<std::pair<std::string, std::string>> out;
   if (rows->size() > 0) out.emplace(rows->bytes(0, 0), rows->bytes(0, 1));
@@ -196,7 +208,7 @@ Status PgDocumentStore::backfill_composites() {
         }
         if (keys.empty()) continue;
         if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
-                              "ON CONFLICT (k) DO UPDATE SET path = EXCLUDED.path",
+                              "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
                               {text(bytea_array(keys)), text(path)});
             !s.ok()) {
           return rollback_with(conn, s);
@@ -247,16 +259,16 @@ Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteChe
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     auto lease = pool_.acquire();
     if (!lease.ok()) return lease.status();
-    bool conflict = false;
-    auto result = commit_once(**lease, writes, check, conflict);
-    if (result.ok() || !conflict) return result;
-    last = result.status();  // lost a deadlock or serialization conflict: nothing was written, run it again
+    bool retry = false;
+    auto result = commit_once(**lease, writes, check, retry);
+    if (result.ok() || !retry) return result;
+    last = result.status();  // nothing was written (a lost conflict, a stale connection): run it again
   }
   return last;
 }
 
 Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::vector<Write>& writes,
-                                                  const WriteCheck& check, bool& conflict) {
+                                                  const WriteCheck& check, bool& retry) {
   CommitContext ctx;
   ctx.conn = &conn;
   struct Scope {
@@ -265,7 +277,7 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     ~Scope() { current_commit = previous; }
   } scope(&ctx);
   auto fail = [&](Status s) -> Status {
-    conflict = ctx.conflict;
+    retry = ctx.conflict;
     return rollback_with(conn, s);
   };
 
@@ -286,7 +298,11 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     keys.push_back(std::to_string(key));
     shared.push_back(is_shared ? "t" : "f");
   }
-  if (auto s = conn.run("BEGIN"); !s.ok()) return s;
+  if (auto s = conn.run("BEGIN"); !s.ok()) {
+    // A pooled connection the server closed meanwhile (a restart): nothing was sent, another one is tried.
+    retry = !conn.healthy();
+    return s;
+  }
   if (auto s = conn.run("SELECT uvo_lock_keys($1::bigint[], $2::boolean[])",
                         {text(text_array(keys)), text(text_array(shared))});
       !s.ok()) {
@@ -295,8 +311,8 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
   // The documents as they are now (after the locks: no other commit can change them any more).
   std::map<std::string, std::optional<Document>> current;
   {
-    auto rows = conn.query("SELECT path, data, ctime, utime FROM docs WHERE path = ANY($1::text[])",
-                           {text(text_array(paths))});
+    auto rows =
+        conn.query("SELECT path, data, ctime, utime FROM docs WHERE path = ANY($1::text[])", {text(text_array(paths))});
     if (!rows.ok()) return fail(note_conflict(ctx, rows.status()));
     for (const auto& p : paths) current[p];
     for (int i = 0; i < rows->size(); ++i) {
@@ -357,8 +373,8 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
         }
       }
       if (backend::document_size(w.path, doc.fields) > backend::kMaxDocumentBytes) {
-        return fail(backend::error(Code::kInvalidArgument,
-                                   "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes)."));
+        return fail(
+            backend::error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes)."));
       }
       after = std::move(doc);
     }
@@ -394,16 +410,18 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     std::vector<std::string> gone;
     std::vector<std::string> added;
     std::set_difference(old_keys.begin(), old_keys.end(), new_keys.begin(), new_keys.end(), std::back_inserter(gone));
-    std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(),
-                        std::back_inserter(added));
+    std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(), std::back_inserter(added));
     if (!gone.empty()) {
-      if (auto s = conn.run("DELETE FROM idx WHERE k = ANY($1::bytea[])", {text(bytea_array(gone))}); !s.ok()) {
+      if (auto s = conn.run("DELETE FROM idx USING unnest($1::bytea[]) AS gone (k) "
+                            "WHERE idx.head = substring(gone.k FROM 1 FOR 1024) AND idx.k = gone.k",
+                            {text(bytea_array(gone))});
+          !s.ok()) {
         return fail(note_conflict(ctx, s));
       }
     }
     if (!added.empty()) {
       if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
-                            "ON CONFLICT (k) DO UPDATE SET path = EXCLUDED.path",
+                            "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
                             {text(bytea_array(added)), text(w.path)});
           !s.ok()) {
         return fail(note_conflict(ctx, s));
@@ -430,9 +448,9 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
 Result<std::vector<CommittedChanges>> PgDocumentStore::read_changes(int64_t after_seq, size_t max_commits) {
   auto lease = pool_.acquire();
   if (!lease.ok()) return lease.status();
-  auto rows = (*lease)->query(
-      "SELECT seq, commit_time_us, changes FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2",
-      {integer(after_seq), integer(static_cast<int64_t>(max_commits))});
+  auto rows =
+      (*lease)->query("SELECT seq, commit_time_us, changes FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2",
+                      {integer(after_seq), integer(static_cast<int64_t>(max_commits))});
   if (!rows.ok()) return rows.status();
   std::vector<CommittedChanges> out;
   for (int i = 0; i < rows->size(); ++i) {

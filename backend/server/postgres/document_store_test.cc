@@ -90,7 +90,7 @@ TEST_F(PostgresDocumentStore, DocumentsComeBackWithTheirTypesAndTimes) {
              {"whole_double", 3.0},
              {"ts", Timestamp{1700000000, 123000}},
              {"text", std::string("grüße \"quoted\" \\ 🎵")},
-             {"list", Array{1, "two", Array{}, Map{{"k", backend::Null{}}}}},
+             {"list", Array{1, "two", Map{}, Map{{"k", backend::Null{}}}}},
              {"map", Map{{"$only", true}}}};
   auto r = store_->commit({set_doc("users/u1/songs/s1", fields)});
   ASSERT_TRUE(r.ok()) << r.status().message;
@@ -166,12 +166,10 @@ TEST_F(PostgresDocumentStore, ACommitIsAllOrNothing) {
   for (auto& [k, p] : all_entries(*store_)) EXPECT_NE(p, "a/2");
 
   // A refusal by the check rolls back the earlier writes of the commit too.
-  auto refused = store_->commit({set_doc("a/3", Map{{"v", 3}}), delete_doc("a/1")},
-                                [](const Write& w, const Document*, const Document*) {
-                                  return w.kind == Write::Kind::kDelete
-                                             ? backend::error(Code::kPermissionDenied, "no deletes")
-                                             : Status::Ok();
-                                });
+  auto refused = store_->commit(
+      {set_doc("a/3", Map{{"v", 3}}), delete_doc("a/1")}, [](const Write& w, const Document*, const Document*) {
+        return w.kind == Write::Kind::kDelete ? backend::error(Code::kPermissionDenied, "no deletes") : Status::Ok();
+      });
   EXPECT_EQ(refused.status().code, Code::kPermissionDenied);
   EXPECT_FALSE(get("a/3"));
   EXPECT_TRUE(get("a/1"));
@@ -247,9 +245,23 @@ TEST_F(PostgresDocumentStore, TheOneMebibyteLimitHolds) {
 
 TEST_F(PostgresDocumentStore, IndexEntriesScanInValueOrderBothWays) {
   // Values of several types in the order queries expect; ids chosen so id order differs from value order.
-  const std::vector<Value> ordered = {backend::Null{}, false, true, -1e300, int64_t{-5}, -0.5, int64_t{0}, 0.25,
-                                      int64_t{3}, 1e15, Timestamp{-10, 0}, Timestamp{5, 1}, std::string(""),
-                                      std::string("B"), std::string("a"), std::string("é"), Array{int64_t{1}},
+  const std::vector<Value> ordered = {backend::Null{},
+                                      false,
+                                      true,
+                                      -1e300,
+                                      int64_t{-5},
+                                      -0.5,
+                                      int64_t{0},
+                                      0.25,
+                                      int64_t{3},
+                                      1e15,
+                                      Timestamp{-10, 0},
+                                      Timestamp{5, 1},
+                                      std::string(""),
+                                      std::string("B"),
+                                      std::string("a"),
+                                      std::string("é"),
+                                      Array{int64_t{1}},
                                       Map{{"x", 1}}};
   std::vector<Write> writes;
   for (size_t i = 0; i < ordered.size(); ++i) {
@@ -293,6 +305,39 @@ TEST_F(PostgresDocumentStore, IndexEntriesScanInValueOrderBothWays) {
   EXPECT_FALSE(none.value());
 }
 
+TEST_F(PostgresDocumentStore, LongKeysKeepTheirOrderBeyondTheirFirstKibibyte) {
+  const std::string x2000(2000, 'x');
+  // In value order; the ids run the other way.
+  const std::vector<std::string> ordered = {std::string(1500, 'x') + "c", x2000, x2000 + "a", x2000 + "b",
+                                            std::string(3000, 'y')};
+  std::vector<Write> writes;
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    writes.push_back(set_doc("long/" + std::to_string(9 - i), Map{{"s", ordered[i]}}));
+  }
+  ASSERT_TRUE(store_->commit(writes).ok());
+  const std::string prefix = backend::single_field_prefix("long", {"s"});
+  auto scan = [&](bool reverse) {
+    std::vector<std::string> paths;
+    auto reader = store_->reader();
+    EXPECT_TRUE(reader.ok());
+    EXPECT_TRUE(reader.value()
+                    ->scan_index(prefix, backend::prefix_successor(prefix), reverse,
+                                 [&](const std::string&, const std::string& p) {
+                                   paths.push_back(p);
+                                   return true;
+                                 })
+                    .ok());
+    return paths;
+  };
+  EXPECT_EQ(scan(false), (std::vector<std::string>{"long/9", "long/8", "long/7", "long/6", "long/5"}));
+  EXPECT_EQ(scan(true), (std::vector<std::string>{"long/5", "long/6", "long/7", "long/8", "long/9"}));
+  // Changing a long value removes its old entry (found by its head) and adds the new one.
+  ASSERT_TRUE(store_->commit({set_doc("long/7", Map{{"s", x2000 + "c"}})}).ok());
+  EXPECT_EQ(scan(false), (std::vector<std::string>{"long/9", "long/8", "long/6", "long/7", "long/5"}));
+  ASSERT_TRUE(store_->commit({delete_doc("long/6")}).ok());
+  EXPECT_EQ(scan(false), (std::vector<std::string>{"long/9", "long/8", "long/7", "long/5"}));
+}
+
 TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedStore) {
   // The same writes on both engines leave the same index entries and the same documents.
   std::vector<backend::CompositeIndex> composites(1);
@@ -308,14 +353,20 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto random_value = [&]() -> Value {
-    switch (pick(6)) {
+    switch (pick(7)) {
       case 0: return int64_t{pick(5) - 2};
       case 1: return pick(4) * 0.5;
       case 2: return std::string(1, static_cast<char>('a' + pick(3)));
       case 3: return Array{std::string(1, static_cast<char>('a' + pick(3))), int64_t{pick(3)}};
+      case 6:  // longer than an index key's head: order decided after byte 1024
+        return std::string(1030 + pick(2) * 8, 'q') + static_cast<char>('a' + pick(3));
       case 4: return Map{{"x", int64_t{pick(3)}}};
       default: return Timestamp{pick(3), 0};
     }
+  };
+  auto scalar_value = [&]() -> Value {  // arrays may not hold arrays
+    Value v = random_value();
+    return v.is_array() ? Value(int64_t{7}) : v;
   };
   for (int round = 0; round < 60; ++round) {
     std::vector<Write> writes;
@@ -331,14 +382,14 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
         default:
           writes.push_back(set_doc(path, Map{{"teacher", random_value()},
                                              {"start", random_value()},
-                                             {"tags", Array{random_value(), random_value()}},
+                                             {"tags", Array{scalar_value(), scalar_value(), scalar_value()}},
                                              {"gone", 1}}));
       }
     }
     auto a = pg->commit(writes);
     auto b = sqlite.value()->commit(writes);
-    ASSERT_EQ(a.status().code, b.status().code) << "round " << round << ": " << a.status().message << " / "
-                                                << b.status().message;
+    ASSERT_EQ(a.status().code, b.status().code)
+        << "round " << round << ": " << a.status().message << " / " << b.status().message;
   }
   auto pg_entries = all_entries(*pg);
   std::vector<std::pair<std::string, std::string>> sqlite_entries;
@@ -359,14 +410,21 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
     std::vector<std::string> a, b;
     auto reader = pg->reader();
     ASSERT_TRUE(reader.ok());
-    ASSERT_TRUE(reader.value()->scan_collection(user, false, [&](const std::string& p) {
-      a.push_back(p);
-      return true;
-    }).ok());
-    ASSERT_TRUE(sqlite.value()->reader().scan_collection(user, false, [&](const std::string& p) {
-      b.push_back(p);
-      return true;
-    }).ok());
+    ASSERT_TRUE(reader.value()
+                    ->scan_collection(user, false,
+                                      [&](const std::string& p) {
+                                        a.push_back(p);
+                                        return true;
+                                      })
+                    .ok());
+    ASSERT_TRUE(sqlite.value()
+                    ->reader()
+                    .scan_collection(user, false,
+                                     [&](const std::string& p) {
+                                       b.push_back(p);
+                                       return true;
+                                     })
+                    .ok());
     EXPECT_EQ(a, b) << user;
     for (auto& p : a) {
       auto x = reader.value()->get(p);
@@ -394,10 +452,13 @@ TEST_F(PostgresDocumentStore, CollectionsScanInBytewisePathOrderAcrossPages) {
   ASSERT_TRUE(reader.ok());
   for (bool reverse : {false, true}) {
     std::vector<std::string> got;
-    ASSERT_TRUE(reader.value()->scan_collection("things", reverse, [&](const std::string& p) {
-      got.push_back(p);
-      return true;
-    }).ok());
+    ASSERT_TRUE(reader.value()
+                    ->scan_collection("things", reverse,
+                                      [&](const std::string& p) {
+                                        got.push_back(p);
+                                        return true;
+                                      })
+                    .ok());
     std::vector<std::string> expected = want;
     if (reverse) std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(got, expected) << (reverse ? "reverse" : "forward");
@@ -405,8 +466,9 @@ TEST_F(PostgresDocumentStore, CollectionsScanInBytewisePathOrderAcrossPages) {
 }
 
 TEST_F(PostgresDocumentStore, CompositeEntriesAreBuiltOnceForExistingDocuments) {
-  ASSERT_TRUE(store_->commit({set_doc("users/u/slots/s1", Map{{"day", 1}, {"free", true}}),
-                              set_doc("users/u/slots/s2", Map{{"day", 2}, {"free", false}})})
+  ASSERT_TRUE(store_
+                  ->commit({set_doc("users/u/slots/s1", Map{{"day", 1}, {"free", true}}),
+                            set_doc("users/u/slots/s2", Map{{"day", 2}, {"free", false}})})
                   .ok());
   std::vector<backend::CompositeIndex> composites(1);
   composites[0].collection_group = "slots";
@@ -549,8 +611,8 @@ TEST_F(PostgresDocumentStore, OneSlotClaimedByTwoRacingNodesIsBookedOnce) {
     std::thread b(book, 1, std::ref(*other_node));
     a.join();
     b.join();
-    ASSERT_NE(results[0].ok(), results[1].ok()) << "round " << round << ": " << results[0].status().message << " / "
-                                                << results[1].status().message;
+    ASSERT_NE(results[0].ok(), results[1].ok())
+        << "round " << round << ": " << results[0].status().message << " / " << results[1].status().message;
     const int winner = results[0].ok() ? 0 : 1;
     EXPECT_EQ(results[1 - winner].status().code, Code::kPermissionDenied);
     EXPECT_TRUE(get(slot)->fields.at("bookedBy") == Value("student" + std::to_string(winner)));
@@ -582,8 +644,8 @@ TEST_F(PostgresDocumentStore, ACollectionLimitHoldsAgainstRacingCreates) {
     std::thread b(create, 1, std::ref(*other_node));
     a.join();
     b.join();
-    ASSERT_NE(results[0].ok(), results[1].ok()) << "round " << round << ": " << results[0].status().message << " / "
-                                                << results[1].status().message;
+    ASSERT_NE(results[0].ok(), results[1].ok())
+        << "round " << round << ": " << results[0].status().message << " / " << results[1].status().message;
     EXPECT_EQ((results[0].ok() ? results[1] : results[0]).status().code, Code::kResourceExhausted);
     auto reader = store_->reader();
     ASSERT_TRUE(reader.ok());

@@ -1,6 +1,6 @@
 // `uvo-backend migrate` and the server's refusal of a PostgreSQL store, on the real program.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

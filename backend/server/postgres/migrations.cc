@@ -28,10 +28,15 @@ CREATE TABLE docs (
 );
 CREATE INDEX docs_coll ON docs (coll, path);
 CREATE INDEX docs_grp ON docs (grp);
+-- Index keys can be as long as the values they hold (a 1 MiB string), longer than a B-tree entry may be, so
+-- the B-tree holds each key's first 1024 bytes and a digest of the whole key. Ordering by (head, k) is
+-- ordering by k: two keys whose heads differ differ within those bytes.
 CREATE TABLE idx (
-  k bytea PRIMARY KEY,
+  k bytea NOT NULL,
+  head bytea GENERATED ALWAYS AS (substring(k FROM 1 FOR 1024)) STORED,
   path text COLLATE "C" NOT NULL
 );
+CREATE UNIQUE INDEX idx_key ON idx (head, sha256(k));
 CREATE TABLE meta (
   key text PRIMARY KEY,
   value text NOT NULL
@@ -80,9 +85,8 @@ Result<MigrationReport> migrate(Connection& conn, const std::vector<Migration>& 
   auto encoding = conn.query("SELECT current_setting('server_encoding')");
   if (!encoding.ok()) return encoding.status();
   if (encoding->bytes(0, 0) != "UTF8") {
-    return backend::error(Code::kFailedPrecondition,
-                          "The PostgreSQL database must use the UTF8 encoding (it uses " + encoding->bytes(0, 0) +
-                              "); create it with ENCODING 'UTF8'.");
+    return backend::error(Code::kFailedPrecondition, "The PostgreSQL database must use the UTF8 encoding (it uses " +
+                                                         encoding->bytes(0, 0) + "); create it with ENCODING 'UTF8'.");
   }
   if (auto s = conn.run("BEGIN"); !s.ok()) return s;
   if (auto s = conn.run("SELECT pg_advisory_xact_lock($1)", {integer(kMigrationLock)}); !s.ok()) {
@@ -99,11 +103,11 @@ Result<MigrationReport> migrate(Connection& conn, const std::vector<Migration>& 
   report.from_version = report.to_version = current.value();
   const int newest = migrations.empty() ? 0 : migrations.back().version;
   if (report.from_version > newest) {
-    return rollback_with(conn, backend::error(Code::kFailedPrecondition,
-                                              "The database schema is at version " +
-                                                  std::to_string(report.from_version) +
-                                                  ", newer than this uvo-backend knows (" + std::to_string(newest) +
-                                                  "); run a newer uvo-backend."));
+    return rollback_with(
+        conn, backend::error(Code::kFailedPrecondition, "The database schema is at version " +
+                                                            std::to_string(report.from_version) +
+                                                            ", newer than this uvo-backend knows (" +
+                                                            std::to_string(newest) + "); run a newer uvo-backend."));
   }
   for (const auto& m : migrations) {
     if (m.version <= report.to_version) continue;
@@ -111,8 +115,8 @@ Result<MigrationReport> migrate(Connection& conn, const std::vector<Migration>& 
       s.message = "migration " + std::to_string(m.version) + " (" + m.name + "): " + s.message;
       return rollback_with(conn, s);
     }
-    if (auto s = conn.run("INSERT INTO schema_version (version, name) VALUES ($1, $2)",
-                          {integer(m.version), text(m.name)});
+    if (auto s =
+            conn.run("INSERT INTO schema_version (version, name) VALUES ($1, $2)", {integer(m.version), text(m.name)});
         !s.ok()) {
       return rollback_with(conn, s);
     }

@@ -73,7 +73,8 @@ TestDatabase::TestDatabase() {
   }
   static std::atomic<int> counter{0};
   std::random_device rd;
-  name_ = "uvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
+  name_ =
+      "uvo_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000);
   auto admin = Connection::open(admin_url.value());
   if (!admin.ok()) {
     status_ = admin.status();

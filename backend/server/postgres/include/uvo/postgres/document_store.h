@@ -101,7 +101,7 @@ class PgDocumentStore {
       : pool_(url, pool_size), composites_(std::move(composites)) {}
   Status backfill_composites();
   Result<backend::CommitResult> commit_once(Connection& conn, const std::vector<backend::Write>& writes,
-                                            const WriteCheck& check, bool& conflict);
+                                            const WriteCheck& check, bool& retry);
   int64_t next_commit_time(int64_t at_least);
 
   ConnectionPool pool_;
