@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth xdotool x11-utils chromium minisign curl ca-certificates
   desktop-file-utils xdg-utils
+  postgresql-15 libpq-dev
 )
 # shellcheck disable=SC2206
 packages+=(${UVO_EXTRA_PACKAGES:-})

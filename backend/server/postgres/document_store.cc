@@ -1,0 +1,520 @@
+#include "uvo/postgres/document_store.h"
+
+// GCC 12 reports a false maybe-uninitialized inside std::variant moves of Result<CommitResult>.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "index_keys.h"
+#include "paths.h"
+#include "uvo/postgres/migrations.h"
+#include "value_json.h"
+#include "write_application.h"
+
+namespace uvo::postgres {
+namespace {
+
+using backend::CommitResult;
+using backend::Document;
+using backend::Write;
+
+constexpr size_t kMaxIndexEntries = 40000;
+constexpr int kPage = 256;
+constexpr int kMaxAttempts = 8;
+// The advisory lock held while composite index entries are built ("uvo-idx" in ASCII).
+constexpr int64_t kBackfillLock = 0x75766f2d696478;
+
+// The commit running on this thread, for counts asked for by its checks.
+struct CommitContext {
+  Connection* conn = nullptr;
+  std::set<std::string> counted;  // collections whose lock this commit holds exclusively
+  bool conflict = false;          // a statement lost a deadlock/serialization conflict
+};
+thread_local CommitContext* current_commit = nullptr;
+
+int64_t fnv1a(char tag, std::string_view s) {
+  uint64_t h = 1469598103934665603ULL;
+  auto mix = [&h](unsigned char c) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  };
+  mix(static_cast<unsigned char>(tag));
+  mix(0);
+  for (unsigned char c : s) mix(c);
+  return static_cast<int64_t>(h);
+}
+
+int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+Result<Document> document_from_row(const std::string& path, const Rows& rows, int row, int first_column) {
+  auto fields = decode_fields(path, rows.bytes(row, first_column));
+  if (!fields.ok()) return fields.status();
+  return Document{path, std::move(fields.value()), rows.integer(row, first_column + 1),
+                  rows.integer(row, first_column + 2)};
+}
+
+Status rollback_with(Connection& conn, Status s) {
+  if (conn.healthy()) (void)conn.run("ROLLBACK");
+  return s;
+}
+
+// Marks the commit as lost to a conflict when a statement failed with aborted (deadlock, serialization).
+Status note_conflict(CommitContext& ctx, Status s) {
+  if (s.code == Code::kAborted) ctx.conflict = true;
+  return s;
+}
+
+}  // namespace
+
+int64_t document_lock_key(std::string_view path) { return fnv1a('d', path); }
+int64_t collection_lock_key(std::string_view collection) { return fnv1a('c', collection); }
+
+// ---- reader ----
+
+Result<std::optional<Document>> PgReader::get(const std::string& path) {
+  auto rows = lease_->query("SELECT data, ctime, utime FROM docs WHERE path = $1", {text(path)});
+  if (!rows.ok()) return rows.status();
+  if (rows->size() == 0) return std::optional<Document>();
+  auto doc = document_from_row(path, rows.value(), 0, 0);
+  if (!doc.ok()) return doc.status();
+  return std::optional<Document>(std::move(doc.value()));
+}
+
+Status PgReader::begin() { return lease_->run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+Status PgReader::end() { return lease_->run("COMMIT"); }
+
+Status PgReader::scan_index(const std::string& lower, const std::string& upper, bool reverse,
+                            const std::function<bool(const std::string&, const std::string&)>& visit) {
+  // Page by page, each page continuing after the last key seen. The conditions on head (a key's first bytes)
+  // follow from those on the key and let the B-tree find the range.
+  std::optional<std::string> last;
+  while (true) {
+    Result<Rows> rows = Status::Ok();
+    if (!reverse) {
+      rows = last ? lease_->query(
+                        "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+                        "head <= substring($2::bytea FROM 1 FOR 1024) AND k > $1 AND k < $2 "
+                        "ORDER BY head, k LIMIT 256",
+                        {bytes(*last), bytes(upper)})
+                  : lease_->query(
+                        "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+                        "head <= substring($2::bytea FROM 1 FOR 1024) AND k >= $1 AND k < $2 "
+                        "ORDER BY head, k LIMIT 256",
+                        {bytes(lower), bytes(upper)});
+    } else {
+      rows = lease_->query(
+          "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+          "head <= substring($2::bytea FROM 1 FOR 1024) AND k >= $1 AND k < $2 "
+          "ORDER BY head DESC, k DESC LIMIT 256",
+          {bytes(lower), bytes(last ? *last : upper)});
+    }
+    if (!rows.ok()) return rows.status();
+    const int n = rows->size();
+    for (int i = 0; i < n; ++i) {
+      if (!visit(rows->bytes(i, 0), rows->bytes(i, 1))) return Status::Ok();
+    }
+    if (n < kPage) return Status::Ok();
+    last = rows->bytes(n - 1, 0);
+  }
+}
+
+Result<std::optional<std::pair<std::string, std::string>>> PgReader::next_index(const std::string& after,
+                                                                                const std::string& upper) {
+  auto rows = lease_->query(
+      "SELECT k, path FROM idx WHERE head >= substring($1::bytea FROM 1 FOR 1024) AND "
+      "head <= substring($2::bytea FROM 1 FOR 1024) AND k > $1 AND k < $2 ORDER BY head, k LIMIT 1",
+      {bytes(after), bytes(upper)});
+  if (!rows.ok()) return rows.status();
+  std::optional<std::pair<std::string, std::string>> out;
+  if (rows->size() > 0) out.emplace(rows->bytes(0, 0), rows->bytes(0, 1));
+  return out;
+}
+
+Status PgReader::scan_collection(const std::string& collection, bool reverse,
+                                 const std::function<bool(const std::string&)>& visit) {
+  std::optional<std::string> last;
+  while (true) {
+    Result<Rows> rows = Status::Ok();
+    if (!last) {
+      rows = lease_->query(reverse ? "SELECT path FROM docs WHERE coll = $1 ORDER BY path DESC LIMIT 256"
+                                   : "SELECT path FROM docs WHERE coll = $1 ORDER BY path LIMIT 256",
+                           {text(collection)});
+    } else {
+      rows = lease_->query(reverse ? "SELECT path FROM docs WHERE coll = $1 AND path < $2 ORDER BY path DESC LIMIT 256"
+                                   : "SELECT path FROM docs WHERE coll = $1 AND path > $2 ORDER BY path LIMIT 256",
+                           {text(collection), text(*last)});
+    }
+    if (!rows.ok()) return rows.status();
+    const int n = rows->size();
+    for (int i = 0; i < n; ++i) {
+      if (!visit(rows->bytes(i, 0))) return Status::Ok();
+    }
+    if (n < kPage) return Status::Ok();
+    last = rows->bytes(n - 1, 0);
+  }
+}
+
+// ---- store ----
+
+Result<std::unique_ptr<PgDocumentStore>> PgDocumentStore::open(const std::string& url,
+                                                               std::vector<backend::CompositeIndex> composites,
+                                                               size_t pool_size) {
+  std::unique_ptr<PgDocumentStore> store(new PgDocumentStore(url, std::move(composites), pool_size));
+  {
+    auto lease = store->pool_.acquire();
+    if (!lease.ok()) return lease.status();
+    auto migrated = migrate(**lease);
+    if (!migrated.ok()) return migrated.status();
+  }
+  if (auto s = store->backfill_composites(); !s.ok()) return s;
+  return store;
+}
+
+Status PgDocumentStore::backfill_composites() {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return lease.status();
+  Connection& conn = **lease;
+  for (const auto& index : composites_) {
+    const std::string key = "composite:" + index.collection_group + ":" + index.name();
+    if (auto s = conn.run("BEGIN"); !s.ok()) return s;
+    if (auto s = conn.run("SELECT pg_advisory_xact_lock($1)", {integer(kBackfillLock)}); !s.ok()) {
+      return rollback_with(conn, s);
+    }
+    auto built = conn.query("SELECT 1 FROM meta WHERE key = $1", {text(key)});
+    if (!built.ok()) return rollback_with(conn, built.status());
+    if (built->size() == 0) {
+      // Documents written meanwhile by other nodes take their entries in their own commits only when those
+      // nodes know the index, so this runs while holding the collection group's documents still: every
+      // writer of the group waits on the row locks taken here.
+      auto docs = conn.query("SELECT path, data FROM docs WHERE grp = $1 FOR UPDATE", {text(index.collection_group)});
+      if (!docs.ok()) return rollback_with(conn, docs.status());
+      std::vector<backend::CompositeIndex> one{index};
+      for (int i = 0; i < docs->size(); ++i) {
+        const std::string path = docs->bytes(i, 0);
+        auto fields = decode_fields(path, docs->bytes(i, 1));
+        if (!fields.ok()) continue;
+        std::vector<std::string> keys;
+        for (auto& k : backend::index_keys(path, fields.value(), one)) {
+          if (k[0] == 'X') keys.push_back(std::move(k));
+        }
+        if (keys.empty()) continue;
+        if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
+                              "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
+                              {text(bytea_array(keys)), text(path)});
+            !s.ok()) {
+          return rollback_with(conn, s);
+        }
+      }
+      if (auto s = conn.run("INSERT INTO meta (key, value) VALUES ($1, 'built')", {text(key)}); !s.ok()) {
+        return rollback_with(conn, s);
+      }
+    }
+    if (auto s = conn.run("COMMIT"); !s.ok()) return rollback_with(conn, s);
+  }
+  return Status::Ok();
+}
+
+Result<std::unique_ptr<PgReader>> PgDocumentStore::reader() {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return lease.status();
+  return std::make_unique<PgReader>(std::move(lease.value()));
+}
+
+int64_t PgDocumentStore::next_commit_time(int64_t at_least) {
+  std::lock_guard lock(clock_mu_);
+  last_commit_us_ = std::max({now_us(), last_commit_us_ + 1, at_least});
+  return last_commit_us_;
+}
+
+Result<int64_t> PgDocumentStore::count_in_write(const std::string& collection) {
+  CommitContext* ctx = current_commit;
+  if (!ctx) return backend::error(Code::kInternal, "count_in_write outside a commit");
+  if (!ctx->counted.contains(collection)) {
+    // Exclusive: no other commit adds to or removes from the collection until this one ends.
+    if (auto s = ctx->conn->run("SELECT pg_advisory_xact_lock($1)", {integer(collection_lock_key(collection))});
+        !s.ok()) {
+      return note_conflict(*ctx, s);
+    }
+    ctx->counted.insert(collection);
+  }
+  auto rows = ctx->conn->query("SELECT count(*) FROM docs WHERE coll = $1", {text(collection)});
+  if (!rows.ok()) return note_conflict(*ctx, rows.status());
+  return rows->integer(0, 0);
+}
+
+Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check) {
+  for (const auto& w : writes) {
+    if (auto s = backend::check_document_path(w.path); !s.ok()) return s;
+  }
+  Status last = Status::Ok();
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    auto lease = pool_.acquire();
+    if (!lease.ok()) return lease.status();
+    bool retry = false;
+    auto result = commit_once(**lease, writes, check, retry);
+    if (result.ok() || !retry) return result;
+    last = result.status();  // nothing was written (a lost conflict, a stale connection): run it again
+  }
+  return last;
+}
+
+Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::vector<Write>& writes,
+                                                  const WriteCheck& check, bool& retry) {
+  CommitContext ctx;
+  ctx.conn = &conn;
+  struct Scope {
+    CommitContext* previous;
+    explicit Scope(CommitContext* c) : previous(current_commit) { current_commit = c; }
+    ~Scope() { current_commit = previous; }
+  } scope(&ctx);
+  auto fail = [&](Status s) -> Status {
+    retry = ctx.conflict;
+    return rollback_with(conn, s);
+  };
+
+  // The locks, sorted by key so that two commits never wait for each other in a circle.
+  std::map<int64_t, bool> locks;  // key -> shared
+  std::vector<std::string> paths;
+  for (const auto& w : writes) {
+    locks[document_lock_key(w.path)] = false;
+    paths.push_back(w.path);
+  }
+  for (const auto& w : writes) {
+    if (w.kind == Write::Kind::kVerify) continue;
+    locks.emplace(collection_lock_key(backend::parent_collection(w.path)), true);
+  }
+  std::vector<std::string> keys;
+  std::vector<std::string> shared;
+  for (const auto& [key, is_shared] : locks) {
+    keys.push_back(std::to_string(key));
+    shared.push_back(is_shared ? "t" : "f");
+  }
+  if (auto s = conn.run("BEGIN"); !s.ok()) {
+    // A pooled connection the server closed meanwhile (a restart): nothing was sent, another one is tried.
+    retry = !conn.healthy();
+    return s;
+  }
+  if (auto s = conn.run("SELECT uvo_lock_keys($1::bigint[], $2::boolean[])",
+                        {text(text_array(keys)), text(text_array(shared))});
+      !s.ok()) {
+    return fail(note_conflict(ctx, s));
+  }
+  // The documents as they are now (after the locks: no other commit can change them any more).
+  std::map<std::string, std::optional<Document>> current;
+  {
+    auto rows =
+        conn.query("SELECT path, data, ctime, utime FROM docs WHERE path = ANY($1::text[])", {text(text_array(paths))});
+    if (!rows.ok()) return fail(note_conflict(ctx, rows.status()));
+    for (const auto& p : paths) current[p];
+    for (int i = 0; i < rows->size(); ++i) {
+      const std::string path = rows->bytes(i, 0);
+      auto doc = document_from_row(path, rows.value(), i, 1);
+      if (!doc.ok()) return fail(doc.status());
+      current[path] = std::move(doc.value());
+    }
+  }
+  // The commit time is later than every version it replaces, whatever the clocks of the other nodes.
+  int64_t newest = 0;
+  for (const auto& [path, doc] : current) {
+    if (doc) newest = std::max(newest, doc->update_time_us + 1);
+  }
+  CommitResult result;
+  result.commit_time_us = next_commit_time(newest);
+  const int64_t t = result.commit_time_us;
+  const backend::Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000,
+                               static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
+  std::vector<Change> changes;
+  for (const auto& w : writes) {
+    std::optional<Document> before = current[w.path];
+    // Preconditions are judged after the access check, so a caller who may not write a document learns
+    // nothing about whether it exists: both cases answer permission-denied. A transaction's version comes
+    // first: a document deleted or created since it was read is a conflict the client retries.
+    Status pre = Status::Ok();
+    const bool stale = w.update_time_us &&
+                       !(*w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us));
+    if (stale) {
+      pre = backend::error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+    } else if (w.must_exist && *w.must_exist && !before) {
+      pre = backend::error(Code::kNotFound, "No document to update: " + w.path);
+    } else if (w.must_exist && !*w.must_exist && before) {
+      pre = backend::error(Code::kAlreadyExists, "Document already exists: " + w.path);
+    }
+    if (pre.ok() && w.kind == Write::Kind::kUpdate && !before) {
+      pre = backend::error(Code::kNotFound, "No document to update: " + w.path);
+    }
+    if (w.kind == Write::Kind::kVerify) {
+      if (!pre.ok()) return fail(pre);
+      continue;
+    }
+    // A create that meets a document is checked as the create it asked for.
+    const Document* checked_before = (w.must_exist && !*w.must_exist) ? nullptr : (before ? &*before : nullptr);
+    std::optional<Document> after;
+    if (w.kind != Write::Kind::kDelete) {
+      Document doc;
+      doc.path = w.path;
+      doc.create_time_us = before ? before->create_time_us : t;
+      doc.update_time_us = t;
+      auto fields = backend::apply_write(w, checked_before ? &checked_before->fields : nullptr, now);
+      if (!fields.ok()) return fail(fields.status());
+      doc.fields = std::move(fields.value());
+      for (auto& [k, v] : doc.fields) {
+        if (backend::depth_of(v) + 1 > backend::kMaxValueDepth) {
+          return fail(backend::error(Code::kInvalidArgument,
+                                     "Document " + w.path + " is nested too deeply (at most 20 levels)."));
+        }
+      }
+      if (backend::document_size(w.path, doc.fields) > backend::kMaxDocumentBytes) {
+        return fail(
+            backend::error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes)."));
+      }
+      after = std::move(doc);
+    }
+    if (check) {
+      if (auto s = check(w, checked_before, after ? &*after : nullptr); !s.ok()) return fail(s);
+      if (ctx.conflict) return fail(backend::error(Code::kAborted, "The commit lost a conflict; retrying."));
+    }
+    if (!pre.ok()) return fail(pre);
+    if (!before && !after) continue;  // deleting a missing document
+
+    std::vector<std::string> old_keys =
+        before ? backend::index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};
+    std::vector<std::string> new_keys =
+        after ? backend::index_keys(w.path, after->fields, composites_) : std::vector<std::string>{};
+    if (new_keys.size() > kMaxIndexEntries) {
+      return fail(backend::error(Code::kInvalidArgument,
+                                 "Document " + w.path + " has too many index entries (at most 40000)."));
+    }
+    const std::string collection = backend::parent_collection(w.path);
+    if (after) {
+      auto s = conn.run(
+          "INSERT INTO docs (path, coll, grp, data, ctime, utime) VALUES ($1, $2, $3, $4, $5, $6) "
+          "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime",
+          {text(w.path), text(collection), text(backend::last_segment(collection)), bytes(encode_fields(after->fields)),
+           integer(after->create_time_us), integer(after->update_time_us)});
+      if (!s.ok()) return fail(note_conflict(ctx, s));
+    } else {
+      if (auto s = conn.run("DELETE FROM docs WHERE path = $1", {text(w.path)}); !s.ok()) {
+        return fail(note_conflict(ctx, s));
+      }
+    }
+    // Both key lists are sorted: remove the keys that went away, add the new ones.
+    std::vector<std::string> gone;
+    std::vector<std::string> added;
+    std::set_difference(old_keys.begin(), old_keys.end(), new_keys.begin(), new_keys.end(), std::back_inserter(gone));
+    std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(), std::back_inserter(added));
+    if (!gone.empty()) {
+      if (auto s = conn.run("DELETE FROM idx USING unnest($1::bytea[]) AS gone (k) "
+                            "WHERE idx.head = substring(gone.k FROM 1 FOR 1024) AND idx.k = gone.k",
+                            {text(bytea_array(gone))});
+          !s.ok()) {
+        return fail(note_conflict(ctx, s));
+      }
+    }
+    if (!added.empty()) {
+      if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
+                            "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
+                            {text(bytea_array(added)), text(w.path)});
+          !s.ok()) {
+        return fail(note_conflict(ctx, s));
+      }
+    }
+    result.update_times_us.push_back(after ? t : 0);
+    current[w.path] = after;
+    changes.push_back(Change{w.path, collection, std::move(before), std::move(after)});
+  }
+  if (!changes.empty()) {
+    // Last: the commit's number from the counter (its row stays locked until COMMIT), its log entry, and
+    // the announcement, which PostgreSQL delivers when (and only if) the transaction commits.
+    auto s = conn.run(
+        "WITH c AS (UPDATE commit_counter SET seq = seq + 1 WHERE id = 1 RETURNING seq), "
+        "l AS (INSERT INTO change_log (seq, commit_time_us, changes) SELECT seq, $1, $2 FROM c RETURNING seq) "
+        "SELECT pg_notify($3, seq::text) FROM l",
+        {integer(t), bytes(encode_changes(changes)), text(kCommitChannel)});
+    if (!s.ok()) return fail(note_conflict(ctx, s));
+  }
+  if (auto s = conn.run("COMMIT"); !s.ok()) return fail(note_conflict(ctx, s));
+  return result;
+}
+
+Result<std::vector<CommittedChanges>> PgDocumentStore::read_changes(int64_t after_seq, size_t max_commits) {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return lease.status();
+  auto rows =
+      (*lease)->query("SELECT seq, commit_time_us, changes FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2",
+                      {integer(after_seq), integer(static_cast<int64_t>(max_commits))});
+  if (!rows.ok()) return rows.status();
+  std::vector<CommittedChanges> out;
+  for (int i = 0; i < rows->size(); ++i) {
+    CommittedChanges c;
+    c.seq = rows->integer(i, 0);
+    c.commit_time_us = rows->integer(i, 1);
+    auto changes = decode_changes(rows->bytes(i, 2));
+    if (!changes.ok()) return changes.status();
+    c.changes = std::move(changes.value());
+    out.push_back(std::move(c));
+  }
+  // Numbers are dense: a first entry past after_seq + 1, or none while later commits exist, means trimmed.
+  bool trimmed = !out.empty() && out.front().seq != after_seq + 1;
+  if (out.empty() && max_commits > 0) {
+    auto counter = (*lease)->query("SELECT seq FROM commit_counter WHERE id = 1");
+    if (!counter.ok()) return counter.status();
+    trimmed = counter->integer(0, 0) > after_seq;
+  }
+  if (trimmed) {
+    return backend::error(Code::kFailedPrecondition,
+                          "The change log no longer holds the commits after " + std::to_string(after_seq) + ".");
+  }
+  return out;
+}
+
+Result<int64_t> PgDocumentStore::last_sequence() {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return lease.status();
+  auto rows = (*lease)->query("SELECT seq FROM commit_counter WHERE id = 1");
+  if (!rows.ok()) return rows.status();
+  return rows->integer(0, 0);
+}
+
+Result<int64_t> PgDocumentStore::trim_changes(int64_t through_seq) {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return lease.status();
+  auto rows = (*lease)->query("DELETE FROM change_log WHERE seq <= $1", {integer(through_seq)});
+  if (!rows.ok()) return rows.status();
+  return rows->affected();
+}
+
+// ---- commit announcements ----
+
+Result<std::unique_ptr<CommitListener>> CommitListener::open(const std::string& url) {
+  auto conn = Connection::open(url);
+  if (!conn.ok()) return conn.status();
+  // The channel name is a fixed identifier of this program, not input.
+  if (auto s = conn.value()->run(std::string("LISTEN ") + kCommitChannel); !s.ok()) return s;
+  return std::unique_ptr<CommitListener>(new CommitListener(std::move(conn.value())));
+}
+
+Result<std::vector<int64_t>> CommitListener::wait(int timeout_ms) {
+  auto received = conn_->wait_for_notifications(timeout_ms);
+  if (!received.ok()) return received.status();
+  std::vector<int64_t> out;
+  for (const auto& n : received.value()) {
+    if (n.channel != kCommitChannel) continue;
+    try {
+      out.push_back(std::stoll(n.payload));
+    } catch (const std::exception&) {
+      continue;  // not one of ours
+    }
+  }
+  return out;
+}
+
+}  // namespace uvo::postgres
