@@ -612,7 +612,19 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
                                  json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
   session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
-  ASSERT_TRUE(eventually(page_loaded));
+  // The frame starts on an empty document that its own content then replaces: wait for that content, or the
+  // script below may run while the driver is between the two documents ("no such window").
+  ASSERT_TRUE(eventually([] {
+    try {
+      return session_
+          ->execute(
+              "return document.readyState === 'complete' && document.body !== null &&"
+              " document.body.textContent === 'framed'")
+          .as_bool();
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+  }));
   auto framed = session_->execute_async(
       "const done = arguments[arguments.length - 1];"
       "const bridge = typeof window.__UVO_INTERNALS__;"
