@@ -2,10 +2,10 @@
 //   backend.signin.p50_ms        password sign-in (dominated by the Argon2id hash at libsodium's interactive cost)
 //   backend.rules.overhead_ratio the same reads with the access rules on against the rules off
 // Usage: node auth_bench.mjs <uvo-backend binary>
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { startBackend } from "./backend_process.mjs";
 
 const binary = process.argv[2];
 const SIGNINS = Number(process.env.UVO_BENCH_SIGNINS ?? 25);
@@ -13,27 +13,8 @@ const READS = Number(process.env.UVO_BENCH_RULES_READS ?? 3000);
 const CONCURRENCY = 8;
 const ROUNDS = Number(process.env.UVO_BENCH_RULES_ROUNDS ?? 3);
 
-async function start(dir, args) {
-  const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", ...args], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const origin = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = /uvo-backend listening on (http:\/\/\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (c) => reject(new Error(`uvo-backend exited with ${c}`)));
-  });
-  return {
-    origin,
-    async stop() {
-      const done = new Promise((r) => child.once("exit", r));
-      child.kill("SIGTERM");
-      await done;
-    },
-  };
+function start(dir, args) {
+  return startBackend(binary, dir, { args });
 }
 
 async function post(origin, p, body, token) {

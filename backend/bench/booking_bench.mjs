@@ -5,37 +5,19 @@
 //   backend.booking.contended_p99_ms   the 99th-percentile time for one student's request to settle (claimed or
 //                                      found taken) while 50 students request the same slot at once
 // Usage: node booking_bench.mjs <uvo-backend binary>
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { startBackend } from "./backend_process.mjs";
 
 const binary = process.argv[2];
 const STUDENTS = 50;
 const CLAIMS_PER_STUDENT = Number(process.env.UVO_BENCH_CLAIMS_PER_STUDENT ?? 20);
 const CONTENDED_ROUNDS = Number(process.env.UVO_BENCH_CONTENDED_ROUNDS ?? 20);
 
-async function start(dir, args) {
-  // 51 accounts are made from one address: above the default sign-up limit per address.
-  const env = { ...process.env, UVO_SIGNUP_LIMIT: "1000" };
-  const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", ...args], { stdio: ["ignore", "pipe", "pipe"], env });
-  const origin = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = /uvo-backend listening on (http:\/\/\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (c) => reject(new Error(`uvo-backend exited with ${c}`)));
-  });
-  return {
-    origin,
-    async stop() {
-      const done = new Promise((r) => child.once("exit", r));
-      child.kill("SIGTERM");
-      await done;
-    },
-  };
+// 51 accounts are made from one address: above the default sign-up limit per address.
+function start(dir, args) {
+  return startBackend(binary, dir, { args, env: { UVO_SIGNUP_LIMIT: "1000" } });
 }
 
 async function post(origin, p, body, token, allowed = []) {

@@ -2,29 +2,19 @@
 //   backend.fair.read_p99_ms_under_flood  another user's document reads (p99) while one connection sends
 //                                         thousands of requests without reading the answers
 // Usage: node fair_bench.mjs <uvo-backend binary>
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import WebSocket from "ws";
+import { startBackend } from "./backend_process.mjs";
 
 const binary = process.argv[2];
 const FLOOD = Number(process.env.UVO_BENCH_FLOOD_REQUESTS ?? 20000);
 const READS = Number(process.env.UVO_BENCH_FAIR_READS ?? 300);
 
 const dir = mkdtempSync(path.join(tmpdir(), "uvo-fair-bench-"));
-const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--insecure-allow-all", "--log-level", "error"], {
-  stdio: ["ignore", "pipe", "pipe"],
-});
-const origin = await new Promise((resolve, reject) => {
-  let out = "";
-  child.stdout.on("data", (d) => {
-    out += d;
-    const m = /uvo-backend listening on (http:\/\/\S+)/.exec(out);
-    if (m) resolve(m[1]);
-  });
-  child.on("exit", (c) => reject(new Error(`uvo-backend exited with ${c}`)));
-});
+const server = await startBackend(binary, dir, { args: ["--insecure-allow-all"] });
+const { origin } = server;
 
 function open() {
   const ws = new WebSocket(origin.replace("http", "ws") + "/v1/ws");
@@ -72,8 +62,6 @@ try {
   reader.close();
   flooder.terminate();
 } finally {
-  const done = new Promise((r) => child.once("exit", r));
-  child.kill("SIGTERM");
-  await done;
+  await server.stop();
   rmSync(dir, { recursive: true, force: true });
 }

@@ -11,11 +11,11 @@
 // writes what the web UI writes (the document, then its activity entry).
 // Settings: UVO_BENCH_STUDIO_USERS (1000), UVO_BENCH_STUDIO_SECONDS (60), UVO_BENCH_STUDIO_ACTIONS_PER_S (100).
 // Usage: node studio_bench.mjs <uvo-backend binary> <indexes.json>
-import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import WebSocket from "ws";
+import { startBackend } from "./backend_process.mjs";
 
 const [binary, indexes] = process.argv.slice(2);
 const USERS = Number(process.env.UVO_BENCH_STUDIO_USERS ?? 1000);
@@ -31,30 +31,12 @@ if (!binary || !indexes) {
   process.exit(2);
 }
 
-async function start(dir, args) {
-  const env = { ...process.env, UVO_SIGNUP_LIMIT: String(USERS + 10) };
-  const child = spawn(binary, ["--address", "127.0.0.1:0", "--data-dir", dir, "--log-level", "error", "--indexes", indexes, ...args], {
-    stdio: ["ignore", "pipe", "inherit"],
-    env,
+function start(dir, args) {
+  return startBackend(binary, dir, {
+    args: ["--indexes", indexes, ...args],
+    env: { UVO_SIGNUP_LIMIT: String(USERS + 10) },
+    showErrors: true,
   });
-  const origin = await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = /uvo-backend listening on (http:\/\/\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    child.on("exit", (c) => reject(new Error(`uvo-backend exited with ${c}`)));
-  });
-  return {
-    origin,
-    pid: child.pid,
-    async stop() {
-      const done = new Promise((r) => child.once("exit", r));
-      child.kill("SIGTERM");
-      await done;
-    },
-  };
 }
 
 async function post(origin, p, body, token) {
