@@ -330,56 +330,20 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
   CommitResult result;
   result.commit_time_us = next_commit_time(newest);
   const int64_t t = result.commit_time_us;
-  const backend::Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000,
-                               static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
   std::vector<Change> changes;
   for (const auto& w : writes) {
     std::optional<Document> before = current[w.path];
-    // Preconditions are judged after the access check, so a caller who may not write a document learns
-    // nothing about whether it exists: both cases answer permission-denied. A transaction's version comes
-    // first: a document deleted or created since it was read is a conflict the client retries.
-    Status pre = Status::Ok();
-    const bool stale = w.update_time_us &&
-                       !(*w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us));
-    if (stale) {
-      pre = backend::error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
-    } else if (w.must_exist && *w.must_exist && !before) {
-      pre = backend::error(Code::kNotFound, "No document to update: " + w.path);
-    } else if (w.must_exist && !*w.must_exist && before) {
-      pre = backend::error(Code::kAlreadyExists, "Document already exists: " + w.path);
-    }
-    if (pre.ok() && w.kind == Write::Kind::kUpdate && !before) {
-      pre = backend::error(Code::kNotFound, "No document to update: " + w.path);
-    }
+    auto judged = backend::judge_write(w, before, t);
+    if (!judged.ok()) return fail(judged.status());
+    const Status& pre = judged->precondition;
     if (w.kind == Write::Kind::kVerify) {
       if (!pre.ok()) return fail(pre);
       continue;
     }
-    // A create that meets a document is checked as the create it asked for.
-    const Document* checked_before = (w.must_exist && !*w.must_exist) ? nullptr : (before ? &*before : nullptr);
-    std::optional<Document> after;
-    if (w.kind != Write::Kind::kDelete) {
-      Document doc;
-      doc.path = w.path;
-      doc.create_time_us = before ? before->create_time_us : t;
-      doc.update_time_us = t;
-      auto fields = backend::apply_write(w, checked_before ? &checked_before->fields : nullptr, now);
-      if (!fields.ok()) return fail(fields.status());
-      doc.fields = std::move(fields.value());
-      for (auto& [k, v] : doc.fields) {
-        if (backend::depth_of(v) + 1 > backend::kMaxValueDepth) {
-          return fail(backend::error(Code::kInvalidArgument,
-                                     "Document " + w.path + " is nested too deeply (at most 20 levels)."));
-        }
-      }
-      if (backend::document_size(w.path, doc.fields) > backend::kMaxDocumentBytes) {
-        return fail(
-            backend::error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes)."));
-      }
-      after = std::move(doc);
-    }
+    const Document* checked_before = judged->checked_before;
+    std::optional<Document>& after = judged->after;
     if (check) {
-      if (auto s = check(w, checked_before, after ? &*after : nullptr); !s.ok()) return fail(s);
+      if (auto s = check(w, checked_before, after ? &*after : nullptr, writes); !s.ok()) return fail(s);
       if (ctx.conflict) return fail(backend::error(Code::kAborted, "The commit lost a conflict; retrying."));
     }
     if (!pre.ok()) return fail(pre);

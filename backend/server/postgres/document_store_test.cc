@@ -167,7 +167,8 @@ TEST_F(PostgresDocumentStore, ACommitIsAllOrNothing) {
 
   // A refusal by the check rolls back the earlier writes of the commit too.
   auto refused = store_->commit(
-      {set_doc("a/3", Map{{"v", 3}}), delete_doc("a/1")}, [](const Write& w, const Document*, const Document*) {
+      {set_doc("a/3", Map{{"v", 3}}), delete_doc("a/1")},
+      [](const Write& w, const Document*, const Document*, const std::vector<Write>&) {
         return w.kind == Write::Kind::kDelete ? backend::error(Code::kPermissionDenied, "no deletes") : Status::Ok();
       });
   EXPECT_EQ(refused.status().code, Code::kPermissionDenied);
@@ -184,7 +185,8 @@ TEST_F(PostgresDocumentStore, TheCheckSeesEachDocumentBeforeAndAfterAndCountsIns
     int64_t count;
   };
   std::vector<Seen> seen;
-  auto check = [&](const Write& w, const Document* before, const Document* after) -> Status {
+  auto check = [&](const Write& w, const Document* before, const Document* after,
+                   const std::vector<Write>& /*commit_writes*/) -> Status {
     auto n = store_->count_in_write(backend::parent_collection(w.path));
     if (!n.ok()) return n.status();
     seen.push_back(Seen{w.path, before ? std::optional<Map>(before->fields) : std::nullopt,
@@ -589,7 +591,7 @@ TEST_F(PostgresDocumentStore, ConcurrentCommitsTakeDenseNumbersInCommitOrder) {
 TEST_F(PostgresDocumentStore, OneSlotClaimedByTwoRacingNodesIsBookedOnce) {
   auto other_node = open_store();
   ASSERT_TRUE(other_node);
-  auto only_if_free = [](const Write&, const Document* before, const Document*) -> Status {
+  auto only_if_free = [](const Write&, const Document* before, const Document*, const std::vector<Write>&) -> Status {
     if (before && !before->fields.at("bookedBy").is_null()) {
       return backend::error(Code::kPermissionDenied, "The slot is taken.");
     }
@@ -632,13 +634,14 @@ TEST_F(PostgresDocumentStore, ACollectionLimitHoldsAgainstRacingCreates) {
                                                 backend::error(Code::kInternal, "")};
     auto create = [&](int who, PgDocumentStore& node) {
       start.arrive_and_wait();
-      results[who] = node.commit({set_doc(collection + "/p" + std::to_string(who), {})},
-                                 [&node, &collection](const Write&, const Document*, const Document*) -> Status {
-                                   auto n = node.count_in_write(collection);
-                                   if (!n.ok()) return n.status();
-                                   if (n.value() >= 1) return backend::error(Code::kResourceExhausted, "full");
-                                   return Status::Ok();
-                                 });
+      results[who] = node.commit(
+          {set_doc(collection + "/p" + std::to_string(who), {})},
+          [&node, &collection](const Write&, const Document*, const Document*, const std::vector<Write>&) -> Status {
+            auto n = node.count_in_write(collection);
+            if (!n.ok()) return n.status();
+            if (n.value() >= 1) return backend::error(Code::kResourceExhausted, "full");
+            return Status::Ok();
+          });
     };
     std::thread a(create, 0, std::ref(*store_));
     std::thread b(create, 1, std::ref(*other_node));

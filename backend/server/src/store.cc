@@ -366,8 +366,6 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
   CommitResult result;
   result.commit_time_us = next_commit_time();
   const int64_t t = result.commit_time_us;
-  Timestamp now{t >= 0 ? t / 1000000 : (t - 999999) / 1000000,
-                static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
   for (auto& w : p.writes) {
     if (auto s = check_document_path(w.path); !s.ok()) return s;
     std::optional<Document> before;
@@ -384,49 +382,15 @@ Result<CommitResult> Store::apply(Pending& p, std::vector<Change>& changes) {
       return sql_error(writer_, "read");
     }
     sqlite3_reset(w_get_);
-    // Preconditions are judged after the access check, so a caller who may not write a document learns
-    // nothing about whether it exists: both cases answer permission-denied.
-    // A transaction's version comes first: a document deleted or created since it was read is a conflict the
-    // client retries, not a missing or existing document.
-    Status pre = Status::Ok();
-    const bool stale = w.update_time_us &&
-                       !(*w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us));
-    if (stale) {
-      pre = error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
-    } else if (w.must_exist && *w.must_exist && !before) {
-      pre = error(Code::kNotFound, "No document to update: " + w.path);
-    } else if (w.must_exist && !*w.must_exist && before) {
-      pre = error(Code::kAlreadyExists, "Document already exists: " + w.path);
-    }
-    if (pre.ok() && w.kind == Write::Kind::kUpdate && !before) {
-      pre = error(Code::kNotFound, "No document to update: " + w.path);
-    }
+    auto judged = judge_write(w, before, t);
+    if (!judged.ok()) return judged.status();
+    const Status& pre = judged->precondition;
     if (w.kind == Write::Kind::kVerify) {
       if (!pre.ok()) return pre;
       continue;
     }
-    // A create that meets a document is checked as the create it asked for.
-    const Document* checked_before = (w.must_exist && !*w.must_exist) ? nullptr : (before ? &*before : nullptr);
-
-    std::optional<Document> after;
-    if (w.kind != Write::Kind::kDelete) {
-      Document doc;
-      doc.path = w.path;
-      doc.create_time_us = before ? before->create_time_us : t;
-      doc.update_time_us = t;
-      auto fields = apply_write(w, checked_before ? &checked_before->fields : nullptr, now);
-      if (!fields.ok()) return fields.status();
-      doc.fields = std::move(fields.value());
-      for (auto& [k, v] : doc.fields) {
-        if (depth_of(v) + 1 > kMaxValueDepth) {
-          return error(Code::kInvalidArgument, "Document " + w.path + " is nested too deeply (at most 20 levels).");
-        }
-      }
-      if (document_size(w.path, doc.fields) > kMaxDocumentBytes) {
-        return error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes).");
-      }
-      after = std::move(doc);
-    }
+    const Document* checked_before = judged->checked_before;
+    std::optional<Document>& after = judged->after;
     if (p.check) {
       if (auto s = p.check(w, checked_before, after ? &*after : nullptr, p.writes); !s.ok()) return s;
     }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "change.h"
 #include "index_config.h"
 #include "uvo/backend/database.h"
 #include "uvo/backend/status.h"
@@ -22,20 +23,6 @@
 #include "uvo/backend/write.h"
 
 namespace uvo::backend {
-
-// One document changed by a commit (before/after absent for a create/delete).
-struct Change {
-  std::string path;
-  std::string collection;
-  std::optional<Document> before;
-  std::optional<Document> after;
-};
-using ChangeBatch = std::shared_ptr<const std::vector<Change>>;
-
-// A check run by the writer for each write, with the document before and after it and every write of the
-// same commit in order (the access rules).
-using WriteCheck = std::function<Status(const Write& write, const Document* before, const Document* after,
-                                        const std::vector<Write>& commit_writes)>;
 
 // A read-only view on one thread's connection.
 class StoreReader {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+
+#include "value_json.h"
 
 namespace uvo::backend {
 namespace {
@@ -125,6 +128,50 @@ Result<Map> apply_write(const Write& w, const Map* before, const Timestamp& now)
     set_path(fields, tr.field, std::move(v));
   }
   return fields;
+}
+
+Timestamp timestamp_of_us(int64_t t) {
+  return Timestamp{t >= 0 ? t / 1000000 : (t - 999999) / 1000000,
+                   static_cast<int32_t>(((t % 1000000) + 1000000) % 1000000 * 1000)};
+}
+
+Result<JudgedWrite> judge_write(const Write& w, const std::optional<Document>& before, int64_t t) {
+  JudgedWrite judged;
+  // A transaction's version comes first: a document deleted or created since it was read is a conflict the
+  // client retries, not a missing or existing document.
+  const bool stale =
+      w.update_time_us && !(*w.update_time_us == 0 ? !before : (before && before->update_time_us == *w.update_time_us));
+  if (stale) {
+    judged.precondition = error(Code::kAborted, "Transaction conflict: " + w.path + " changed since it was read.");
+  } else if (w.must_exist && *w.must_exist && !before) {
+    judged.precondition = error(Code::kNotFound, "No document to update: " + w.path);
+  } else if (w.must_exist && !*w.must_exist && before) {
+    judged.precondition = error(Code::kAlreadyExists, "Document already exists: " + w.path);
+  }
+  if (judged.precondition.ok() && w.kind == Write::Kind::kUpdate && !before) {
+    judged.precondition = error(Code::kNotFound, "No document to update: " + w.path);
+  }
+  if (w.kind == Write::Kind::kVerify) return judged;
+  judged.checked_before = (w.must_exist && !*w.must_exist) ? nullptr : (before ? &*before : nullptr);
+  if (w.kind == Write::Kind::kDelete) return judged;
+
+  Document doc;
+  doc.path = w.path;
+  doc.create_time_us = before ? before->create_time_us : t;
+  doc.update_time_us = t;
+  auto fields = apply_write(w, judged.checked_before ? &judged.checked_before->fields : nullptr, timestamp_of_us(t));
+  if (!fields.ok()) return fields.status();
+  doc.fields = std::move(fields.value());
+  for (auto& [k, v] : doc.fields) {
+    if (depth_of(v) + 1 > kMaxValueDepth) {
+      return error(Code::kInvalidArgument, "Document " + w.path + " is nested too deeply (at most 20 levels).");
+    }
+  }
+  if (document_size(w.path, doc.fields) > kMaxDocumentBytes) {
+    return error(Code::kInvalidArgument, "Document " + w.path + " is larger than 1 MiB (1,048,576 bytes).");
+  }
+  judged.after = std::move(doc);
+  return judged;
 }
 
 }  // namespace uvo::backend

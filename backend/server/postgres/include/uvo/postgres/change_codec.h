@@ -1,22 +1,16 @@
 #pragma once
 // The changes of one commit as the change log keeps them: every changed document's path with its
 // fields and times before and after the commit, so another node can hand them to its listeners.
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "change.h"
 #include "uvo/backend/status.h"
 #include "uvo/backend/value.h"
 
 namespace uvo::postgres {
 
-// One document changed by a commit (before/after absent for a create/delete).
-struct Change {
-  std::string path;
-  std::string collection;
-  std::optional<backend::Document> before;
-  std::optional<backend::Document> after;
-};
+using backend::Change;
 
 // The bytes stored for a commit's changes (JSON).
 std::string encode_changes(const std::vector<Change>& changes);

@@ -32,10 +32,8 @@ namespace uvo::postgres {
 // The channel NOTIFY announces commits on; the payload is the commit's sequence number.
 inline constexpr const char* kCommitChannel = "uvo_commits";
 
-// A check run for each write with the document before and after it (the access rules); an error
-// rolls the whole commit back.
-using WriteCheck =
-    std::function<Status(const backend::Write& write, const backend::Document* before, const backend::Document* after)>;
+// The access check of each write (an error rolls the whole commit back).
+using backend::WriteCheck;
 
 // One commit as the change log keeps it.
 struct CommittedChanges {
