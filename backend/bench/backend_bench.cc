@@ -1,5 +1,4 @@
 // Load generators for uvo-backend. Each prints its figures as `bench <name> <value> <unit>` lines.
-//   write  <port> <clients> <writes per client>   single-document sets over WebSocket commits
 //   fanout <port> <pid> <connections> <listeners per connection> <rounds>
 //   query  <data dir> <documents>                 in-process: 50-result ordered, filtered query
 #include <boost/asio.hpp>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_socket.h"
 #include "query_engine.h"
 #include "store.h"
 
@@ -29,15 +29,12 @@ using namespace uvo::backend;
 
 namespace {
 
-using Socket = websocket::stream<tcp::socket>;
+using uvo::bench::percentile;
+using uvo::bench::Socket;
 
 std::unique_ptr<Socket> connect(asio::io_context& io, unsigned short port) {
   auto ws = std::make_unique<Socket>(io);
-  ws->next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  ws->next_layer().set_option(tcp::no_delay(true));
-  ws->read_message_max(64 << 20);
-  ws->handshake("127.0.0.1", "/v1/ws");
-  ws->text(true);
+  uvo::bench::open_socket(*ws, port);
   return ws;
 }
 
@@ -45,49 +42,6 @@ std::string read_text(Socket& ws) {
   beast::flat_buffer b;
   ws.read(b);
   return beast::buffers_to_string(b.data());
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-  return v[i];
-}
-
-int write_bench(unsigned short port, int clients, int per_client) {
-  std::vector<std::vector<double>> latencies(clients);
-  std::atomic<int> failures{0};
-  std::barrier start(clients + 1);
-  std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&, c] {
-      asio::io_context io;
-      auto ws = connect(io, port);
-      start.arrive_and_wait();
-      for (int i = 0; i < per_client; ++i) {
-        std::string msg = "{\"op\":\"commit\",\"id\":" + std::to_string(i) +
-                          ",\"writes\":[{\"op\":\"set\",\"path\":\"bench/c" + std::to_string(c) + "-" +
-                          std::to_string(i) + "\",\"data\":{\"client\":" + std::to_string(c) +
-                          ",\"seq\":" + std::to_string(i) + ",\"title\":\"song\"}}]}";
-        auto t0 = Clock::now();
-        ws->write(asio::buffer(msg));
-        std::string answer = read_text(*ws);
-        latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (answer.find("\"result\":{") == std::string::npos) ++failures;
-      }
-      ws->close(websocket::close_code::normal);
-    });
-  }
-  start.arrive_and_wait();
-  auto t0 = Clock::now();
-  for (auto& t : threads) t.join();
-  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  if (failures) std::cerr << "write bench: " << failures << " commits failed\n";
-  std::printf("bench backend.write.ops_per_s %.0f ops/s\n", all.size() / seconds);
-  std::printf("bench backend.write.p99_ms %.2f ms\n", percentile(all, 0.99));
-  return failures ? 1 : 0;
 }
 
 // Memory per listener is measured at 100,000 listeners (fanout_bench); `pid` is kept for the callers.
@@ -194,7 +148,6 @@ int query_bench(const std::string& dir, int documents) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   try {
-    if (mode == "write" && argc == 5) return write_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]));
     if (mode == "fanout" && argc == 7) {
       return fanout_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
                           std::stoi(argv[6]));
@@ -204,7 +157,7 @@ int main(int argc, char** argv) {
     std::cerr << "backend bench: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: backend_bench write <port> <clients> <writes each> | fanout <port> <pid> <conns> <listeners "
+  std::cerr << "usage: backend_bench fanout <port> <pid> <conns> <listeners "
                "each> <rounds> | query <dir> <docs>\n";
   return 2;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_socket.h"
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
@@ -29,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using Socket = websocket::stream<tcp::socket>;
+using uvo::bench::percentile;
+using uvo::bench::Socket;
 constexpr int kConnectionsPerAddress = 200;  // below the server's 256 per address
 constexpr std::string_view kUpdateMark = "\"type\":\"snapshot\"";
 
@@ -50,15 +53,8 @@ void raise_descriptor_limit() {
 
 std::unique_ptr<Socket> connect(asio::io_context& io, unsigned short port, int index) {
   auto ws = std::make_unique<Socket>(io);
-  auto& s = ws->next_layer();
-  s.open(tcp::v4());
-  int host = 2 + index / kConnectionsPerAddress;  // 127.0.0.2 upwards
-  s.bind(tcp::endpoint(asio::ip::make_address("127.0.0." + std::to_string(host)), 0));
-  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  s.set_option(tcp::no_delay(true));
-  ws->read_message_max(64 << 20);
-  ws->handshake("127.0.0.1", "/v1/ws");
-  ws->text(true);
+  const int host = 2 + index / kConnectionsPerAddress;  // 127.0.0.2 upwards
+  uvo::bench::open_socket(*ws, port, "127.0.0." + std::to_string(host));
   return ws;
 }
 
@@ -66,13 +62,6 @@ int count_updates(const std::string_view frame) {
   int n = 0;
   for (size_t at = frame.find(kUpdateMark); at != std::string_view::npos; at = frame.find(kUpdateMark, at + 1)) ++n;
   return n;
-}
-
-double percentile(std::vector<double>& v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
 }
 
 // One connection's reading side during a round: reads frames until its listeners have all been updated.

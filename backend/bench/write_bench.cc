@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_socket.h"
 #include "uvo/backend/http_client.h"
 
 namespace asio = boost::asio;
@@ -121,10 +122,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // Connects, signs in and creates the profile (blocking; before the clock starts).
   void prepare(unsigned short port) {
-    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    ws_.next_layer().set_option(tcp::no_delay(true));
-    ws_.handshake("127.0.0.1", "/v1/ws");
-    ws_.text(true);
+    uvo::bench::open_socket(ws_, port);
     if (!account_.token.empty()) {
       exchange(json::serialize(json::object{{"op", "auth"}, {"id", 0}, {"token", account_.token}}), "\"uid\":\"");
     }
@@ -178,7 +176,7 @@ class Client : public std::enable_shared_from_this<Client> {
     std::cerr << "write bench: " << what << " failed: " << ec.message() << "\n";
   }
 
-  websocket::stream<tcp::socket> ws_;
+  uvo::bench::Socket ws_;
   Account account_;
   int total_;
   std::atomic<int>& failures_;
@@ -188,13 +186,6 @@ class Client : public std::enable_shared_from_this<Client> {
   Clock::time_point started_;
   std::vector<double> latencies_;
 };
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 }  // namespace
 
@@ -244,7 +235,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("bench %s %.0f ops/s\n", rate_figure.c_str(), static_cast<double>(latencies.size()) / seconds);
-    std::printf("bench %s %.2f ms\n", latency_figure.c_str(), percentile(latencies, 0.99));
+    std::printf("bench %s %.2f ms\n", latency_figure.c_str(), uvo::bench::percentile(latencies, 0.99));
   } catch (const std::exception& e) {
     std::cerr << "write bench: " << e.what() << "\n";
     return 1;
