@@ -5,7 +5,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startBackend } from "./backend_process.mjs";
+import { postJson as post, startBackend } from "./bench_backend.mjs";
 
 const binary = process.argv[2];
 const SIGNINS = Number(process.env.UVO_BENCH_SIGNINS ?? 25);
@@ -15,17 +15,6 @@ const ROUNDS = Number(process.env.UVO_BENCH_RULES_ROUNDS ?? 3);
 
 function start(dir, args) {
   return startBackend(binary, dir, { args });
-}
-
-async function post(origin, p, body, token) {
-  const r = await fetch(origin + p, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  const json = await r.json();
-  if (!r.ok) throw new Error(`${p}: ${JSON.stringify(json)}`);
-  return json;
 }
 
 async function signInBench(dir) {

@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startBackend } from "./backend_process.mjs";
+import { postJson as post, startBackend } from "./bench_backend.mjs";
 
 const binary = process.argv[2];
 const STUDENTS = 50;
@@ -18,21 +18,6 @@ const CONTENDED_ROUNDS = Number(process.env.UVO_BENCH_CONTENDED_ROUNDS ?? 20);
 // 51 accounts are made from one address: above the default sign-up limit per address.
 function start(dir, args) {
   return startBackend(binary, dir, { args, env: { UVO_SIGNUP_LIMIT: "1000" } });
-}
-
-async function post(origin, p, body, token, allowed = []) {
-  const r = await fetch(origin + p, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  const json = await r.json();
-  if (!r.ok) {
-    const code = json?.error?.code;
-    if (allowed.includes(code)) return { error: code };
-    throw new Error(`${p}: ${r.status} ${JSON.stringify(json)}`);
-  }
-  return json;
 }
 
 const ts = (d) => ({ $timestamp: { seconds: Math.floor(d.getTime() / 1000), nanos: 0 } });

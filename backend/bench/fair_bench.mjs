@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import WebSocket from "ws";
-import { startBackend } from "./backend_process.mjs";
+import { startBackend } from "./bench_backend.mjs";
 
 const binary = process.argv[2];
 const FLOOD = Number(process.env.UVO_BENCH_FLOOD_REQUESTS ?? 20000);

@@ -15,7 +15,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import WebSocket from "ws";
-import { startBackend } from "./backend_process.mjs";
+import { postJson as post, startBackend } from "./bench_backend.mjs";
 
 const [binary, indexes] = process.argv.slice(2);
 const USERS = Number(process.env.UVO_BENCH_STUDIO_USERS ?? 1000);
@@ -37,17 +37,6 @@ function start(dir, args) {
     env: { UVO_SIGNUP_LIMIT: String(USERS + 10) },
     showErrors: true,
   });
-}
-
-async function post(origin, p, body, token) {
-  const r = await fetch(origin + p, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: JSON.stringify(body),
-  });
-  const json = await r.json();
-  if (!r.ok) throw new Error(`${p}: ${r.status} ${JSON.stringify(json)}`);
-  return json;
 }
 
 /** Runs `fn` over `items` with at most `width` at once. */

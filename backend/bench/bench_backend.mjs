@@ -1,4 +1,5 @@
-// Starts uvo-backend for a benchmark on a free loopback port and a data folder of the caller's.
+// A uvo-backend for the benchmarks: started on a free loopback port and a data folder of the caller's, and
+// called over its HTTP API.
 import { spawn } from "node:child_process";
 
 // Resolves to { origin, pid, stop() } once the server says where it listens; rejects when it exits first.
@@ -26,4 +27,21 @@ export async function startBackend(binary, dir, { args = [], env = {}, showError
       await done;
     },
   };
+}
+
+// POSTs `body` as JSON to `route` (with the bearer `token` when given) and resolves to the answer; an error
+// answer throws, unless its code is one of `allowed`, which resolves to { error: code }.
+export async function postJson(origin, route, body, token, allowed = []) {
+  const r = await fetch(origin + route, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: JSON.stringify(body),
+  });
+  const json = await r.json();
+  if (!r.ok) {
+    const code = json?.error?.code;
+    if (allowed.includes(code)) return { error: code };
+    throw new Error(`${route}: ${r.status} ${JSON.stringify(json)}`);
+  }
+  return json;
 }
