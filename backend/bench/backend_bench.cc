@@ -1,5 +1,7 @@
 // Load generators for uvo-backend. Each prints its figures as `bench <name> <value> <unit>` lines.
 //   fanout <port> <pid> <connections> <listeners per connection> <rounds>
+//   cross_node_fanout <port A> <port B> <connections> <listeners per connection> <rounds>
+//                                                 listeners split across two nodes, the write through A
 //   query  <data dir> <documents>                 in-process: 50-result ordered, filtered query
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -18,7 +20,7 @@
 
 #include "bench_socket.h"
 #include "query_engine.h"
-#include "store.h"
+#include "store_sqlite.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -44,12 +46,15 @@ std::string read_text(Socket& ws) {
   return beast::buffers_to_string(b.data());
 }
 
-// Memory per listener is measured at 100,000 listeners (fanout_bench); `pid` is kept for the callers.
-int fanout_bench(unsigned short port, int /*pid*/, int connections, int per_connection, int rounds) {
+// The time from a write to the last of the listeners' updates, at the 99th percentile of `rounds` writes.
+// Connections go to `ports` in turn; the write goes through the first.
+int fanout_bench(const std::vector<unsigned short>& ports, int connections, int per_connection, int rounds,
+                 const char* name) {
   asio::io_context io;
   std::vector<std::unique_ptr<Socket>> sockets;
+  const unsigned short port = ports.front();
   for (int c = 0; c < connections; ++c) {
-    sockets.push_back(connect(io, port));
+    sockets.push_back(connect(io, ports[static_cast<size_t>(c) % ports.size()]));
     for (int l = 0; l < per_connection; ++l) {
       sockets.back()->write(asio::buffer("{\"op\":\"listen\",\"target\":" + std::to_string(l + 1) +
                                          ",\"query\":{\"collection\":\"fanout\"}}"));
@@ -88,7 +93,7 @@ int fanout_bench(unsigned short port, int /*pid*/, int connections, int per_conn
     last_ms.push_back(
         std::chrono::duration<double, std::milli>(*std::max_element(last.begin(), last.end()) - t0).count());
   }
-  std::printf("bench backend.fanout.p99_ms %.2f ms\n", percentile(last_ms, 0.99));
+  std::printf("bench %s %.2f ms\n", name, percentile(last_ms, 0.99));
   for (auto& s : sockets) {
     beast::error_code ec;
     s->close(websocket::close_code::normal, ec);
@@ -99,7 +104,7 @@ int fanout_bench(unsigned short port, int /*pid*/, int connections, int per_conn
 int query_bench(const std::string& dir, int documents) {
   auto composites = parse_index_config(R"({"indexes":[{"collectionGroup":"songs","queryScope":"COLLECTION",
       "fields":[{"fieldPath":"status","order":"ASCENDING"},{"fieldPath":"updatedAt","order":"DESCENDING"}]}]})");
-  auto store = Store::open(dir, composites.value());
+  auto store = SqliteStore::open(dir, composites.value());
   if (!store.ok()) {
     std::cerr << store.status().message << "\n";
     return 1;
@@ -148,16 +153,22 @@ int query_bench(const std::string& dir, int documents) {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   try {
+    // The pid argument is kept for the callers; memory per listener is measured by fanout_bench.
     if (mode == "fanout" && argc == 7) {
-      return fanout_bench(std::stoi(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]),
-                          std::stoi(argv[6]));
+      return fanout_bench({static_cast<unsigned short>(std::stoi(argv[2]))}, std::stoi(argv[4]), std::stoi(argv[5]),
+                          std::stoi(argv[6]), "backend.fanout.p99_ms");
+    }
+    if (mode == "cross_node_fanout" && argc == 7) {
+      return fanout_bench(
+          {static_cast<unsigned short>(std::stoi(argv[2])), static_cast<unsigned short>(std::stoi(argv[3]))},
+          std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]), "backend.cross_node.fanout_p99_ms");
     }
     if (mode == "query" && argc == 4) return query_bench(argv[2], std::stoi(argv[3]));
   } catch (const std::exception& e) {
     std::cerr << "backend bench: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: backend_bench fanout <port> <pid> <conns> <listeners "
-               "each> <rounds> | query <dir> <docs>\n";
+  std::cerr << "usage: backend_bench fanout <port> <pid> <conns> <listeners each> <rounds> | cross_node_fanout "
+               "<port A> <port B> <conns> <listeners each> <rounds> | query <dir> <docs>\n";
   return 2;
 }

@@ -78,3 +78,28 @@ node backend/bench/booking_bench.mjs "$bin/uvo-backend"
 
 # 8. A studio under load: 1,000 users holding the Dashboard's listeners and acting at a steady rate (rules on).
 node backend/bench/studio_bench.mjs "$bin/uvo-backend" backend/indexes.json
+
+# 9. On PostgreSQL (a throw-away cluster of its own): the write workload of 1. against a server on it, the
+#    fan-out of 2. with its 10,000 listeners split across two nodes, and the catch-up of a node whose database
+#    connection was cut for 5 s.
+pg_env="$work/pg.env"
+scripts/pg_test_cluster.sh start "$pg_env" >/dev/null
+trap 'scripts/pg_test_cluster.sh stop "$pg_env" >/dev/null 2>&1 || true; cleanup' EXIT
+pg_url=$(sed -n 's/^UVO_TEST_DATABASE=//p' "$pg_env")
+pg_database() { # a fresh database on the cluster; prints its address
+  /usr/lib/postgresql/15/bin/psql "$pg_url" -qAt -c "CREATE DATABASE $1 ENCODING 'UTF8' TEMPLATE template0" >/dev/null
+  echo "${pg_url%/*}/$1"
+}
+launch_server pg_write --database "$(pg_database bench_write)"
+"$bin/uvo-write-bench" "$port" 100 "$writes_each" backend.pg.write.ops_per_s backend.pg.write.p99_ms
+stop_server
+fanout_db=$(pg_database bench_fanout)
+launch_server pg_fanout_a --insecure-allow-all --database "$fanout_db"
+node_a_pid=$server_pid node_a_port=$port
+launch_server pg_fanout_b --insecure-allow-all --database "$fanout_db"
+"$bin/uvo-backend-bench" cross_node_fanout "$node_a_port" "$port" 100 100 ${UVO_BENCH_FANOUT_ROUNDS:-20}
+stop_server
+kill "$node_a_pid" && wait "$node_a_pid" 2>/dev/null || true
+node backend/bench/catch_up_bench.mjs "$bin/uvo-backend" "$(pg_database bench_catch_up)" "$work"
+scripts/pg_test_cluster.sh stop "$pg_env" >/dev/null
+trap cleanup EXIT

@@ -7,6 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { BACKEND_BINARY } from "../internal/test_server";
+import { serverDatabaseArgs } from "../internal/test_database";
 
 export interface Backend {
   origin: string;
@@ -23,7 +24,7 @@ export async function startBackend(
   dir?: string,
 ): Promise<Backend> {
   const dataDir = dir ?? mkdtempSync(path.join(tmpdir(), "uvo-auth-test-"));
-  const child = spawn(BACKEND_BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...args], {
+  const child = spawn(BACKEND_BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...serverDatabaseArgs(dataDir), ...args], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...env },
   });

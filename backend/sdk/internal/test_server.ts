@@ -4,6 +4,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { serverDatabaseArgs } from "./test_database";
 
 export const BACKEND_BINARY = path.resolve(process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
 export const backendMissing = !existsSync(BACKEND_BINARY);
@@ -39,6 +40,7 @@ export async function startServer(
       "--insecure-allow-all",
       "--log-level",
       "error",
+      ...serverDatabaseArgs(dataDir),
       ...(options.args ?? []),
     ],
     { stdio: ["ignore", "pipe", "pipe"] },

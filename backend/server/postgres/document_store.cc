@@ -251,7 +251,7 @@ Result<int64_t> PgDocumentStore::count_in_write(const std::string& collection) {
   return rows->integer(0, 0);
 }
 
-Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check) {
+Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check, int64_t* sequence) {
   for (const auto& w : writes) {
     if (auto s = backend::check_document_path(w.path); !s.ok()) return s;
   }
@@ -260,7 +260,9 @@ Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteChe
     auto lease = pool_.acquire();
     if (!lease.ok()) return lease.status();
     bool retry = false;
-    auto result = commit_once(**lease, writes, check, retry);
+    int64_t seq = 0;
+    auto result = commit_once(**lease, writes, check, retry, seq);
+    if (result.ok() && sequence) *sequence = seq;
     if (result.ok() || !retry) return result;
     last = result.status();  // nothing was written (a lost conflict, a stale connection): run it again
   }
@@ -268,7 +270,7 @@ Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteChe
 }
 
 Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::vector<Write>& writes,
-                                                  const WriteCheck& check, bool& retry) {
+                                                  const WriteCheck& check, bool& retry, int64_t& sequence) {
   CommitContext ctx;
   ctx.conn = &conn;
   struct Scope {
@@ -398,12 +400,13 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
   if (!changes.empty()) {
     // Last: the commit's number from the counter (its row stays locked until COMMIT), its log entry, and
     // the announcement, which PostgreSQL delivers when (and only if) the transaction commits.
-    auto s = conn.run(
+    auto logged = conn.query(
         "WITH c AS (UPDATE commit_counter SET seq = seq + 1 WHERE id = 1 RETURNING seq), "
         "l AS (INSERT INTO change_log (seq, commit_time_us, changes) SELECT seq, $1, $2 FROM c RETURNING seq) "
-        "SELECT pg_notify($3, seq::text) FROM l",
+        "SELECT seq, pg_notify($3, seq::text) FROM l",
         {integer(t), bytes(encode_changes(changes)), text(kCommitChannel)});
-    if (!s.ok()) return fail(note_conflict(ctx, s));
+    if (!logged.ok()) return fail(note_conflict(ctx, logged.status()));
+    if (logged->size() > 0) sequence = logged->integer(0, 0);
   }
   if (auto s = conn.run("COMMIT"); !s.ok()) return fail(note_conflict(ctx, s));
   return result;
@@ -448,10 +451,11 @@ Result<int64_t> PgDocumentStore::last_sequence() {
   return rows->integer(0, 0);
 }
 
-Result<int64_t> PgDocumentStore::trim_changes(int64_t through_seq) {
+Result<int64_t> PgDocumentStore::trim_changes(int64_t through_seq, int64_t committed_before_us) {
   auto lease = pool_.acquire();
   if (!lease.ok()) return lease.status();
-  auto rows = (*lease)->query("DELETE FROM change_log WHERE seq <= $1", {integer(through_seq)});
+  auto rows = (*lease)->query("DELETE FROM change_log WHERE seq <= $1 AND commit_time_us < $2",
+                              {integer(through_seq), integer(committed_before_us)});
   if (!rows.ok()) return rows.status();
   return rows->affected();
 }

@@ -125,12 +125,12 @@ TEST(MigrateCommandErrors, WithoutAReachableDatabaseItFailsClearly) {
   EXPECT_EQ(unreachable.err.find("hidden-pw-3"), std::string::npos) << unreachable.err;
 }
 
-TEST(ServerDatabaseSetting, TheServerRefusesToStartOnPostgresql) {
+TEST(ServerDatabaseSetting, AnUnreachableDatabaseStopsTheStartClearly) {
   namespace fs = std::filesystem;
   const fs::path data = fs::temp_directory_path() / ("uvo-pg-refuse-" + std::to_string(::getpid()));
   fs::remove_all(data);
   for (bool from_env : {false, true}) {
-    const std::string url = "postgresql://uvo@127.0.0.1:1/uvo";
+    const std::string url = "postgresql://uvo:hidden-pw-4@127.0.0.1:1/uvo";
     std::vector<std::string> args = {"--data-dir", data.string(), "--address", "127.0.0.1:0"};
     std::vector<std::string> env;
     if (from_env) {
@@ -141,10 +141,10 @@ TEST(ServerDatabaseSetting, TheServerRefusesToStartOnPostgresql) {
     }
     auto o = run_backend(args, env);
     EXPECT_EQ(o.exit_code, 1) << o.out << o.err;
-    EXPECT_NE(o.err.find("uvo-backend: the PostgreSQL store is not available in this build yet; run with the "
-                         "embedded store"),
+    EXPECT_NE(o.err.find("uvo-backend: Cannot open the PostgreSQL store at postgresql://uvo:***@127.0.0.1:1/uvo"),
               std::string::npos)
         << o.err;
+    EXPECT_EQ(o.err.find("hidden-pw-4"), std::string::npos) << o.err;
     EXPECT_EQ(o.out.find("listening"), std::string::npos) << o.out;
   }
   // Something that is not a database address at all is a mistake too.

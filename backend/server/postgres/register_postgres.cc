@@ -1,5 +1,5 @@
-// The server on a PostgreSQL store is not wired yet: a server started with --database postgresql://...
-// refuses to start rather than quietly keep its data in the embedded store.
+// Checks the database setting at start-up: empty (the embedded store) or a postgresql:// address, which the
+// server opens as its store (see store_engine.h).
 #include "uvo/backend/services.h"
 #include "uvo/postgres/connection.h"
 #include "uvo/postgres/module.h"
@@ -8,11 +8,7 @@ namespace uvo::backend {
 
 Status register_postgres(Services& services) {
   const std::string database = services.config->setting(uvo::postgres::kDatabaseSetting);
-  if (database.empty()) return Status::Ok();
-  if (uvo::postgres::is_postgres_url(database)) {
-    return error(Code::kFailedPrecondition,
-                 "the PostgreSQL store is not available in this build yet; run with the embedded store");
-  }
+  if (database.empty() || uvo::postgres::is_postgres_url(database)) return Status::Ok();
   return error(Code::kInvalidArgument,
                "--database must be a postgresql:// address (or be left out for the embedded store)");
 }

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "live_queries.h"
+#include "store_testing.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -61,7 +62,9 @@ class ClientApiTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("uvo-client-api-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    store_ = std::move(Store::open(dir_.string(), {}).value());
+    auto store = testing::open_test_store(dir_.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    store_ = std::move(store.value());
     engine_ = std::make_unique<QueryEngine>(*store_, "http://console");
     std::vector<Write> writes;
     for (auto [id, secret, owner, n] :

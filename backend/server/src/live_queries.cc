@@ -213,6 +213,10 @@ void LiveQueries::on_changes(ChangeBatch batch) {
   post([this, batch = std::move(batch)] { apply(batch); });
 }
 
+void LiveQueries::resync() {
+  post([this] { reread_all(); });
+}
+
 void LiveQueries::listen(uint64_t session, std::shared_ptr<WsOutput> out, const Caller& caller, Request request) {
   post([this, session, out = std::move(out), caller, request = std::move(request)]() mutable {
     start(session, std::move(out), caller, std::move(request));
@@ -567,6 +571,93 @@ void LiveQueries::apply(const ChangeBatch& batch) {
     }
   }
   // One frame per connection: a JSON array when several of its listeners changed.
+  for (Session* s : outgoing) {
+    if (s->frame_count == 1) {
+      s->out->send(s->frame.substr(1));
+    } else {
+      s->frame += ']';
+      s->out->send(std::move(s->frame));
+    }
+    s->frame = std::string();
+  }
+  for (auto& [g, status] : failures) fail(g, status);
+}
+
+void LiveQueries::reread_all() {
+  auto rules = rules_.get();
+  const uint64_t epoch = ++epoch_;
+  std::vector<std::pair<Group*, Status>> failures;
+  std::vector<Session*> outgoing;
+  std::string tail;
+  for (auto& [raw, owned] : groups_) {
+    Group* g = raw;
+    const Caller& caller = g->identity->caller;
+    const std::string& key = g->identity->key;
+    std::unordered_map<std::string, std::string> shared;
+    tail.clear();
+    if (g->document_mode) {
+      auto doc = store_.reader().get(g->path);
+      if (!doc.ok()) {
+        failures.emplace_back(g, doc.status());
+        continue;
+      }
+      const Document* now = doc.value() ? &*doc.value() : nullptr;
+      if (!rules->allow(caller, Operation::kGet, g->path, now, nullptr)) {
+        failures.emplace_back(g, error(Code::kPermissionDenied, "Missing or insufficient permissions."));
+        continue;
+      }
+      const int64_t version = now ? now->update_time_us : 0;
+      const int64_t* held = g->result.find(g->path);
+      if ((!held && !now) || (held && *held == version)) continue;
+      tail += ",\"path\":" + json::serialize(json::value(g->path)) + ",\"doc\":";
+      if (now) {
+        tail += doc_json(*rules, caller, key, *now, shared);
+        g->result.put(g->path, version);
+      } else {
+        tail += "null";
+        g->result.clear();
+      }
+      tail += '}';
+    } else {
+      auto docs = engine_.run(
+          g->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
+      if (!docs.ok()) {
+        failures.emplace_back(g, docs.status());
+        continue;
+      }
+      ResultSet next;
+      for (auto& d : docs.value()) {
+        next.put(d.path, d.update_time_us);
+        const int64_t* held = g->result.find(d.path);
+        if (held && *held == d.update_time_us) continue;
+        shared.clear();
+        tail += tail.empty() ? ",\"changes\":[" : ",";
+        tail += held ? "{\"type\":\"modified\",\"doc\":" : "{\"type\":\"added\",\"doc\":";
+        tail += doc_json(*rules, caller, key, d, shared);
+        tail += '}';
+      }
+      for (auto& [path, t] : g->result.entries()) {
+        if (next.contains(path)) continue;
+        tail += tail.empty() ? ",\"changes\":[" : ",";
+        tail += "{\"type\":\"removed\",\"path\":" + json::serialize(json::value(path)) + "}";
+      }
+      g->result = std::move(next);
+      if (tail.empty()) continue;
+      tail += "]}";
+    }
+    for (const auto& l : g->listeners) {
+      Session* s = l.session;
+      if (s->epoch != epoch) {
+        s->epoch = epoch;
+        s->frame_count = 0;
+        s->frame.assign(1, '[');
+        outgoing.push_back(s);
+      }
+      if (s->frame_count++) s->frame += ',';
+      append_target_prefix(s->frame, l.target);
+      s->frame += tail;
+    }
+  }
   for (Session* s : outgoing) {
     if (s->frame_count == 1) {
       s->out->send(s->frame.substr(1));

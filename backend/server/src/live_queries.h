@@ -34,6 +34,9 @@ class LiveQueries {
   ~LiveQueries();
   // A commit's changes (called by the store's writer).
   void on_changes(ChangeBatch batch);
+  // Changes were lost on their way here (the store's change log was trimmed past them): every listener's
+  // query is run again and what changed since its last message is sent as usual.
+  void resync();
   // Starts a listener (`request` is a decoded listen request) for one connection.
   void listen(uint64_t session, std::shared_ptr<WsOutput> out, const Caller& caller, Request request);
   // Ends one listener / every listener of a connection.
@@ -55,6 +58,7 @@ class LiveQueries {
   // Ends one listener; a group without listeners goes, and so does a connection.
   void remove(Session* s, int64_t target);
   void apply(const ChangeBatch& batch);
+  void reread_all();
   // Ends every listener of a group with an error message.
   void fail(Group* g, const Status& status);
   void index(Group* g);

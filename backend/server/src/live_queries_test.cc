@@ -9,6 +9,7 @@
 #include <future>
 
 #include "index_config.h"
+#include "store_testing.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -80,7 +81,9 @@ class LiveQueriesTest : public ::testing::Test {
     auto composites = parse_index_config(R"({"indexes":[{"collectionGroup":"news","queryScope":"COLLECTION",
         "fields":[{"fieldPath":"author","order":"ASCENDING"},{"fieldPath":"day","order":"DESCENDING"}]}]})");
     ASSERT_TRUE(composites.ok());
-    store_ = std::move(Store::open(dir_.string(), composites.value()).value());
+    auto store = testing::open_test_store(dir_.string(), composites.value());
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    store_ = std::move(store.value());
     engine_ = std::make_unique<QueryEngine>(*store_, "http://console");
     rules_.set(std::make_shared<AllowAll>());
     live_ = std::make_unique<LiveQueries>(*store_, *engine_, rules_);
@@ -185,6 +188,45 @@ TEST_F(LiveQueriesTest, EqualityListenersSeeDocumentsEnterAndLeaveTheirValue) {
     // Everything one commit brings one connection arrives in one frame.
     EXPECT_EQ(out->frames_seen - frames_before, step.expected.empty() ? 0u : 1u) << step.name;
   }
+}
+
+TEST_F(LiveQueriesTest, ListenersThatMissedChangesReadAfreshAndGetWhatChanged) {
+  commit({set("news/a", Map{{"author", Value("x")}, {"day", Value(int64_t{1})}}),
+          set("news/b", Map{{"author", Value("x")}, {"day", Value(int64_t{2})}}),
+          set("news/c", Map{{"author", Value("y")}, {"day", Value(int64_t{3})}})});
+  auto out = std::make_shared<RecordingOutput>();
+  listen(1, out, 1, R"("query":{"collection":"news","where":[{"field":"author","op":"==","value":"x"}]})");
+  listen(1, out, 2, R"("path":"news/c")");
+  listen(1, out, 3, R"("path":"news/d")");
+  listen(1, out, 4, R"("query":{"collection":"news","orderBy":[{"field":"day","direction":"desc"}],"limit":2})");
+  listen(1, out, 5, R"("path":"news/b")");
+  settle();
+  (void)out->take();
+
+  // Changes the live queries never hear of: one modified, one removed, one entering, one created.
+  store_->set_change_listener(nullptr);
+  commit({set("news/a", Map{{"author", Value("x")}, {"day", Value(int64_t{9})}}), remove("news/c"),
+          set("news/d", Map{{"author", Value("x")}, {"day", Value(int64_t{0})}})});
+  settle();
+  EXPECT_TRUE(out->take().empty());
+
+  const size_t frames_before = out->frames_seen;
+  live_->resync();
+  settle();
+  auto got = by_target(out->take());
+  std::map<int64_t, std::vector<std::string>> expected{
+      {1, {"modified news/a", "added news/d"}},
+      {2, {"null news/c"}},
+      {3, {"doc news/d"}},
+      {4, {"added news/a", "removed news/c"}},
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(out->frames_seen - frames_before, 1u);
+
+  // Nothing changed since: reading afresh again sends nothing.
+  live_->resync();
+  settle();
+  EXPECT_TRUE(out->take().empty());
 }
 
 TEST_F(LiveQueriesTest, NonTextEqualitiesAndOtherFiltersStillMatch) {

@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "server.h"
+#include "uvo/postgres/store_engine.h"
 
 namespace uvo::backend {
 Status register_modules(Services& services);
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     std::cerr << "uvo-backend: WARNING: --insecure-allow-all is on; every client may read and write everything.\n";
   }
   Server server(config.value());
-  auto port = server.start(register_modules);
+  auto port = server.start(register_modules, uvo::postgres::open_store);
   if (!port.ok()) {
     std::cerr << "uvo-backend: " << port.status().message << "\n";
     return 1;

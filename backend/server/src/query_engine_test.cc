@@ -7,6 +7,7 @@
 
 #include "client_api.h"
 #include "index_config.h"
+#include "store_testing.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ class QueryEngineTest : public ::testing::Test {
       {"collectionGroup":"items","queryScope":"COLLECTION","fields":[{"fieldPath":"kind","order":"ASCENDING"},{"fieldPath":"n","order":"DESCENDING"}]},
       {"collectionGroup":"items","queryScope":"COLLECTION","fields":[{"fieldPath":"tags","arrayConfig":"CONTAINS"},{"fieldPath":"n","order":"ASCENDING"}]}]})");
     ASSERT_TRUE(composites.ok()) << composites.status().message;
-    auto store = Store::open(dir_.string(), composites.value());
+    auto store = testing::open_test_store(dir_.string(), composites.value());
     ASSERT_TRUE(store.ok()) << store.status().message;
     store_ = std::move(store.value());
     engine_ = std::make_unique<QueryEngine>(*store_, "http://console");

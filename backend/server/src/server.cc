@@ -10,7 +10,7 @@
 #include "http_server.h"
 #include "live_queries.h"
 #include "query_engine.h"
-#include "store.h"
+#include "store_sqlite.h"
 #include "uvo/backend/text_escapes.h"
 
 namespace json = boost::json;
@@ -221,16 +221,23 @@ Result<Caller> Server::resolve_caller(const std::string& authorization) {
   return verify_token(authorization.substr(kBearer.size()));
 }
 
-Result<unsigned short> Server::start(const std::function<Status(Services&)>& register_modules) {
+Result<unsigned short> Server::start(const std::function<Status(Services&)>& register_modules,
+                                     const StoreOpener& open_store) {
   std::vector<CompositeIndex> composites;
   if (!config_.indexes_file.empty()) {
     auto loaded = load_index_config(config_.indexes_file);
     if (!loaded.ok()) return loaded.status();
     composites = std::move(loaded.value());
   }
-  auto store = Store::open(config_.data_dir, std::move(composites));
-  if (!store.ok()) return store.status();
-  store_ = std::move(store.value());
+  if (open_store) {
+    auto store = open_store(config_, std::move(composites));
+    if (!store.ok()) return store.status();
+    store_ = std::move(store.value());
+  } else {
+    auto store = SqliteStore::open(config_.data_dir, std::move(composites));
+    if (!store.ok()) return store.status();
+    store_ = std::move(store.value());
+  }
   engine_ = std::make_unique<QueryEngine>(*store_, config_.console_url);
   api_ = std::make_unique<ClientApi>(*store_, *engine_, *rules_);
   database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
@@ -240,6 +247,7 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     for (const auto& c : *batch) rules->committed(c.path, c.after ? &*c.after : nullptr);
     live->on_changes(std::move(batch));
   });
+  store_->set_gap_listener([live = live_.get()] { live->resync(); });
 
   // One-shot database requests over HTTP: POST /v1/db/{get,query,count,commit}.
   router_.add("POST", "/v1/db/", [this](const HttpRequest& req, const Caller& caller) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store.h"
 #include "uvo/backend/services.h"
 
 namespace uvo::backend {
@@ -19,7 +20,6 @@ class LiveQueries;
 class QueryEngine;
 class RulesHolder;
 class ServerDatabase;
-class Store;
 
 // A live connection whose session the server checks again from time to time.
 class CheckedSession {
@@ -33,9 +33,10 @@ class Server {
  public:
   explicit Server(Config config);
   ~Server();
-  // Opens the store, registers the core routes, lets `register_modules` add theirs, and starts
-  // listening. Returns the bound port.
-  Result<unsigned short> start(const std::function<Status(Services&)>& register_modules);
+  // Opens the store (with `open_store`, the embedded store in the data folder when it is empty), registers
+  // the core routes, lets `register_modules` add theirs, and starts listening. Returns the bound port.
+  Result<unsigned short> start(const std::function<Status(Services&)>& register_modules,
+                               const StoreOpener& open_store = nullptr);
   // Serves until SIGINT/SIGTERM or stop().
   void run();
   void stop();

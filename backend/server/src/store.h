@@ -1,120 +1,74 @@
 #pragma once
-// The document store on SQLite (WAL): a documents table and one index table of order-preserving keys.
-// Reads use one connection per thread; all writes go through a single writer thread that groups the
-// commits waiting in its queue into one SQLite transaction (one fsync), and acknowledges each commit
-// only after the transaction holding it is durable (synchronous=FULL).
-#include <sqlite3.h>
-
-#include <condition_variable>
-#include <deque>
+// The document store as the server uses it, whatever engine keeps the documents: the embedded SQLite
+// store (store_sqlite.h) or PostgreSQL shared by several nodes (uvo/postgres/store_engine.h). Both keep
+// documents by path and the order-preserving index entries of every declared composite index, commit a
+// write set all-or-nothing and durably before acknowledging it, judge each write with the same write
+// application (preconditions, the 1 MiB limit) and hand every committed change to the change listener in
+// commit order.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "change.h"
 #include "index_config.h"
 #include "uvo/backend/database.h"
+#include "uvo/backend/services.h"
 #include "uvo/backend/status.h"
 #include "uvo/backend/value.h"
 #include "uvo/backend/write.h"
 
 namespace uvo::backend {
 
-// A read-only view on one thread's connection.
+// Reads of one thread.
 class StoreReader {
  public:
-  explicit StoreReader(sqlite3* db) : db_(db) {}
-  ~StoreReader();
+  virtual ~StoreReader() = default;
   // One document, or nullopt.
-  Result<std::optional<Document>> get(const std::string& path);
+  virtual Result<std::optional<Document>> get(const std::string& path) = 0;
   // Starts/ends a read transaction so several reads see one snapshot.
-  void begin();
-  void end();
-  // Calls `visit(path)` for index entries with lower <= key < upper in key order (or reverse) until
+  virtual void begin() = 0;
+  virtual void end() = 0;
+  // Calls `visit(key, path)` for index entries with lower <= key < upper in key order (or reverse) until
   // it returns false.
-  Status scan_index(const std::string& lower, const std::string& upper, bool reverse,
-                    const std::function<bool(const std::string& key, const std::string& path)>& visit);
+  virtual Status scan_index(const std::string& lower, const std::string& upper, bool reverse,
+                            const std::function<bool(const std::string& key, const std::string& path)>& visit) = 0;
   // The first index entry with key > after and key < upper.
-  Result<std::optional<std::pair<std::string, std::string>>> next_index(const std::string& after,
-                                                                        const std::string& upper);
+  virtual Result<std::optional<std::pair<std::string, std::string>>> next_index(const std::string& after,
+                                                                                const std::string& upper) = 0;
   // Calls `visit(path)` for the documents of one collection in id order (or reverse) until false.
-  Status scan_collection(const std::string& collection, bool reverse,
-                         const std::function<bool(const std::string& path)>& visit);
-
- private:
-  sqlite3_stmt* prepare(const char* sql);
-  sqlite3* db_;
-  sqlite3_stmt* get_ = nullptr;
-  sqlite3_stmt* next_ = nullptr;
+  virtual Status scan_collection(const std::string& collection, bool reverse,
+                                 const std::function<bool(const std::string& path)>& visit) = 0;
 };
 
 class Store {
  public:
-  // Opens (creating when missing) <data_dir>/documents.sqlite and builds entries for newly declared
-  // composite indexes.
-  static Result<std::unique_ptr<Store>> open(const std::string& data_dir, std::vector<CompositeIndex> composites);
-  ~Store();
-
+  virtual ~Store() = default;
   // The calling thread's reader.
-  StoreReader& reader();
-  // Queues writes for the writer; `done` runs on the writer thread once they are durable (or failed).
-  void commit_async(std::vector<Write> writes, WriteCheck check, std::function<void(Result<CommitResult>)> done);
+  virtual StoreReader& reader() = 0;
+  // Queues writes; `done` runs once they are durable (or failed).
+  virtual void commit_async(std::vector<Write> writes, WriteCheck check,
+                            std::function<void(Result<CommitResult>)> done) = 0;
   // Commits and waits.
   Result<CommitResult> commit(std::vector<Write> writes, WriteCheck check = nullptr);
   // The documents in `collection` as the write being checked sees them (earlier writes of its commit
-  // group included). Only valid inside a WriteCheck, which runs on the writer thread.
-  Result<int64_t> count_in_write(const std::string& collection);
-  // Receives every committed change batch, in commit order, on the writer thread (keep it short).
-  void set_change_listener(std::function<void(ChangeBatch)> listener);
-  const std::vector<CompositeIndex>& composites() const { return composites_; }
-
- private:
-  struct Pending {
-    std::vector<Write> writes;
-    WriteCheck check;
-    std::function<void(Result<CommitResult>)> done;
-  };
-  Store() = default;
-  void writer_loop();
-  void checkpoint_loop();
-  // SQLite's hook after each commit with the pages in the write-ahead log.
-  static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
-  Result<CommitResult> apply(Pending& p, std::vector<Change>& changes);
-  Status backfill_composites();
-  int64_t next_commit_time();
-
-  std::string file_;
-  std::vector<CompositeIndex> composites_;
-  sqlite3* writer_ = nullptr;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Pending> queue_;
-  bool stopping_ = false;
-  std::thread thread_;
-  // The write-ahead log is copied back into the database file by a thread of its own, so the writer's
-  // commits do not wait for it.
-  std::thread checkpointer_;
-  std::mutex checkpoint_mu_;
-  std::condition_variable checkpoint_cv_;
-  bool checkpoint_wanted_ = false;
-  bool checkpoint_stopping_ = false;
-  std::function<void(ChangeBatch)> listener_;
-  int64_t last_commit_us_ = 0;
-  // Prepared writer statements.
-  sqlite3_stmt* w_get_ = nullptr;
-  sqlite3_stmt* w_put_ = nullptr;
-  sqlite3_stmt* w_del_ = nullptr;
-  sqlite3_stmt* w_idx_put_ = nullptr;
-  sqlite3_stmt* w_idx_del_ = nullptr;
-  sqlite3_stmt* w_count_ = nullptr;
-  sqlite3_stmt* w_savepoint_ = nullptr;
-  sqlite3_stmt* w_release_ = nullptr;
-  sqlite3_stmt* w_rollback_to_ = nullptr;
+  // included). Only valid inside a WriteCheck, on the thread running it.
+  virtual Result<int64_t> count_in_write(const std::string& collection) = 0;
+  // Receives every committed change batch once, in commit order, before the commit's `done` runs (keep it
+  // short: it runs on the store's own thread).
+  virtual void set_change_listener(std::function<void(ChangeBatch)> listener) = 0;
+  // Called when changes were lost to the listener (a store that follows a shared change log found it
+  // trimmed past its place): whoever derives state from the changes reads afresh.
+  virtual void set_gap_listener(std::function<void()> listener) { (void)listener; }
+  // The composite indexes the store keeps entries for.
+  virtual const std::vector<CompositeIndex>& composites() const = 0;
 };
+
+// Opens the store the server runs on, given its settings and the declared composite indexes.
+using StoreOpener =
+    std::function<Result<std::unique_ptr<Store>>(const Config& config, std::vector<CompositeIndex> composites)>;
 
 // Decodes a stored document row.
 Result<Document> decode_document(const std::string& path, std::string_view data, int64_t ctime, int64_t utime);

@@ -1,4 +1,4 @@
-#include "store.h"
+#include "store_sqlite.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@ TEST(Store, KeepsEveryCommitThroughCheckpointsAndReopening) {
   constexpr int kCommits = 300;
   constexpr int kPerCommit = 10;
   {
-    auto store = Store::open(dir.string(), {});
+    auto store = SqliteStore::open(dir.string(), {});
     ASSERT_TRUE(store.ok()) << store.status().message;
     for (int c = 0; c < kCommits; ++c) {
       std::vector<Write> writes;
@@ -33,7 +33,7 @@ TEST(Store, KeepsEveryCommitThroughCheckpointsAndReopening) {
       ASSERT_TRUE(r.ok()) << r.status().message;
     }
   }
-  auto store = Store::open(dir.string(), {});
+  auto store = SqliteStore::open(dir.string(), {});
   ASSERT_TRUE(store.ok()) << store.status().message;
   int found = 0;
   ASSERT_TRUE(store.value()

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,7 +79,9 @@ class PgDocumentStore {
   Result<std::unique_ptr<PgReader>> reader();
   // Commits `writes` all-or-nothing and durably (synchronous commit) before returning; `check` runs for
   // each write. Commits that lose a deadlock or serialization conflict to another node are retried.
-  Result<backend::CommitResult> commit(std::vector<backend::Write> writes, WriteCheck check = nullptr);
+  // `sequence` (when given) receives the commit's number in the change log (0 when it changed nothing).
+  Result<backend::CommitResult> commit(std::vector<backend::Write> writes, WriteCheck check = nullptr,
+                                       int64_t* sequence = nullptr);
   // The documents in `collection` as the write being checked sees them (earlier writes of its commit
   // included). Only valid inside a WriteCheck, on the thread running the commit.
   Result<int64_t> count_in_write(const std::string& collection);
@@ -88,8 +91,9 @@ class PgDocumentStore {
   Result<std::vector<CommittedChanges>> read_changes(int64_t after_seq, size_t max_commits);
   // The sequence number of the last commit (0 before the first).
   Result<int64_t> last_sequence();
-  // Removes the log's commits numbered up to `through_seq`; returns how many went.
-  Result<int64_t> trim_changes(int64_t through_seq);
+  // Removes the log's commits numbered up to `through_seq` (and, when given, committed before
+  // `committed_before_us`); returns how many went.
+  Result<int64_t> trim_changes(int64_t through_seq, int64_t committed_before_us = std::numeric_limits<int64_t>::max());
 
   const std::vector<backend::CompositeIndex>& composites() const { return composites_; }
   ConnectionPool& pool() { return pool_; }
@@ -99,7 +103,7 @@ class PgDocumentStore {
       : pool_(url, pool_size), composites_(std::move(composites)) {}
   Status backfill_composites();
   Result<backend::CommitResult> commit_once(Connection& conn, const std::vector<backend::Write>& writes,
-                                            const WriteCheck& check, bool& retry);
+                                            const WriteCheck& check, bool& retry, int64_t& sequence);
   int64_t next_commit_time(int64_t at_least);
 
   ConnectionPool pool_;

@@ -1,0 +1,105 @@
+#pragma once
+// The embedded document store on SQLite (WAL): a documents table and one index table of order-preserving keys.
+// Reads use one connection per thread; all writes go through a single writer thread that groups the
+// commits waiting in its queue into one SQLite transaction (one fsync), and acknowledges each commit
+// only after the transaction holding it is durable (synchronous=FULL).
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store.h"
+
+namespace uvo::backend {
+
+// A read-only view on one thread's connection.
+class SqliteStoreReader final : public StoreReader {
+ public:
+  explicit SqliteStoreReader(sqlite3* db) : db_(db) {}
+  ~SqliteStoreReader() override;
+  Result<std::optional<Document>> get(const std::string& path) override;
+  void begin() override;
+  void end() override;
+  Status scan_index(const std::string& lower, const std::string& upper, bool reverse,
+                    const std::function<bool(const std::string& key, const std::string& path)>& visit) override;
+  Result<std::optional<std::pair<std::string, std::string>>> next_index(const std::string& after,
+                                                                        const std::string& upper) override;
+  Status scan_collection(const std::string& collection, bool reverse,
+                         const std::function<bool(const std::string& path)>& visit) override;
+
+ private:
+  sqlite3_stmt* prepare(const char* sql);
+  sqlite3* db_;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* next_ = nullptr;
+};
+
+class SqliteStore final : public Store {
+ public:
+  // Opens (creating when missing) <data_dir>/documents.sqlite and builds entries for newly declared
+  // composite indexes.
+  static Result<std::unique_ptr<SqliteStore>> open(const std::string& data_dir, std::vector<CompositeIndex> composites);
+  ~SqliteStore() override;
+
+  StoreReader& reader() override;
+  // `done` runs on the writer thread once the writes are durable (or failed).
+  void commit_async(std::vector<Write> writes, WriteCheck check,
+                    std::function<void(Result<CommitResult>)> done) override;
+  // Only valid inside a WriteCheck, which runs on the writer thread.
+  Result<int64_t> count_in_write(const std::string& collection) override;
+  // Listeners run on the writer thread, before the commits' writers are told.
+  void set_change_listener(std::function<void(ChangeBatch)> listener) override;
+  const std::vector<CompositeIndex>& composites() const override { return composites_; }
+
+ private:
+  struct Pending {
+    std::vector<Write> writes;
+    WriteCheck check;
+    std::function<void(Result<CommitResult>)> done;
+  };
+  SqliteStore() = default;
+  void writer_loop();
+  void checkpoint_loop();
+  // SQLite's hook after each commit with the pages in the write-ahead log.
+  static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
+  Result<CommitResult> apply(Pending& p, std::vector<Change>& changes);
+  Status backfill_composites();
+  int64_t next_commit_time();
+
+  std::string file_;
+  std::vector<CompositeIndex> composites_;
+  sqlite3* writer_ = nullptr;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Pending> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+  // The write-ahead log is copied back into the database file by a thread of its own, so the writer's
+  // commits do not wait for it.
+  std::thread checkpointer_;
+  std::mutex checkpoint_mu_;
+  std::condition_variable checkpoint_cv_;
+  bool checkpoint_wanted_ = false;
+  bool checkpoint_stopping_ = false;
+  std::function<void(ChangeBatch)> listener_;
+  int64_t last_commit_us_ = 0;
+  // Prepared writer statements.
+  sqlite3_stmt* w_get_ = nullptr;
+  sqlite3_stmt* w_put_ = nullptr;
+  sqlite3_stmt* w_del_ = nullptr;
+  sqlite3_stmt* w_idx_put_ = nullptr;
+  sqlite3_stmt* w_idx_del_ = nullptr;
+  sqlite3_stmt* w_count_ = nullptr;
+  sqlite3_stmt* w_savepoint_ = nullptr;
+  sqlite3_stmt* w_release_ = nullptr;
+  sqlite3_stmt* w_rollback_to_ = nullptr;
+};
+
+}  // namespace uvo::backend
