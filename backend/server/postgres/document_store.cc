@@ -415,27 +415,29 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
 Result<std::vector<CommittedChanges>> PgDocumentStore::read_changes(int64_t after_seq, size_t max_commits) {
   auto lease = pool_.acquire();
   if (!lease.ok()) return lease.status();
-  auto rows =
-      (*lease)->query("SELECT seq, commit_time_us, changes FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2",
-                      {integer(after_seq), integer(static_cast<int64_t>(max_commits))});
+  // One statement, so one snapshot: the log's entries and the counter agree.
+  auto rows = (*lease)->query(
+      "SELECT c.seq, l.seq, l.commit_time_us, l.changes FROM commit_counter c LEFT JOIN LATERAL "
+      "(SELECT seq, commit_time_us, changes FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2) l ON true "
+      "WHERE c.id = 1 ORDER BY l.seq",
+      {integer(after_seq), integer(static_cast<int64_t>(max_commits))});
   if (!rows.ok()) return rows.status();
   std::vector<CommittedChanges> out;
+  int64_t last = 0;
   for (int i = 0; i < rows->size(); ++i) {
+    last = rows->integer(i, 0);
+    if (rows->is_null(i, 1)) continue;
     CommittedChanges c;
-    c.seq = rows->integer(i, 0);
-    c.commit_time_us = rows->integer(i, 1);
-    auto changes = decode_changes(rows->bytes(i, 2));
+    c.seq = rows->integer(i, 1);
+    c.commit_time_us = rows->integer(i, 2);
+    auto changes = decode_changes(rows->bytes(i, 3));
     if (!changes.ok()) return changes.status();
     c.changes = std::move(changes.value());
     out.push_back(std::move(c));
   }
   // Numbers are dense: a first entry past after_seq + 1, or none while later commits exist, means trimmed.
-  bool trimmed = !out.empty() && out.front().seq != after_seq + 1;
-  if (out.empty() && max_commits > 0) {
-    auto counter = (*lease)->query("SELECT seq FROM commit_counter WHERE id = 1");
-    if (!counter.ok()) return counter.status();
-    trimmed = counter->integer(0, 0) > after_seq;
-  }
+  const bool trimmed =
+      !out.empty() ? out.front().seq != after_seq + 1 : (max_commits > 0 && rows->size() > 0 && last > after_seq);
   if (trimmed) {
     return backend::error(Code::kFailedPrecondition,
                           "The change log no longer holds the commits after " + std::to_string(after_seq) + ".");

@@ -197,27 +197,23 @@ bool PgStore::catch_up() {
       auto last = docs_->last_sequence();
       if (!last.ok()) return false;
       delivered_ = last.value();
-      std::function<void()> gap;
+      std::cerr << "uvo-backend: the change log was trimmed past commit " << from << "; live queries are read afresh\n";
       {
         std::lock_guard lock(listener_mu_);
-        gap = gap_listener_;
+        if (gap_listener_) gap_listener_();
       }
-      std::cerr << "uvo-backend: the change log was trimmed past commit " << from << "; live queries are read afresh\n";
-      if (gap) gap();
       acknowledge_delivered(false);
       continue;
     }
     if (commits->empty()) return true;
-    std::function<void(ChangeBatch)> listener;
     {
       std::lock_guard lock(listener_mu_);
-      listener = listener_;
-    }
-    for (auto& c : commits.value()) {
-      if (listener && !c.changes.empty()) {
-        listener(std::make_shared<const std::vector<backend::Change>>(std::move(c.changes)));
+      for (auto& c : commits.value()) {
+        if (listener_ && !c.changes.empty()) {
+          listener_(std::make_shared<const std::vector<backend::Change>>(std::move(c.changes)));
+        }
+        delivered_ = c.seq;
       }
-      delivered_ = c.seq;
     }
     acknowledge_delivered(false);
     if (commits->size() < kCatchUpPage) return true;
@@ -247,7 +243,7 @@ void PgStore::follow_loop() {
       if (!opened.ok()) {
         acknowledge_delivered(false);
         std::this_thread::sleep_for(backoff);
-        backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
+        backoff = std::min(backoff * 2, std::chrono::milliseconds(250));
         continue;
       }
       listening = std::move(opened.value());

@@ -192,6 +192,11 @@ Server::~Server() {
   // The modules' objects go before the store they use, the last registered first: a later module may use an
   // earlier one's (the calendar's reminder sender mails through the accounts module).
   while (!module_objects_.empty()) module_objects_.pop_back();
+  // The store's own threads stop handing changes to the live queries before these go.
+  if (store_) {
+    store_->set_change_listener(nullptr);
+    store_->set_gap_listener(nullptr);
+  }
   live_.reset();
   store_.reset();
 }

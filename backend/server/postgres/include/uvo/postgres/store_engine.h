@@ -34,7 +34,7 @@
 namespace uvo::postgres {
 
 struct StoreEngineOptions {
-  size_t pool_size = 32;                // connections for reads and commits
+  size_t pool_size = 40;                // connections for reads and commits
   size_t commit_threads = 4;            // commits running at once
   std::chrono::milliseconds poll{500};  // the log is read this often without an announcement
   std::chrono::milliseconds log_keep{std::chrono::minutes(10)};
@@ -98,6 +98,7 @@ class PgStore final : public backend::Store {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::atomic<bool> stopping_{false};
 
+  // Held while the listeners run, so that once a listener is replaced the old one is no longer running.
   std::mutex listener_mu_;
   std::function<void(backend::ChangeBatch)> listener_;
   std::function<void()> gap_listener_;
