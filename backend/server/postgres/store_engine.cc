@@ -223,7 +223,7 @@ bool PgStore::catch_up() {
 
 void PgStore::trim_log() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_trim_ < std::chrono::seconds(30)) return;
+  if (now - last_trim_ < options_.trim_every) return;
   last_trim_ = now;
   auto last = docs_->last_sequence();
   if (!last.ok()) return;

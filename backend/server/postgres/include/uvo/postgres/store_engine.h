@@ -39,6 +39,7 @@ struct StoreEngineOptions {
   std::chrono::milliseconds poll{500};  // the log is read this often without an announcement
   std::chrono::milliseconds log_keep{std::chrono::minutes(10)};
   int64_t log_keep_commits = 100000;
+  std::chrono::milliseconds trim_every{std::chrono::seconds(30)};
   // An acknowledgement waits at most this long for its changes to reach the listener (the log cannot be
   // read, say); the commit is durable either way.
   std::chrono::milliseconds ack_wait{std::chrono::seconds(10)};
