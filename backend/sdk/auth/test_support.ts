@@ -24,10 +24,14 @@ export async function startBackend(
   dir?: string,
 ): Promise<Backend> {
   const dataDir = dir ?? mkdtempSync(path.join(tmpdir(), "uvo-auth-test-"));
-  const child = spawn(BACKEND_BINARY, ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...serverDatabaseArgs(dataDir), ...args], {
-    stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, ...env },
-  });
+  const child = spawn(
+    BACKEND_BINARY,
+    ["--address", "127.0.0.1:0", "--data-dir", dataDir, ...serverDatabaseArgs(dataDir), ...args],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, ...env },
+    },
+  );
   let stderr = "";
   child.stderr!.on("data", (d) => (stderr += String(d)));
   const origin = await new Promise<string>((resolve, reject) => {

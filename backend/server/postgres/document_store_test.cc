@@ -12,7 +12,7 @@
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "paths.h"
-#include "store.h"
+#include "store_sqlite.h"
 #include "test_cluster.h"
 #include "value_json.h"
 
@@ -349,7 +349,7 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
   ASSERT_TRUE(pg);
   const auto dir = std::filesystem::temp_directory_path() / ("uvo-pg-parity-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
-  auto sqlite = backend::Store::open(dir.string(), composites);
+  auto sqlite = backend::SqliteStore::open(dir.string(), composites);
   ASSERT_TRUE(sqlite.ok()) << sqlite.status().message;
 
   std::mt19937 rng(7);

@@ -267,7 +267,6 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
       await watcher.until(() => true);
       const acknowledged = new Set<string>();
       let stopping = false;
-      let failures = 0;
       // Four writers reach A through the balancer, four B directly; each retries a write that failed.
       const writers = Array.from({ length: 8 }, async (_, w) => {
         const db = client(w < 4 ? lb.origin : b.origin);
@@ -279,7 +278,6 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
             acknowledged.add(id);
             n++;
           } catch {
-            failures++;
             await new Promise((r) => setTimeout(r, 50));
           }
           if (n >= 200) break;
