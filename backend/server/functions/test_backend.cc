@@ -13,6 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "store_testing.h"
 #include "uvo/backend/http_client.h"
 
 #ifndef UVO_BACKEND_BINARY
@@ -40,6 +41,7 @@ BackendProcess::BackendProcess(std::string data_dir, std::vector<std::string> ar
 
 void BackendProcess::start(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env) {
   std::vector<std::string> argv_s = {UVO_BACKEND_BINARY, "--address", "127.0.0.1:0", "--data-dir", data_dir_};
+  for (auto& a : uvo::backend::testing::test_server_database_args(data_dir_)) argv_s.push_back(std::move(a));
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");

@@ -1,6 +1,8 @@
 #include "store_testing.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "store_sqlite.h"
@@ -53,6 +55,18 @@ Result<std::unique_ptr<Store>> open_test_store(const std::string& data_dir, std:
   auto store = postgres::PgStore::open(db->url(), std::move(composites), options);
   if (!store.ok()) return store.status();
   return std::unique_ptr<Store>(std::make_unique<OwnDatabaseStore>(std::move(db), std::move(store.value())));
+}
+
+std::vector<std::string> test_server_database_args(const std::string& data_dir) {
+  if (!on_postgres()) return {};
+  static std::mutex mu;
+  // Kept until the test program ends: servers started again on a folder find their documents.
+  static std::map<std::string, std::unique_ptr<postgres::testing::TestDatabase>> databases;
+  std::lock_guard lock(mu);
+  auto& db = databases[data_dir];
+  if (!db) db = std::make_unique<postgres::testing::TestDatabase>();
+  if (!db->status().ok()) return {"--database", "postgresql://unavailable-test-cluster/"};
+  return {"--database", db->url()};
 }
 
 }  // namespace uvo::backend::testing
