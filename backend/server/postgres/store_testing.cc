@@ -60,10 +60,11 @@ Result<std::unique_ptr<Store>> open_test_store(const std::string& data_dir, std:
 std::vector<std::string> test_server_database_args(const std::string& data_dir) {
   if (!on_postgres()) return {};
   static std::mutex mu;
-  // Kept until the test program ends: servers started again on a folder find their documents.
-  static std::map<std::string, std::unique_ptr<postgres::testing::TestDatabase>> databases;
+  // Kept while the test program runs (servers started again on a folder find their documents) and left to the
+  // throw-away cluster at its end: servers of the program may still be stopping then.
+  static auto* databases = new std::map<std::string, std::unique_ptr<postgres::testing::TestDatabase>>();
   std::lock_guard lock(mu);
-  auto& db = databases[data_dir];
+  auto& db = (*databases)[data_dir];
   if (!db) db = std::make_unique<postgres::testing::TestDatabase>();
   if (!db->status().ok()) return {"--database", "postgresql://unavailable-test-cluster/"};
   return {"--database", db->url()};
