@@ -87,7 +87,7 @@ scripts/pg_test_cluster.sh start "$pg_env" >/dev/null
 trap 'scripts/pg_test_cluster.sh stop "$pg_env" >/dev/null 2>&1 || true; cleanup' EXIT
 pg_url=$(sed -n 's/^UVO_TEST_DATABASE=//p' "$pg_env")
 pg_database() { # a fresh database on the cluster; prints its address
-  /usr/lib/postgresql/15/bin/psql "$pg_url" -qAt -c "CREATE DATABASE $1 ENCODING 'UTF8' TEMPLATE template0" >/dev/null
+  "${UVO_PG_BIN:-/usr/lib/postgresql/15/bin}/psql" "$pg_url" -qAt -c "CREATE DATABASE $1 ENCODING 'UTF8' TEMPLATE template0" >/dev/null
   echo "${pg_url%/*}/$1"
 }
 launch_server pg_write --database "$(pg_database bench_write)"
