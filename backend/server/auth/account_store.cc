@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <mutex>
 
 #include "uvo/backend/sqlite_statement.h"
 
@@ -41,6 +42,34 @@ Status db_error(sqlite3* db) {
   return backend::error(backend::Code::kInternal, std::string("account store: ") + sqlite3_errmsg(db));
 }
 
+class SqliteAccountStore final : public AccountStore {
+ public:
+  explicit SqliteAccountStore(sqlite3* db) : db_(db) {}
+  ~SqliteAccountStore() override;
+  Status exec(const char* sql);
+
+  Status create(const Account& account) override;
+  Status update(const Account& account) override;
+  Status remove(const std::string& uid) override;
+  std::optional<Account> by_uid(const std::string& uid) override;
+  std::optional<Account> by_email(const std::string& email) override;
+  std::optional<Account> by_identity(const std::string& provider, const std::string& subject) override;
+  std::vector<Account> list() override;
+  Status link_identity(const std::string& provider, const std::string& subject, const std::string& uid) override;
+  std::vector<std::string> identities_of(const std::string& uid) override;
+  Status put_refresh(const std::string& digest, const RefreshRecord& record) override;
+  std::optional<RefreshRecord> get_refresh(const std::string& digest) override;
+  void drop_refresh(const std::string& digest) override;
+  void drop_refresh_for(const std::string& uid) override;
+  Status put_reset(const std::string& digest, const ResetRecord& record) override;
+  std::optional<ResetRecord> take_reset(const std::string& digest) override;
+  std::optional<ResetRecord> peek_reset(const std::string& digest) override;
+
+ private:
+  std::mutex mu_;
+  sqlite3* db_;
+};
+
 }  // namespace
 
 Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::path& file) {
@@ -58,7 +87,7 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
     sqlite3_close(db);
     return e;
   }
-  std::unique_ptr<AccountStore> store(new AccountStore(db));
+  auto store = std::make_unique<SqliteAccountStore>(db);
   sqlite3_busy_timeout(db, 5000);
   auto r = store->exec(R"sql(
     PRAGMA journal_mode=WAL;
@@ -91,12 +120,12 @@ Result<std::unique_ptr<AccountStore>> AccountStore::open(const std::filesystem::
       expires_at INTEGER NOT NULL);
   )sql");
   if (!r.ok()) return r;
-  return store;
+  return std::unique_ptr<AccountStore>(std::move(store));
 }
 
-AccountStore::~AccountStore() { sqlite3_close(db_); }
+SqliteAccountStore::~SqliteAccountStore() { sqlite3_close(db_); }
 
-Status AccountStore::exec(const char* sql) {
+Status SqliteAccountStore::exec(const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     Status e = backend::error(backend::Code::kInternal, std::string("account store: ") + (err ? err : "?"));
@@ -106,7 +135,7 @@ Status AccountStore::exec(const char* sql) {
   return Status::Ok();
 }
 
-Status AccountStore::create(const Account& a) {
+Status SqliteAccountStore::create(const Account& a) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "INSERT INTO accounts(uid, email, email_verified, password_hash, display_name, photo_url, disabled, "
@@ -123,7 +152,7 @@ Status AccountStore::create(const Account& a) {
   return Status::Ok();
 }
 
-Status AccountStore::update(const Account& a) {
+Status SqliteAccountStore::update(const Account& a) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "UPDATE accounts SET email=?, email_verified=?, password_hash=?, display_name=?, photo_url=?, disabled=?, "
@@ -140,7 +169,7 @@ Status AccountStore::update(const Account& a) {
   return Status::Ok();
 }
 
-Status AccountStore::remove(const std::string& uid) {
+Status SqliteAccountStore::remove(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM accounts WHERE uid=?");
   s.bind(1, uid);
@@ -148,7 +177,7 @@ Status AccountStore::remove(const std::string& uid) {
   return Status::Ok();
 }
 
-std::optional<Account> AccountStore::by_uid(const std::string& uid) {
+std::optional<Account> SqliteAccountStore::by_uid(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE uid=?").c_str());
   s.bind(1, uid);
@@ -156,7 +185,7 @@ std::optional<Account> AccountStore::by_uid(const std::string& uid) {
   return read_account(s);
 }
 
-std::optional<Account> AccountStore::by_email(const std::string& email) {
+std::optional<Account> SqliteAccountStore::by_email(const std::string& email) {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email=?").c_str());
   s.bind(1, email);
@@ -164,7 +193,7 @@ std::optional<Account> AccountStore::by_email(const std::string& email) {
   return read_account(s);
 }
 
-std::optional<Account> AccountStore::by_identity(const std::string& provider, const std::string& subject) {
+std::optional<Account> SqliteAccountStore::by_identity(const std::string& provider, const std::string& subject) {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kAccountColumns +
                " FROM accounts WHERE uid=(SELECT uid FROM identities WHERE provider=? AND subject=?)")
@@ -174,7 +203,7 @@ std::optional<Account> AccountStore::by_identity(const std::string& provider, co
   return read_account(s);
 }
 
-std::vector<Account> AccountStore::list() {
+std::vector<Account> SqliteAccountStore::list() {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY created_at, uid").c_str());
   std::vector<Account> out;
@@ -182,7 +211,8 @@ std::vector<Account> AccountStore::list() {
   return out;
 }
 
-Status AccountStore::link_identity(const std::string& provider, const std::string& subject, const std::string& uid) {
+Status SqliteAccountStore::link_identity(const std::string& provider, const std::string& subject,
+                                         const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT OR REPLACE INTO identities(provider, subject, uid) VALUES(?,?,?)");
   s.bind(1, provider).bind(2, subject).bind(3, uid);
@@ -190,7 +220,7 @@ Status AccountStore::link_identity(const std::string& provider, const std::strin
   return Status::Ok();
 }
 
-std::vector<std::string> AccountStore::identities_of(const std::string& uid) {
+std::vector<std::string> SqliteAccountStore::identities_of(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT DISTINCT provider FROM identities WHERE uid=? ORDER BY provider");
   s.bind(1, uid);
@@ -199,7 +229,7 @@ std::vector<std::string> AccountStore::identities_of(const std::string& uid) {
   return out;
 }
 
-Status AccountStore::put_refresh(const std::string& digest, const RefreshRecord& r) {
+Status SqliteAccountStore::put_refresh(const std::string& digest, const RefreshRecord& r) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT INTO refresh_tokens(digest, uid, provider, auth_time, expires_at) VALUES(?,?,?,?,?)");
   s.bind(1, digest).bind(2, r.uid).bind(3, r.provider).bind(4, r.auth_time).bind(5, r.expires_at);
@@ -207,7 +237,7 @@ Status AccountStore::put_refresh(const std::string& digest, const RefreshRecord&
   return Status::Ok();
 }
 
-std::optional<RefreshRecord> AccountStore::get_refresh(const std::string& digest) {
+std::optional<RefreshRecord> SqliteAccountStore::get_refresh(const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT uid, provider, auth_time, expires_at FROM refresh_tokens WHERE digest=?");
   s.bind(1, digest);
@@ -215,21 +245,21 @@ std::optional<RefreshRecord> AccountStore::get_refresh(const std::string& digest
   return RefreshRecord{s.text(0), s.text(1), s.integer(2), s.integer(3)};
 }
 
-void AccountStore::drop_refresh(const std::string& digest) {
+void SqliteAccountStore::drop_refresh(const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM refresh_tokens WHERE digest=?");
   s.bind(1, digest);
   s.step();
 }
 
-void AccountStore::drop_refresh_for(const std::string& uid) {
+void SqliteAccountStore::drop_refresh_for(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM refresh_tokens WHERE uid=?");
   s.bind(1, uid);
   s.step();
 }
 
-std::optional<ResetRecord> AccountStore::peek_reset(const std::string& digest) {
+std::optional<ResetRecord> SqliteAccountStore::peek_reset(const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT uid, expires_at FROM reset_codes WHERE digest=?");
   s.bind(1, digest);
@@ -237,7 +267,7 @@ std::optional<ResetRecord> AccountStore::peek_reset(const std::string& digest) {
   return ResetRecord{s.text(0), s.integer(1)};
 }
 
-Status AccountStore::put_reset(const std::string& digest, const ResetRecord& r) {
+Status SqliteAccountStore::put_reset(const std::string& digest, const ResetRecord& r) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "INSERT INTO reset_codes(digest, uid, expires_at) VALUES(?,?,?)");
   s.bind(1, digest).bind(2, r.uid).bind(3, r.expires_at);
@@ -245,7 +275,7 @@ Status AccountStore::put_reset(const std::string& digest, const ResetRecord& r) 
   return Status::Ok();
 }
 
-std::optional<ResetRecord> AccountStore::take_reset(const std::string& digest) {
+std::optional<ResetRecord> SqliteAccountStore::take_reset(const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM reset_codes WHERE digest=? RETURNING uid, expires_at");
   s.bind(1, digest);

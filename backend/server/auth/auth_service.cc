@@ -33,7 +33,7 @@ Status too_many() { return err("auth/too-many-requests", kTooMany, Code::kResour
 }  // namespace
 
 AuthService::AuthService(AccountStore& store, TokenService& tokens, OidcVerifier& oidc, Mailer& mailer,
-                         AuthSettings settings, Clock clock, LogFn log)
+                         AuthSettings settings, Clock clock, LogFn log, const ThrottleFactory& throttles)
     : store_(store),
       tokens_(tokens),
       oidc_(oidc),
@@ -41,7 +41,11 @@ AuthService::AuthService(AccountStore& store, TokenService& tokens, OidcVerifier
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      signup_throttle_(settings_.signup_limit > 0 ? settings_.signup_limit : 30, 600, 600) {}
+      pair_throttle_(throttles({"pair", 5, 900, 900})),
+      account_throttle_(throttles({"account", 50, 900, 900})),
+      address_throttle_(throttles({"address", 100, 900, 900})),
+      signup_throttle_(throttles({"signup", settings_.signup_limit > 0 ? settings_.signup_limit : 30, 600, 600})),
+      mail_throttle_(throttles({"mail", 20, 900, 900})) {}
 
 std::string AuthService::normalize_email(const std::string& email) {
   auto b = email.find_first_not_of(" \t\r\n");
@@ -97,8 +101,8 @@ Result<Session> AuthService::sign_up(const std::string& email_in, const std::str
   // Every sign-up from one address counts, successful or not.
   const int64_t now = clock_();
   const std::string signup_key = "signup:" + address;
-  if (signup_throttle_.blocked(signup_key, now)) return too_many();
-  signup_throttle_.record_failure(signup_key, now);
+  if (signup_throttle_->blocked(signup_key, now)) return too_many();
+  signup_throttle_->record_failure(signup_key, now);
   if (store_.by_email(email)) {
     return err("auth/email-already-in-use", "The email address is already in use by another account.");
   }
@@ -124,20 +128,20 @@ Result<Session> AuthService::sign_in_with_password(const std::string& email_in, 
   const std::string pair_key = "pair:" + email + "|" + address;
   const std::string account_key = "account:" + email;
   const std::string address_key = "address:" + address;
-  if (!pair_throttle_.begin_attempt(pair_key, now)) return too_many();
-  if (!account_throttle_.begin_attempt(account_key, now)) {
-    pair_throttle_.end_attempt(pair_key, now, false);
+  if (!pair_throttle_->begin_attempt(pair_key, now)) return too_many();
+  if (!account_throttle_->begin_attempt(account_key, now)) {
+    pair_throttle_->end_attempt(pair_key, now, false);
     return too_many();
   }
-  if (!address_throttle_.begin_attempt(address_key, now)) {
-    pair_throttle_.end_attempt(pair_key, now, false);
-    account_throttle_.end_attempt(account_key, now, false);
+  if (!address_throttle_->begin_attempt(address_key, now)) {
+    pair_throttle_->end_attempt(pair_key, now, false);
+    account_throttle_->end_attempt(account_key, now, false);
     return too_many();
   }
   auto finish = [&](bool failed) {
-    pair_throttle_.end_attempt(pair_key, now, failed);
-    account_throttle_.end_attempt(account_key, now, failed);
-    address_throttle_.end_attempt(address_key, now, failed);
+    pair_throttle_->end_attempt(pair_key, now, failed);
+    account_throttle_->end_attempt(account_key, now, failed);
+    address_throttle_->end_attempt(address_key, now, failed);
   };
   auto account = store_.by_email(email);
   if (!account || account->password_hash.empty()) {
@@ -155,7 +159,7 @@ Result<Session> AuthService::sign_in_with_password(const std::string& email_in, 
   }
   finish(false);
   if (account->disabled) return disabled();
-  pair_throttle_.clear(pair_key);
+  pair_throttle_->clear(pair_key);
   return start_session(std::move(*account), "password", false);
 }
 
@@ -163,10 +167,10 @@ Result<Session> AuthService::sign_in_with_id_token(const std::string& provider_i
                                                    const std::string& address) {
   const int64_t now = clock_();
   const std::string address_key = "address:" + address;
-  if (address_throttle_.blocked(address_key, now)) return too_many();
+  if (address_throttle_->blocked(address_key, now)) return too_many();
   auto claims = oidc_.verify(provider_id, id_token, now);
   if (!claims) {
-    address_throttle_.record_failure(address_key, now);
+    address_throttle_->record_failure(address_key, now);
     return claims.status();
   }
   auto account = store_.by_identity(provider_id, claims->subject);
@@ -306,9 +310,9 @@ Status AuthService::send_password_reset(const std::string& email_in, const std::
   if (email.empty()) return invalid_email();
   const int64_t now = clock_();
   const std::string address_key = "reset:" + address;
-  if (mail_throttle_.blocked(address_key, now)) return too_many();
+  if (mail_throttle_->blocked(address_key, now)) return too_many();
   // Every request counts: this stops one address from flooding mailboxes.
-  mail_throttle_.record_failure(address_key, now);
+  mail_throttle_->record_failure(address_key, now);
   auto account = store_.by_email(email);
   if (!account) {
     if (settings_.reveal_unknown_accounts)
@@ -365,8 +369,8 @@ Status AuthService::confirm_password_reset(const std::string& code, const std::s
   account->valid_after = now;
   if (auto r = store_.update(*account); !r.ok()) return r;
   store_.drop_refresh_for(account->uid);
-  account_throttle_.clear("account:" + account->email);
-  pair_throttle_.clear_prefix("pair:" + account->email + "|");
+  account_throttle_->clear("account:" + account->email);
+  pair_throttle_->clear_prefix("pair:" + account->email + "|");
   if (log_) log_("password reset for account " + account->uid);
   return Status::Ok();
 }
@@ -378,8 +382,8 @@ Status AuthService::send_email_verification(const TokenClaims& caller, const std
   if (account->email_verified) return Status::Ok();
   const int64_t now = clock_();
   const std::string key = "verify:" + account->uid;
-  if (mail_throttle_.blocked(key, now)) return too_many();
-  mail_throttle_.record_failure(key, now);
+  if (mail_throttle_->blocked(key, now)) return too_many();
+  mail_throttle_->record_failure(key, now);
   std::string code = random_id(40);
   if (auto r = store_.put_reset(secret_digest(std::string(kVerifyPrefix) + code),
                                 ResetRecord{account->uid, now + settings_.reset_ttl_s});
@@ -440,7 +444,7 @@ Status AuthService::set_password(const std::string& email_in, const std::string&
   account->password_hash = hash_password(password);
   account->valid_after = clock_();
   store_.drop_refresh_for(account->uid);
-  account_throttle_.clear("account:" + account->email);
+  account_throttle_->clear("account:" + account->email);
   return store_.update(*account);
 }
 

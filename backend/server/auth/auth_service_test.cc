@@ -7,20 +7,38 @@
 #include <regex>
 #include <sstream>
 
+#include "test_cluster.h"
 #include "uvo/auth/crypto.h"
+#include "uvo/auth/pg_account_store.h"
+#include "uvo/auth/pg_throttle.h"
 
 namespace uvo::auth {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The engine keeping the accounts and throttle counts: a SQLite file with counts in memory, or a
+// PostgreSQL database (a fresh one per test on the test cluster) holding both.
+enum class Engine { kSqlite, kPostgres };
+
+std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::kSqlite ? "Sqlite" : "Postgres";
+}
+
 // A real store, token service, verifier and outbox in a temporary folder, with a clock the test moves.
-class AuthServiceTest : public ::testing::Test {
+class AuthServiceTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("uvo-auth-svc-" + random_hex(6));
     fs::create_directories(dir_);
-    store_ = std::move(AccountStore::open(dir_ / "accounts.db").value());
+    if (GetParam() == Engine::kPostgres) {
+      pg_ = std::make_unique<postgres::testing::TestDatabase>();
+      ASSERT_TRUE(pg_->status().ok()) << pg_->status().message;
+      store_ = std::move(open_pg_account_store(pg_->url()).value());
+      throttles_ = std::move(pg_throttles(pg_->url()).value());
+    } else {
+      store_ = std::move(AccountStore::open(dir_ / "accounts.db").value());
+    }
     tokens_ = std::make_unique<TokenService>(generate_signing_key(), "proj");
     mailer_ = make_outbox_mailer(dir_ / "outbox", [this](const std::string& line) { log_ += line + "\n"; });
     idp_key_ = generate_signing_key();
@@ -37,7 +55,7 @@ class AuthServiceTest : public ::testing::Test {
     s.reveal_unknown_accounts = reveal;
     svc_ = std::make_unique<AuthService>(
         *store_, *tokens_, oidc_, *mailer_, s, [this] { return now_; },
-        [this](const std::string& line) { log_ += line + "\n"; });
+        [this](const std::string& line) { log_ += line + "\n"; }, throttles_);
   }
 
   std::string idp_token(const std::string& sub, const std::string& email, bool verified = true) {
@@ -65,6 +83,8 @@ class AuthServiceTest : public ::testing::Test {
     return m[1];
   }
 
+  std::unique_ptr<postgres::testing::TestDatabase> pg_;
+  ThrottleFactory throttles_ = memory_throttles();
   fs::path dir_;
   int64_t now_ = 1'800'000'000;
   std::string log_;
@@ -76,7 +96,7 @@ class AuthServiceTest : public ::testing::Test {
   std::unique_ptr<AuthService> svc_;
 };
 
-TEST_F(AuthServiceTest, SignUpThenSignInAndRefresh) {
+TEST_P(AuthServiceTest, SignUpThenSignInAndRefresh) {
   auto up = svc_->sign_up("  Ann@Example.COM ", "secret1", "Ann Lee", "1.1.1.1");
   ASSERT_TRUE(up.ok()) << up.status().message;
   EXPECT_TRUE(up->is_new_user);
@@ -111,7 +131,7 @@ TEST_F(AuthServiceTest, SignUpThenSignInAndRefresh) {
   EXPECT_EQ(bytes.find(up->refresh_token), std::string::npos);
 }
 
-TEST_F(AuthServiceTest, SignUpErrors) {
+TEST_P(AuthServiceTest, SignUpErrors) {
   ASSERT_TRUE(svc_->sign_up("taken@example.com", "secret1", "", "a").ok());
   struct Case {
     const char* email;
@@ -136,7 +156,7 @@ TEST_F(AuthServiceTest, SignUpErrors) {
   EXPECT_TRUE(svc_->sign_up("six@example.com", "123456", "", "a").ok());
 }
 
-TEST_F(AuthServiceTest, SignInFailuresByDisclosureSetting) {
+TEST_P(AuthServiceTest, SignInFailuresByDisclosureSetting) {
   ASSERT_TRUE(svc_->sign_up("bo@example.com", "secret1", "", "a").ok());
   struct Case {
     bool reveal;
@@ -158,7 +178,7 @@ TEST_F(AuthServiceTest, SignInFailuresByDisclosureSetting) {
   }
 }
 
-TEST_F(AuthServiceTest, RepeatedFailuresOnOneAccountAreThrottledUntilResetOrTime) {
+TEST_P(AuthServiceTest, RepeatedFailuresOnOneAccountAreThrottledUntilResetOrTime) {
   ASSERT_TRUE(svc_->sign_up("cy@example.com", "secret1", "", "a").ok());
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(svc_->sign_in_with_password("cy@example.com", "bad-pw", "b").status().reason, "auth/invalid-credential");
@@ -180,7 +200,7 @@ TEST_F(AuthServiceTest, RepeatedFailuresOnOneAccountAreThrottledUntilResetOrTime
   EXPECT_TRUE(svc_->sign_in_with_password("cy@example.com", "newpass1", "c").ok());
 }
 
-TEST_F(AuthServiceTest, GuessesSpreadOverManyAddressesLockTheAccountForAWhile) {
+TEST_P(AuthServiceTest, GuessesSpreadOverManyAddressesLockTheAccountForAWhile) {
   ASSERT_TRUE(svc_->sign_up("cal@example.com", "secret1", "", "a").ok());
   for (int i = 0; i < 50; ++i)
     (void)svc_->sign_in_with_password("cal@example.com", "bad-pw", "addr" + std::to_string(i));
@@ -190,7 +210,7 @@ TEST_F(AuthServiceTest, GuessesSpreadOverManyAddressesLockTheAccountForAWhile) {
   EXPECT_TRUE(svc_->sign_in_with_password("cal@example.com", "secret1", "home").ok());
 }
 
-TEST_F(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
+TEST_P(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
   // Twenty failures of other accounts do not lock out a neighbour on the same address...
   for (int i = 0; i < 20; ++i)
     (void)svc_->sign_in_with_password("user" + std::to_string(i) + "@example.com", "whatever", "9.9.9.9");
@@ -204,7 +224,7 @@ TEST_F(AuthServiceTest, ManyFailuresFromOneAddressAreThrottled) {
   EXPECT_TRUE(svc_->sign_in_with_password("dee@example.com", "secret1", "8.8.8.8").ok());
 }
 
-TEST_F(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
+TEST_P(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
   int ok = 0;
   for (int i = 0; i < 40; ++i)
     ok += svc_->sign_up("new" + std::to_string(i) + "@example.com", "secret1", "", "7.7.7.7").ok();
@@ -215,7 +235,7 @@ TEST_F(AuthServiceTest, SignUpsFromOneAddressAreThrottled) {
   EXPECT_TRUE(svc_->sign_up("later@example.com", "secret1", "", "7.7.7.7").ok());
 }
 
-TEST_F(AuthServiceTest, EmailVerificationByMailOrOperator) {
+TEST_P(AuthServiceTest, EmailVerificationByMailOrOperator) {
   auto up = svc_->sign_up("ivy@example.com", "secret1", "", "a");
   ASSERT_TRUE(up.ok());
   EXPECT_FALSE(up->account.email_verified);
@@ -236,7 +256,7 @@ TEST_F(AuthServiceTest, EmailVerificationByMailOrOperator) {
   EXPECT_TRUE(svc_->sign_in_with_password("jo@example.com", "secret1", "a")->account.email_verified);
 }
 
-TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
+TEST_P(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
   auto up = svc_->sign_up("eve@example.com", "secret1", "", "a");
   ASSERT_TRUE(up.ok());
   ASSERT_TRUE(svc_->send_password_reset("EVE@example.com", "a").ok());
@@ -263,7 +283,7 @@ TEST_F(AuthServiceTest, PasswordResetIsSingleUseExpiringAndEndsOldSessions) {
   EXPECT_TRUE(fs::is_empty(dir_ / "outbox"));
 }
 
-TEST_F(AuthServiceTest, DisabledAccountsAndOperatorCommands) {
+TEST_P(AuthServiceTest, DisabledAccountsAndOperatorCommands) {
   auto up = svc_->sign_up("fay@example.com", "secret1", "", "a");
   ASSERT_TRUE(up.ok());
   ASSERT_TRUE(svc_->set_disabled("fay@example.com", true).ok());
@@ -280,7 +300,7 @@ TEST_F(AuthServiceTest, DisabledAccountsAndOperatorCommands) {
   EXPECT_EQ(all[0].email, "fay@example.com");
 }
 
-TEST_F(AuthServiceTest, DeletionNeedsARecentSignInAndRunsTheHooks) {
+TEST_P(AuthServiceTest, DeletionNeedsARecentSignInAndRunsTheHooks) {
   std::vector<std::string> removed;
   svc_->on_account_deleted([&](const std::string& uid) { removed.push_back(uid); });
   auto up = svc_->sign_up("gil@example.com", "secret1", "", "a");
@@ -300,7 +320,7 @@ TEST_F(AuthServiceTest, DeletionNeedsARecentSignInAndRunsTheHooks) {
   EXPECT_TRUE(svc_->sign_up("gil@example.com", "secret1", "", "a").ok());
 }
 
-TEST_F(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
+TEST_P(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
   auto first = svc_->sign_in_with_id_token("google.com", idp_token("sub-1", "Gus@Example.com"), "a");
   ASSERT_TRUE(first.ok()) << first.status().message;
   EXPECT_TRUE(first->is_new_user);
@@ -329,7 +349,7 @@ TEST_F(AuthServiceTest, ProviderSignInCreatesThenFindsTheAccount) {
   EXPECT_EQ(svc_->sign_in_with_id_token("google.com", forged, "a").status().reason, "auth/invalid-credential");
 }
 
-TEST_F(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
+TEST_P(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
   auto up = svc_->sign_up("ivy@example.com", "secret1", "", "a");
   auto claims = svc_->verify_id_token(up->id_token);
   auto updated = svc_->update_profile(*claims, std::string("Ivy Stone"), std::string("http://p/ivy.png"));
@@ -343,6 +363,8 @@ TEST_F(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
   EXPECT_EQ(svc_->update_profile(*c2, std::string(300, 'x'), std::nullopt).status().reason,
             "auth/invalid-display-name");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres), engine_name);
 
 }  // namespace
 }  // namespace uvo::auth

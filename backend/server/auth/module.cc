@@ -4,6 +4,12 @@
 #include <vector>
 
 #include "uvo/auth/module.h"
+#include "uvo/auth/pg_account_store.h"
+#include "uvo/auth/pg_signing_key.h"
+#include "uvo/auth/pg_throttle.h"
+#include "uvo/postgres/connection.h"
+#include "uvo/postgres/module.h"
+#include "uvo/postgres/state_pool.h"
 
 namespace uvo::auth {
 
@@ -25,8 +31,60 @@ ModuleSettings settings_from(const backend::Config& config) {
   std::string limit = config.setting("UVO_SIGNUP_LIMIT");
   int n = limit.empty() ? 0 : std::atoi(limit.c_str());
   s.signup_limit = n > 0 ? n : 30;
+  s.database = config.setting(uvo::postgres::kDatabaseSetting);
+  s.key_secret = config.setting(kKeySecretSetting);
   return s;
 }
+
+namespace {
+
+// What the module keeps: in files of the data folder, or in the shared database.
+struct Stores {
+  std::unique_ptr<AccountStore> accounts;
+  ThrottleFactory throttles;
+  SigningKey id_token_key;
+  SigningKey dev_idp_key;
+};
+
+Result<Stores> open_local_stores(const std::string& data_dir) {
+  namespace fs = std::filesystem;
+  Stores out;
+  auto store = AccountStore::open(fs::path(data_dir) / "accounts.db");
+  if (!store) return store.status();
+  out.accounts = std::move(*store);
+  out.throttles = memory_throttles();
+  std::error_code ec;
+  fs::create_directories(fs::path(data_dir) / "keys", ec);
+  fs::permissions(fs::path(data_dir) / "keys", fs::perms::owner_all, fs::perm_options::replace, ec);
+  auto key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "id-token-key.json");
+  if (!key) return key.status();
+  out.id_token_key = *key;
+  auto dev_key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "dev-idp-key.json");
+  if (!dev_key) return dev_key.status();
+  out.dev_idp_key = *dev_key;
+  return out;
+}
+
+Result<Stores> open_shared_stores(const ModuleSettings& settings) {
+  Stores out;
+  auto pool = postgres::open_state_pool(settings.database, 1);
+  if (!pool.ok()) return pool.status();
+  auto key = load_or_create_shared_signing_key(**pool, "id-token", settings.key_secret);
+  if (!key) return key.status();
+  out.id_token_key = *key;
+  auto dev_key = load_or_create_shared_signing_key(**pool, "dev-idp", settings.key_secret);
+  if (!dev_key) return dev_key.status();
+  out.dev_idp_key = *dev_key;
+  auto store = open_pg_account_store(settings.database);
+  if (!store) return store.status();
+  out.accounts = std::move(*store);
+  auto throttles = pg_throttles(settings.database);
+  if (!throttles) return throttles.status();
+  out.throttles = std::move(*throttles);
+  return out;
+}
+
+}  // namespace
 
 Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir, ModuleSettings settings, LogFn log,
                                                      std::function<std::string()> public_origin) {
@@ -34,18 +92,12 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   auto m = std::make_unique<AuthModule>();
   m->settings = std::move(settings);
   m->data_dir = data_dir;
-  auto store = AccountStore::open(fs::path(data_dir) / "accounts.db");
-  if (!store) return store.status();
-  m->store = std::move(*store);
-  std::error_code ec;
-  fs::create_directories(fs::path(data_dir) / "keys", ec);
-  fs::permissions(fs::path(data_dir) / "keys", fs::perms::owner_all, fs::perm_options::replace, ec);
-  auto key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "id-token-key.json");
-  if (!key) return key.status();
-  m->tokens = std::make_unique<TokenService>(*key, m->settings.project_id);
-  auto dev_key = load_or_create_signing_key(fs::path(data_dir) / "keys" / "dev-idp-key.json");
-  if (!dev_key) return dev_key.status();
-  m->dev_idp_key = *dev_key;
+  auto stores =
+      postgres::is_postgres_url(m->settings.database) ? open_shared_stores(m->settings) : open_local_stores(data_dir);
+  if (!stores) return stores.status();
+  m->store = std::move(stores->accounts);
+  m->tokens = std::make_unique<TokenService>(stores->id_token_key, m->settings.project_id);
+  m->dev_idp_key = stores->dev_idp_key;
   m->oidc = std::make_unique<OidcVerifier>();
   auto dev_keys = [k = m->dev_idp_key] { return std::vector<Jwk>{public_jwk(k)}; };
   m->dev_idp_enabled = m->settings.dev_idp != "off";
@@ -77,7 +129,8 @@ Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir
   as.reveal_unknown_accounts = m->settings.reveal_unknown_accounts;
   as.signup_limit = m->settings.signup_limit;
   m->service = std::make_unique<AuthService>(
-      *m->store, *m->tokens, *m->oidc, *m->mailer, as, [] { return static_cast<int64_t>(std::time(nullptr)); }, log);
+      *m->store, *m->tokens, *m->oidc, *m->mailer, as, [] { return static_cast<int64_t>(std::time(nullptr)); }, log,
+      stores->throttles);
   return m;
 }
 

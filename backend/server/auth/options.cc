@@ -1,6 +1,7 @@
 // The accounts module's flags (each with its environment variable) and `uvo-backend users ...`.
 #include "uvo/backend/options.h"
 #include "uvo/auth/module.h"
+#include "uvo/auth/pg_signing_key.h"
 
 namespace uvo::backend {
 
@@ -22,6 +23,9 @@ void add_auth_options(CommandLine& cli, Config& config) {
   add_setting(app, config, "--smtp-username", "UVO_SMTP_USERNAME", "SMTP user name");
   add_setting(app, config, "--smtp-password", "UVO_SMTP_PASSWORD",
               "SMTP password (better the variable: a command line is visible to other users)");
+  add_setting(app, config, "--key-secret", uvo::auth::kKeySecretSetting,
+              "with --database: the secret (32+ characters, the same on every node) that seals the signing keys "
+              "kept in the database (better the variable)");
   add_setting(app, config, "--smtp-from", "UVO_SMTP_FROM", "sender address of mails (no-reply@uvo.local)");
 
   CLI::App* users = app.add_subcommand("users", "the operator's account commands on the data folder");

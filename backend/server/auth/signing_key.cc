@@ -17,7 +17,13 @@ using backend::Result;
 using backend::Status;
 namespace {
 
-SigningKey from_seed(const std::string& seed, std::string kid) {
+Status io_error(const std::filesystem::path& file, const std::string& what) {
+  return backend::error(backend::Code::kInternal, "signing key " + file.string() + ": " + what);
+}
+
+}  // namespace
+
+SigningKey signing_key_from_seed(const std::string& seed, std::string kid) {
   SigningKey key;
   key.kid = std::move(kid);
   key.public_key.resize(crypto_sign_PUBLICKEYBYTES);
@@ -28,17 +34,11 @@ SigningKey from_seed(const std::string& seed, std::string kid) {
   return key;
 }
 
-Status io_error(const std::filesystem::path& file, const std::string& what) {
-  return backend::error(backend::Code::kInternal, "signing key " + file.string() + ": " + what);
-}
-
-}  // namespace
-
 SigningKey generate_signing_key() {
   ensure_sodium();
   std::string seed(crypto_sign_SEEDBYTES, '\0');
   randombytes_buf(seed.data(), seed.size());
-  SigningKey key = from_seed(seed, random_id(16));
+  SigningKey key = signing_key_from_seed(seed, random_id(16));
   sodium_memzero(seed.data(), seed.size());
   return key;
 }
@@ -60,7 +60,7 @@ Result<SigningKey> load_or_create_signing_key(const std::filesystem::path& file)
     if (!kid || !seed || !kid->is_string() || !seed->is_string()) return io_error(file, "missing kid or seed");
     auto raw = base64url_decode(seed->as_string());
     if (!raw || raw->size() != crypto_sign_SEEDBYTES) return io_error(file, "bad seed");
-    return from_seed(*raw, std::string(kid->as_string()));
+    return signing_key_from_seed(*raw, std::string(kid->as_string()));
   }
   std::filesystem::create_directories(file.parent_path(), ec);
   SigningKey key = generate_signing_key();

@@ -2,13 +2,18 @@
 
 namespace uvo::auth {
 
-bool Throttle::blocked(const std::string& key, int64_t now) {
+ThrottleFactory memory_throttles() {
+  return
+      [](const ThrottleLimits& l) { return std::make_unique<MemoryThrottle>(l.max_failures, l.window_s, l.lockout_s); };
+}
+
+bool MemoryThrottle::blocked(const std::string& key, int64_t now) {
   std::lock_guard lock(mu_);
   auto it = entries_.find(key);
   return it != entries_.end() && it->second.locked_until > now;
 }
 
-void Throttle::record_failure(const std::string& key, int64_t now) {
+void MemoryThrottle::record_failure(const std::string& key, int64_t now) {
   std::lock_guard lock(mu_);
   if (entries_.size() > 100000) prune(now);
   Entry& e = entries_[key];
@@ -22,7 +27,7 @@ void Throttle::record_failure(const std::string& key, int64_t now) {
   }
 }
 
-bool Throttle::begin_attempt(const std::string& key, int64_t now) {
+bool MemoryThrottle::begin_attempt(const std::string& key, int64_t now) {
   std::lock_guard lock(mu_);
   if (entries_.size() > 100000) prune(now);
   Entry& e = entries_[key];
@@ -33,7 +38,7 @@ bool Throttle::begin_attempt(const std::string& key, int64_t now) {
   return true;
 }
 
-void Throttle::end_attempt(const std::string& key, int64_t now, bool failed) {
+void MemoryThrottle::end_attempt(const std::string& key, int64_t now, bool failed) {
   std::lock_guard lock(mu_);
   Entry& e = entries_[key];
   if (e.running > 0) --e.running;
@@ -48,12 +53,12 @@ void Throttle::end_attempt(const std::string& key, int64_t now, bool failed) {
   }
 }
 
-void Throttle::clear(const std::string& key) {
+void MemoryThrottle::clear(const std::string& key) {
   std::lock_guard lock(mu_);
   entries_.erase(key);
 }
 
-void Throttle::clear_prefix(const std::string& prefix) {
+void MemoryThrottle::clear_prefix(const std::string& prefix) {
   std::lock_guard lock(mu_);
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->first.compare(0, prefix.size(), prefix) == 0 && it->second.running == 0)
@@ -63,7 +68,7 @@ void Throttle::clear_prefix(const std::string& prefix) {
   }
 }
 
-void Throttle::prune(int64_t now) {
+void MemoryThrottle::prune(int64_t now) {
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (it->second.running == 0 && it->second.locked_until <= now && now - it->second.window_start >= window_s_)
       it = entries_.erase(it);

@@ -1,7 +1,10 @@
 #include "uvo/calendar/calendar_store.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <mutex>
 
 namespace uvo::calendar {
 namespace {
@@ -64,6 +67,36 @@ CREATE TABLE IF NOT EXISTS reminders (slot_path TEXT NOT NULL, recipient_uid TEX
   PRIMARY KEY (slot_path, recipient_uid, start_s));
 )sql";
 
+class SqliteCalendarStore final : public CalendarStore {
+ public:
+  explicit SqliteCalendarStore(sqlite3* db) : db_(db) {}
+  ~SqliteCalendarStore() override;
+  Status exec(const char* sql);
+
+  Result<std::optional<FeedRecord>> feed_of(const std::string& uid) override;
+  Result<std::optional<FeedRecord>> feed_by_digest(const std::string& digest) override;
+  Status put_feed(const std::string& uid, const std::string& nonce, const std::string& digest) override;
+  Status drop_feed(const std::string& uid) override;
+  Result<UserSettings> settings_of(const std::string& uid) override;
+  Status put_settings(const std::string& uid, const std::optional<std::string>& reminder,
+                      const std::optional<std::string>& time_zone) override;
+  Result<std::vector<SeenLesson>> seen_by(const std::string& owner_uid) override;
+  Status record_seen(const std::string& owner_uid, std::vector<SeenLesson>& lessons,
+                     const std::vector<std::string>& forget) override;
+  Result<Claim> claim_reminder(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                               const std::string& claimer, int64_t now_us, int64_t stale_before_us) override;
+  Status mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                   const std::string& claimer) override;
+  Status release(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                 const std::string& claimer) override;
+  Result<int64_t> sent_count(const std::string& slot_path, const std::string& recipient_uid) override;
+  Status forget_user(const std::string& uid) override;
+
+ private:
+  std::mutex mu_;
+  sqlite3* db_;
+};
+
 }  // namespace
 
 Result<std::unique_ptr<CalendarStore>> CalendarStore::open(const std::string& file) {
@@ -78,16 +111,16 @@ Result<std::unique_ptr<CalendarStore>> CalendarStore::open(const std::string& fi
     return error(Code::kUnavailable, "cannot open " + file + ": " + msg);
   }
   sqlite3_busy_timeout(db, 10000);
-  std::unique_ptr<CalendarStore> store(new CalendarStore(db));
+  auto store = std::make_unique<SqliteCalendarStore>(db);
   for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
     if (auto st = store->exec(sql); !st.ok()) return st;
   }
-  return store;
+  return std::unique_ptr<CalendarStore>(std::move(store));
 }
 
-CalendarStore::~CalendarStore() { sqlite3_close(db_); }
+SqliteCalendarStore::~SqliteCalendarStore() { sqlite3_close(db_); }
 
-Status CalendarStore::exec(const char* sql) {
+Status SqliteCalendarStore::exec(const char* sql) {
   char* msg = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string text = msg ? msg : "unknown error";
@@ -97,7 +130,7 @@ Status CalendarStore::exec(const char* sql) {
   return Status::Ok();
 }
 
-Result<std::optional<FeedRecord>> CalendarStore::feed_of(const std::string& uid) {
+Result<std::optional<FeedRecord>> SqliteCalendarStore::feed_of(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT nonce FROM feeds WHERE uid = ?");
   s.bind(1, uid);
@@ -107,7 +140,7 @@ Result<std::optional<FeedRecord>> CalendarStore::feed_of(const std::string& uid)
   return s.failure();
 }
 
-Result<std::optional<FeedRecord>> CalendarStore::feed_by_digest(const std::string& digest) {
+Result<std::optional<FeedRecord>> SqliteCalendarStore::feed_by_digest(const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT uid, nonce FROM feeds WHERE token_digest = ?");
   s.bind(1, digest);
@@ -117,7 +150,7 @@ Result<std::optional<FeedRecord>> CalendarStore::feed_by_digest(const std::strin
   return s.failure();
 }
 
-Status CalendarStore::put_feed(const std::string& uid, const std::string& nonce, const std::string& digest) {
+Status SqliteCalendarStore::put_feed(const std::string& uid, const std::string& nonce, const std::string& digest) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "INSERT INTO feeds (uid, nonce, token_digest) VALUES (?, ?, ?) "
@@ -126,14 +159,14 @@ Status CalendarStore::put_feed(const std::string& uid, const std::string& nonce,
   return s.step() == SQLITE_DONE ? Status::Ok() : s.failure();
 }
 
-Status CalendarStore::drop_feed(const std::string& uid) {
+Status SqliteCalendarStore::drop_feed(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "DELETE FROM feeds WHERE uid = ?");
   s.bind(1, uid);
   return s.step() == SQLITE_DONE ? Status::Ok() : s.failure();
 }
 
-Result<UserSettings> CalendarStore::settings_of(const std::string& uid) {
+Result<UserSettings> SqliteCalendarStore::settings_of(const std::string& uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT reminder, time_zone FROM settings WHERE uid = ?");
   s.bind(1, uid);
@@ -148,8 +181,8 @@ Result<UserSettings> CalendarStore::settings_of(const std::string& uid) {
   return s.failure();
 }
 
-Status CalendarStore::put_settings(const std::string& uid, const std::optional<std::string>& reminder,
-                                   const std::optional<std::string>& time_zone) {
+Status SqliteCalendarStore::put_settings(const std::string& uid, const std::optional<std::string>& reminder,
+                                         const std::optional<std::string>& time_zone) {
   std::lock_guard lock(mu_);
   return in_transaction(db_, [&]() -> Status {
     Stmt ins(db_, "INSERT OR IGNORE INTO settings (uid) VALUES (?)");
@@ -169,7 +202,7 @@ Status CalendarStore::put_settings(const std::string& uid, const std::optional<s
   });
 }
 
-Result<std::vector<SeenLesson>> CalendarStore::seen_by(const std::string& owner_uid) {
+Result<std::vector<SeenLesson>> SqliteCalendarStore::seen_by(const std::string& owner_uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT slot_path, other_uid, fingerprint, sequence FROM seen WHERE owner_uid = ?");
   s.bind(1, owner_uid);
@@ -180,8 +213,8 @@ Result<std::vector<SeenLesson>> CalendarStore::seen_by(const std::string& owner_
   return out;
 }
 
-Status CalendarStore::record_seen(const std::string& owner_uid, std::vector<SeenLesson>& lessons,
-                                  const std::vector<std::string>& forget) {
+Status SqliteCalendarStore::record_seen(const std::string& owner_uid, std::vector<SeenLesson>& lessons,
+                                        const std::vector<std::string>& forget) {
   std::lock_guard lock(mu_);
   return in_transaction(db_, [&]() -> Status {
     for (auto& lesson : lessons) {
@@ -212,9 +245,9 @@ Status CalendarStore::record_seen(const std::string& owner_uid, std::vector<Seen
   });
 }
 
-Result<Claim> CalendarStore::claim_reminder(const std::string& slot_path, const std::string& recipient_uid,
-                                            int64_t start_s, const std::string& claimer, int64_t now_us,
-                                            int64_t stale_before_us) {
+Result<Claim> SqliteCalendarStore::claim_reminder(const std::string& slot_path, const std::string& recipient_uid,
+                                                  int64_t start_s, const std::string& claimer, int64_t now_us,
+                                                  int64_t stale_before_us) {
   std::lock_guard lock(mu_);
   Claim outcome = Claim::kTaken;
   Status st = in_transaction(db_, [&]() -> Status {
@@ -237,8 +270,8 @@ Result<Claim> CalendarStore::claim_reminder(const std::string& slot_path, const 
   return outcome;
 }
 
-Status CalendarStore::mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
-                                const std::string& claimer) {
+Status SqliteCalendarStore::mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                                      const std::string& claimer) {
   std::lock_guard lock(mu_);
   Stmt s(
       db_,
@@ -247,8 +280,8 @@ Status CalendarStore::mark_sent(const std::string& slot_path, const std::string&
   return s.step() == SQLITE_DONE ? Status::Ok() : s.failure();
 }
 
-Status CalendarStore::release(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
-                              const std::string& claimer) {
+Status SqliteCalendarStore::release(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                                    const std::string& claimer) {
   std::lock_guard lock(mu_);
   Stmt s(db_,
          "DELETE FROM reminders WHERE slot_path = ? AND recipient_uid = ? AND start_s = ? AND claimer = ? "
@@ -257,7 +290,7 @@ Status CalendarStore::release(const std::string& slot_path, const std::string& r
   return s.step() == SQLITE_DONE ? Status::Ok() : s.failure();
 }
 
-Result<int64_t> CalendarStore::sent_count(const std::string& slot_path, const std::string& recipient_uid) {
+Result<int64_t> SqliteCalendarStore::sent_count(const std::string& slot_path, const std::string& recipient_uid) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT COUNT(*) FROM reminders WHERE slot_path = ? AND recipient_uid = ? AND state = 'sent'");
   s.bind(1, slot_path).bind(2, recipient_uid);
@@ -265,7 +298,7 @@ Result<int64_t> CalendarStore::sent_count(const std::string& slot_path, const st
   return s.integer(0);
 }
 
-Status CalendarStore::forget_user(const std::string& uid) {
+Status SqliteCalendarStore::forget_user(const std::string& uid) {
   std::lock_guard lock(mu_);
   return in_transaction(db_, [&]() -> Status {
     for (const char* sql : {"DELETE FROM feeds WHERE uid = ?", "DELETE FROM settings WHERE uid = ?",

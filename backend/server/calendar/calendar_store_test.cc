@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_cluster.h"
+
 namespace uvo::calendar {
 namespace {
 
@@ -20,11 +22,31 @@ struct TempDir {
   std::string path;
 };
 
-TEST(CalendarStore, OneReminderClaimWinsAcrossConnectionsAndThreads) {
-  TempDir dir;
-  // Two stores on one file stand for two server processes sharing the data folder.
-  auto a = CalendarStore::open(dir.path + "/calendar.db");
-  auto b = CalendarStore::open(dir.path + "/calendar.db");
+// The engine under test: a SQLite file in a temporary folder, or a fresh PostgreSQL database.
+enum class Engine { kSqlite, kPostgres };
+
+class CalendarStoreTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Engine::kPostgres) {
+      pg_ = std::make_unique<postgres::testing::TestDatabase>();
+      ASSERT_TRUE(pg_->status().ok()) << pg_->status().message;
+    }
+  }
+  // A store on this test's file or database; two opened stores stand for two server processes (nodes).
+  Result<std::unique_ptr<CalendarStore>> open() {
+    return GetParam() == Engine::kPostgres ? CalendarStore::open_postgres(pg_->url())
+                                           : CalendarStore::open(dir_.path + "/calendar.db");
+  }
+
+  TempDir dir_;
+  std::unique_ptr<postgres::testing::TestDatabase> pg_;
+};
+
+TEST_P(CalendarStoreTest, OneReminderClaimWinsAcrossConnectionsAndThreads) {
+  // Two stores on one file (or database) stand for two server processes.
+  auto a = open();
+  auto b = open();
   ASSERT_TRUE(a.ok() && b.ok());
   std::atomic<int> claimed{0};
   std::vector<std::thread> threads;
@@ -49,9 +71,8 @@ TEST(CalendarStore, OneReminderClaimWinsAcrossConnectionsAndThreads) {
   EXPECT_EQ(b.value()->claim_reminder("t/slots/x", "teacher", 1000, "c", 1, 0).value(), Claim::kClaimed);
 }
 
-TEST(CalendarStore, AReleasedOrStaleClaimCanBeTakenAgain) {
-  TempDir dir;
-  auto s = CalendarStore::open(dir.path + "/calendar.db");
+TEST_P(CalendarStoreTest, AReleasedOrStaleClaimCanBeTakenAgain) {
+  auto s = open();
   ASSERT_TRUE(s.ok());
   CalendarStore& store = *s.value();
   ASSERT_EQ(store.claim_reminder("p", "r", 1, "one", 100, 0).value(), Claim::kClaimed);
@@ -66,9 +87,8 @@ TEST(CalendarStore, AReleasedOrStaleClaimCanBeTakenAgain) {
   EXPECT_EQ(store.claim_reminder("p", "r", 1, "three", 310, 200).value(), Claim::kClaimed);
 }
 
-TEST(CalendarStore, SequenceRisesOnlyWhenWhatIsShownChanges) {
-  TempDir dir;
-  auto s = CalendarStore::open(dir.path + "/calendar.db");
+TEST_P(CalendarStoreTest, SequenceRisesOnlyWhenWhatIsShownChanges) {
+  auto s = open();
   ASSERT_TRUE(s.ok());
   CalendarStore& store = *s.value();
   std::vector<SeenLesson> shown{{"a", "s1", "v1", 0}, {"b", "s2", "w1", 0}};
@@ -88,6 +108,47 @@ TEST(CalendarStore, SequenceRisesOnlyWhenWhatIsShownChanges) {
   ASSERT_TRUE(store.forget_user("owner").ok());
   EXPECT_TRUE(store.seen_by("owner")->empty());
 }
+
+TEST_P(CalendarStoreTest, FeedsAndChoicesAreSeenByEveryStoreAndForgotten) {
+  auto a = open();
+  auto b = open();
+  ASSERT_TRUE(a.ok() && b.ok());
+  CalendarStore& one = *a.value();
+  CalendarStore& two = *b.value();
+  EXPECT_FALSE(two.feed_of("u1").value().has_value());
+  ASSERT_TRUE(one.put_feed("u1", "nonce-1", "digest-1").ok());
+  EXPECT_EQ(two.feed_of("u1").value()->nonce, "nonce-1");
+  EXPECT_EQ(two.feed_by_digest("digest-1").value()->uid, "u1");
+  // A new nonce retires the old address.
+  ASSERT_TRUE(two.put_feed("u1", "nonce-2", "digest-2").ok());
+  EXPECT_FALSE(one.feed_by_digest("digest-1").value().has_value());
+  EXPECT_EQ(one.feed_by_digest("digest-2").value()->nonce, "nonce-2");
+  EXPECT_FALSE(one.put_feed("u2", "n", "digest-2").ok()) << "a token digest belongs to one feed";
+
+  auto fresh = one.settings_of("u1");
+  ASSERT_TRUE(fresh.ok());
+  EXPECT_FALSE(fresh->reminder.has_value());
+  EXPECT_EQ(fresh->time_zone, "");
+  ASSERT_TRUE(one.put_settings("u1", std::string("2h"), std::nullopt).ok());
+  ASSERT_TRUE(two.put_settings("u1", std::nullopt, std::string("Europe/Oslo")).ok());
+  auto both = one.settings_of("u1");
+  ASSERT_TRUE(both.ok());
+  EXPECT_EQ(both->reminder, std::optional<std::string>("2h")) << "a choice left out keeps the stored one";
+  EXPECT_EQ(both->time_zone, "Europe/Oslo");
+  ASSERT_TRUE(two.put_settings("u1", std::string("off"), std::nullopt).ok());
+  EXPECT_EQ(one.settings_of("u1")->reminder, std::optional<std::string>("off"));
+  EXPECT_EQ(one.settings_of("u1")->time_zone, "Europe/Oslo");
+
+  ASSERT_TRUE(one.drop_feed("u1").ok());
+  EXPECT_FALSE(two.feed_by_digest("digest-2").value().has_value());
+  ASSERT_TRUE(one.put_feed("u1", "nonce-3", "digest-3").ok());
+  ASSERT_TRUE(two.forget_user("u1").ok());
+  EXPECT_FALSE(one.feed_of("u1").value().has_value());
+  EXPECT_FALSE(one.settings_of("u1")->reminder.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CalendarStoreTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
+                         [](const auto& info) { return info.param == Engine::kSqlite ? "Sqlite" : "Postgres"; });
 
 }  // namespace
 }  // namespace uvo::calendar

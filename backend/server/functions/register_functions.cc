@@ -6,6 +6,8 @@
 
 #include "uvo/backend/services.h"
 #include "uvo/functions/functions.h"
+#include "uvo/postgres/connection.h"
+#include "uvo/postgres/module.h"
 
 namespace uvo::functions {
 namespace {
@@ -23,7 +25,10 @@ Settings settings_from(const backend::Config& config) {
   Settings s;
   s.lyrics_provider = config.setting("UVO_LYRICS_PROVIDER");
   s.lyrics_timeout_ms = positive_ms(config.setting("UVO_LYRICS_TIMEOUT_MS"), s.lyrics_timeout_ms);
-  if (!config.data_dir.empty()) {
+  if (const std::string database = config.setting(uvo::postgres::kDatabaseSetting);
+      uvo::postgres::is_postgres_url(database)) {
+    s.lyrics_cache_file = database;
+  } else if (!config.data_dir.empty()) {
     s.lyrics_cache_file = (std::filesystem::path(config.data_dir) / "lyrics-cache.sqlite").string();
   }
   s.insights_model_url = config.setting("UVO_INSIGHTS_MODEL_URL");

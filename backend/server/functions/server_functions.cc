@@ -16,7 +16,7 @@ ServerFunctions::ServerFunctions(backend::Database& db, Settings settings, std::
           .count();
     };
   }
-  lyrics_cache_ = std::make_unique<LyricsCache>(settings_.lyrics_cache_file);
+  lyrics_cache_ = open_lyrics_cache(settings_.lyrics_cache_file);
 }
 
 ServerFunctions::~ServerFunctions() = default;

@@ -68,6 +68,170 @@ BEGIN
 END
 $$;
 )sql"},
+      {2, "accounts, identities, refresh tokens, reset codes, throttles, shared secrets",
+       R"sql(
+CREATE TABLE auth_accounts (
+  uid text COLLATE "C" PRIMARY KEY,
+  email text COLLATE "C" UNIQUE,
+  email_verified boolean NOT NULL DEFAULT false,
+  password_hash text,
+  display_name text,
+  photo_url text,
+  disabled boolean NOT NULL DEFAULT false,
+  created_at bigint NOT NULL,
+  last_sign_in_at bigint NOT NULL DEFAULT 0,
+  valid_after bigint NOT NULL DEFAULT 0
+);
+CREATE INDEX auth_accounts_created ON auth_accounts (created_at, uid);
+CREATE TABLE auth_identities (
+  provider text COLLATE "C" NOT NULL,
+  subject text COLLATE "C" NOT NULL,
+  uid text COLLATE "C" NOT NULL REFERENCES auth_accounts (uid) ON DELETE CASCADE,
+  PRIMARY KEY (provider, subject)
+);
+CREATE INDEX auth_identities_uid ON auth_identities (uid);
+CREATE TABLE auth_refresh_tokens (
+  digest text COLLATE "C" PRIMARY KEY,
+  uid text COLLATE "C" NOT NULL REFERENCES auth_accounts (uid) ON DELETE CASCADE,
+  provider text NOT NULL,
+  auth_time bigint NOT NULL,
+  expires_at bigint NOT NULL
+);
+CREATE INDEX auth_refresh_tokens_uid ON auth_refresh_tokens (uid);
+CREATE TABLE auth_reset_codes (
+  digest text COLLATE "C" PRIMARY KEY,
+  uid text COLLATE "C" NOT NULL REFERENCES auth_accounts (uid) ON DELETE CASCADE,
+  expires_at bigint NOT NULL
+);
+CREATE INDEX auth_reset_codes_uid ON auth_reset_codes (uid);
+-- Failed attempts per throttle and key, counted by every node. Attempts still running are counted too;
+-- a node that dies during an attempt leaves its reservation, which lapses at running_until.
+CREATE TABLE auth_throttles (
+  kind text COLLATE "C" NOT NULL,
+  key text COLLATE "C" NOT NULL,
+  failures int NOT NULL DEFAULT 0,
+  running int NOT NULL DEFAULT 0,
+  running_until bigint NOT NULL DEFAULT 0,
+  window_start bigint NOT NULL DEFAULT 0,
+  locked_until bigint NOT NULL DEFAULT 0,
+  PRIMARY KEY (kind, key)
+);
+-- Reserves one attempt of `key`: false while the key is locked or its failures plus running attempts
+-- reach the limit. The row lock makes each call one step, whichever node makes it.
+CREATE FUNCTION auth_throttle_begin(p_kind text, p_key text, p_now bigint, p_max int, p_window bigint,
+                                    p_hold bigint) RETURNS boolean
+LANGUAGE plpgsql AS $$
+DECLARE
+  r auth_throttles%ROWTYPE;
+BEGIN
+  INSERT INTO auth_throttles (kind, key) VALUES (p_kind, p_key) ON CONFLICT DO NOTHING;
+  SELECT * INTO r FROM auth_throttles WHERE kind = p_kind AND key = p_key FOR UPDATE;
+  IF r.running > 0 AND r.running_until <= p_now THEN r.running := 0; END IF;
+  IF r.locked_until > p_now THEN RETURN false; END IF;
+  IF r.failures <> 0 AND p_now - r.window_start >= p_window THEN r.failures := 0; END IF;
+  IF r.failures + r.running >= p_max THEN RETURN false; END IF;
+  UPDATE auth_throttles SET failures = r.failures, running = r.running + 1, running_until = p_now + p_hold
+   WHERE kind = p_kind AND key = p_key;
+  RETURN true;
+END
+$$;
+-- Ends an attempt begun with auth_throttle_begin (p_release) and/or counts one failure (p_failed); after
+-- p_max failures within p_window seconds the key is locked for p_lockout seconds.
+CREATE FUNCTION auth_throttle_end(p_kind text, p_key text, p_now bigint, p_max int, p_window bigint,
+                                  p_lockout bigint, p_release boolean, p_failed boolean) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  r auth_throttles%ROWTYPE;
+BEGIN
+  INSERT INTO auth_throttles (kind, key) VALUES (p_kind, p_key) ON CONFLICT DO NOTHING;
+  SELECT * INTO r FROM auth_throttles WHERE kind = p_kind AND key = p_key FOR UPDATE;
+  IF p_release AND r.running > 0 THEN r.running := r.running - 1; END IF;
+  IF p_failed THEN
+    IF r.failures = 0 OR p_now - r.window_start >= p_window THEN
+      r.failures := 0;
+      r.window_start := p_now;
+    END IF;
+    r.failures := r.failures + 1;
+    IF r.failures >= p_max THEN
+      r.locked_until := p_now + p_lockout;
+      r.failures := 0;
+    END IF;
+  END IF;
+  UPDATE auth_throttles SET failures = r.failures, running = r.running, window_start = r.window_start,
+         locked_until = r.locked_until
+   WHERE kind = p_kind AND key = p_key;
+END
+$$;
+-- Secrets every node shares (signing keys, ...), sealed with a key derived from the nodes' common secret.
+CREATE TABLE shared_secrets (
+  name text COLLATE "C" PRIMARY KEY,
+  id text NOT NULL,
+  nonce bytea NOT NULL,
+  sealed bytea NOT NULL,
+  created_at timestamptz NOT NULL DEFAULT now()
+);
+)sql"},
+      {3, "the role of each account's first profile",
+       R"sql(
+CREATE TABLE rules_first_roles (
+  uid text COLLATE "C" PRIMARY KEY,
+  role text NOT NULL
+);
+)sql"},
+      {4, "stored files: metadata and bytes",
+       R"sql(
+CREATE TABLE storage_objects (
+  path text COLLATE "C" PRIMARY KEY,
+  size bigint NOT NULL,
+  content_type text NOT NULL,
+  token text NOT NULL,
+  created_ms bigint NOT NULL,
+  updated_ms bigint NOT NULL,
+  md5 text NOT NULL,
+  blob text NOT NULL,
+  content bytea NOT NULL
+);
+-- Most uploads (pictures, PDFs, recordings) are compressed already: kept out of line, not compressed again.
+ALTER TABLE storage_objects ALTER COLUMN content SET STORAGE EXTERNAL;
+)sql"},
+      {5, "calendar feeds, choices, what feeds showed, reminders",
+       R"sql(
+CREATE TABLE calendar_feeds (
+  uid text COLLATE "C" PRIMARY KEY,
+  nonce text NOT NULL,
+  token_digest text COLLATE "C" NOT NULL UNIQUE
+);
+CREATE TABLE calendar_settings (
+  uid text COLLATE "C" PRIMARY KEY,
+  reminder text,
+  time_zone text NOT NULL DEFAULT ''
+);
+CREATE TABLE calendar_seen (
+  owner_uid text COLLATE "C" NOT NULL,
+  slot_path text COLLATE "C" NOT NULL,
+  other_uid text NOT NULL,
+  fingerprint text NOT NULL,
+  sequence bigint NOT NULL,
+  PRIMARY KEY (owner_uid, slot_path)
+);
+CREATE TABLE calendar_reminders (
+  slot_path text COLLATE "C" NOT NULL,
+  recipient_uid text COLLATE "C" NOT NULL,
+  start_s bigint NOT NULL,
+  state text NOT NULL,
+  claimer text NOT NULL,
+  claimed_at_us bigint NOT NULL,
+  PRIMARY KEY (slot_path, recipient_uid, start_s)
+);
+)sql"},
+      {6, "lyrics already found",
+       R"sql(
+CREATE TABLE functions_lyrics (
+  key text COLLATE "C" PRIMARY KEY,
+  lyrics text NOT NULL,
+  stored_at bigint NOT NULL
+);
+)sql"},
   };
   return kMigrations;
 }

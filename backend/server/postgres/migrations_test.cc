@@ -49,6 +49,32 @@ TEST_F(PostgresMigrations, AnEmptyDatabaseGetsTheWholeSchemaOnce) {
   EXPECT_EQ(rows->integer(0, 1), static_cast<int64_t>(store_migrations().size()));
 }
 
+TEST_F(PostgresMigrations, ADatabaseOfTheFirstVersionIsBroughtUpToDateKeepingItsData) {
+  auto c = connect();
+  ASSERT_TRUE(c);
+  const std::vector<Migration> first_only = {store_migrations().front()};
+  ASSERT_TRUE(migrate(*c, first_only).ok());
+  ASSERT_TRUE(
+      c->run("INSERT INTO docs (path, coll, grp, data, ctime, utime) VALUES ('a/1', 'a', 'a', '\\x7b7d', 1, 1)").ok());
+  auto up = migrate(*c);
+  ASSERT_TRUE(up.ok()) << up.status().message;
+  EXPECT_EQ(up->from_version, 1);
+  EXPECT_EQ(up->to_version, store_migrations().back().version);
+  for (const char* table :
+       {"auth_accounts", "auth_identities", "auth_refresh_tokens", "auth_reset_codes", "auth_throttles",
+        "shared_secrets", "rules_first_roles", "storage_objects", "calendar_feeds", "calendar_settings",
+        "calendar_seen", "calendar_reminders", "functions_lyrics"}) {
+    EXPECT_TRUE(table_exists(*c, table)) << table;
+  }
+  auto kept = c->query("SELECT count(*) FROM docs WHERE path = 'a/1'");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept->integer(0, 0), 1);
+  // Versions are numbered 1, 2, ... without gaps, in order.
+  for (size_t i = 0; i < store_migrations().size(); ++i) {
+    EXPECT_EQ(store_migrations()[i].version, static_cast<int>(i) + 1);
+  }
+}
+
 TEST_F(PostgresMigrations, NodesStartingTogetherMigrateOnce) {
   constexpr int kNodes = 6;
   std::vector<std::unique_ptr<Connection>> conns;

@@ -4,6 +4,8 @@
 
 #include "uvo/backend/bulk_delete.h"
 #include "uvo/backend/services.h"
+#include "uvo/postgres/connection.h"
+#include "uvo/postgres/module.h"
 #include "uvo/rules/access_rules.h"
 
 namespace uvo::backend {
@@ -42,7 +44,12 @@ Status register_rules(Services& services) {
     uvo::rules::AccessRules rules;
   };
   std::unique_ptr<uvo::rules::RoleLedger> ledger;
-  if (services.config && !services.config->data_dir.empty()) {
+  const std::string database = services.config ? services.config->setting(uvo::postgres::kDatabaseSetting) : "";
+  if (uvo::postgres::is_postgres_url(database)) {
+    auto opened = uvo::rules::RoleLedger::open_postgres(database);
+    if (!opened.ok()) return error(Code::kUnavailable, "rules: " + opened.status().message);
+    ledger = std::move(opened.value());
+  } else if (services.config && !services.config->data_dir.empty()) {
     auto opened = uvo::rules::RoleLedger::open(services.config->data_dir + "/roles.db");
     if (opened.ok())
       ledger = std::move(opened.value());

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 #include "uvo/backend/random.h"
@@ -51,7 +52,36 @@ bool valid_blob_name(const std::string& blob) {
   return true;
 }
 
+class LocalFileStore final : public FileStore {
+ public:
+  LocalFileStore(sqlite3* db, std::filesystem::path dir) : db_(db), dir_(std::move(dir)) {}
+  ~LocalFileStore() override;
+  backend::Result<ObjectMeta> put(const std::string& path, std::string_view bytes,
+                                  const std::string& content_type) override;
+  std::optional<ObjectMeta> stat(const std::string& path) override;
+  backend::Result<std::string> read(const ObjectMeta& meta) override;
+  bool remove(const std::string& path) override;
+  int remove_prefix(const std::string& prefix) override;
+  int64_t bytes_under(const std::string& prefix) override;
+
+ private:
+  std::filesystem::path blob_path(const std::string& blob) const;
+  std::mutex mu_;
+  sqlite3* db_;
+  std::filesystem::path dir_;
+};
+
 }  // namespace
+
+ObjectMeta describe_content(const std::string& path, std::string_view bytes, const std::string& content_type) {
+  ObjectMeta meta;
+  meta.path = path;
+  meta.size = static_cast<int64_t>(bytes.size());
+  meta.content_type = content_type.empty() ? "application/octet-stream" : content_type.substr(0, 200);
+  meta.md5_hash = md5_base64(bytes);
+  meta.blob = random_hex(16);
+  return meta;
+}
 
 bool valid_object_path(std::string_view path) {
   if (path.empty() || path.size() > 1024) return false;
@@ -106,24 +136,19 @@ backend::Result<std::unique_ptr<FileStore>> FileStore::open(const std::filesyste
     sqlite3_close(db);
     return error(Code::kInternal, "file store: " + msg);
   }
-  return std::unique_ptr<FileStore>(new FileStore(db, dir));
+  return std::unique_ptr<FileStore>(std::make_unique<LocalFileStore>(db, dir));
 }
 
-FileStore::~FileStore() { sqlite3_close(db_); }
+LocalFileStore::~LocalFileStore() { sqlite3_close(db_); }
 
-std::filesystem::path FileStore::blob_path(const std::string& blob) const {
+std::filesystem::path LocalFileStore::blob_path(const std::string& blob) const {
   return dir_ / "blobs" / blob.substr(0, 2) / blob;
 }
 
-backend::Result<ObjectMeta> FileStore::put(const std::string& path, std::string_view bytes,
-                                           const std::string& content_type) {
+backend::Result<ObjectMeta> LocalFileStore::put(const std::string& path, std::string_view bytes,
+                                                const std::string& content_type) {
   if (!valid_object_path(path)) return error(Code::kInvalidArgument, "Invalid file path.");
-  ObjectMeta meta;
-  meta.path = path;
-  meta.size = static_cast<int64_t>(bytes.size());
-  meta.content_type = content_type.empty() ? "application/octet-stream" : content_type.substr(0, 200);
-  meta.md5_hash = md5_base64(bytes);
-  meta.blob = random_hex(16);
+  ObjectMeta meta = describe_content(path, bytes, content_type);
   // The content first, durably, under a fresh random name; then the metadata points at it.
   auto file = blob_path(meta.blob);
   std::error_code ec;
@@ -171,7 +196,7 @@ backend::Result<ObjectMeta> FileStore::put(const std::string& path, std::string_
   return meta;
 }
 
-std::optional<ObjectMeta> FileStore::stat(const std::string& path) {
+std::optional<ObjectMeta> LocalFileStore::stat(const std::string& path) {
   std::lock_guard lock(mu_);
   Stmt s(db_, (std::string("SELECT ") + kColumns + " FROM objects WHERE path=?").c_str());
   s.bind(1, path);
@@ -179,7 +204,7 @@ std::optional<ObjectMeta> FileStore::stat(const std::string& path) {
   return read_meta(s);
 }
 
-backend::Result<std::string> FileStore::read(const ObjectMeta& meta) {
+backend::Result<std::string> LocalFileStore::read(const ObjectMeta& meta) {
   if (!valid_blob_name(meta.blob)) return error(Code::kInternal, "bad blob name");
   int fd = ::open(blob_path(meta.blob).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return error(Code::kNotFound, "The file does not exist.");
@@ -196,7 +221,7 @@ backend::Result<std::string> FileStore::read(const ObjectMeta& meta) {
   return out;
 }
 
-bool FileStore::remove(const std::string& path) {
+bool LocalFileStore::remove(const std::string& path) {
   std::string blob;
   {
     std::lock_guard lock(mu_);
@@ -211,7 +236,7 @@ bool FileStore::remove(const std::string& path) {
   return true;
 }
 
-int FileStore::remove_prefix(const std::string& prefix) {
+int LocalFileStore::remove_prefix(const std::string& prefix) {
   std::vector<std::string> blobs;
   {
     std::lock_guard lock(mu_);
@@ -225,7 +250,7 @@ int FileStore::remove_prefix(const std::string& prefix) {
   return static_cast<int>(blobs.size());
 }
 
-int64_t FileStore::bytes_under(const std::string& prefix) {
+int64_t LocalFileStore::bytes_under(const std::string& prefix) {
   std::lock_guard lock(mu_);
   Stmt s(db_, "SELECT COALESCE(SUM(size), 0) FROM objects WHERE substr(path, 1, length(?1)) = ?1");
   s.bind(1, prefix);

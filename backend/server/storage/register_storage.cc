@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "uvo/backend/services.h"
+#include "uvo/postgres/connection.h"
+#include "uvo/postgres/module.h"
 #include "uvo/rules/access_rules.h"
 #include "uvo/storage/file_store.h"
 
@@ -99,7 +101,10 @@ namespace uvo::backend {
 
 Status register_storage(Services& services) {
   using namespace uvo::storage;
-  auto opened = FileStore::open(std::filesystem::path(services.config->data_dir) / "storage");
+  const std::string database = services.config->setting(uvo::postgres::kDatabaseSetting);
+  auto opened = uvo::postgres::is_postgres_url(database)
+                    ? FileStore::open_postgres(database)
+                    : FileStore::open(std::filesystem::path(services.config->data_dir) / "storage");
   if (!opened.ok()) return error(opened.status().code, "storage: " + opened.status().message);
   std::shared_ptr<FileStore> owned = std::move(opened.value());
   services.keep(owned);

@@ -1,16 +1,15 @@
 #pragma once
-// The account store: accounts, linked sign-in identities, refresh tokens and reset codes, in SQLite.
+// The account store: accounts, linked sign-in identities, refresh tokens and reset codes. One interface
+// with two engines: a SQLite file of one node, or the PostgreSQL database several nodes share
+// (pg_account_store.h).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "uvo/backend/status.h"
-
-struct sqlite3;
 
 namespace uvo::auth {
 
@@ -42,52 +41,49 @@ struct ResetRecord {
   int64_t expires_at = 0;
 };
 
-// Thread-safe store over one SQLite database file.
+// A thread-safe account store.
 class AccountStore {
  public:
-  // Opens (and creates or migrates) the database at `file`.
+  // Opens (and creates or migrates) the SQLite database at `file`.
   static backend::Result<std::unique_ptr<AccountStore>> open(const std::filesystem::path& file);
-  ~AccountStore();
+  virtual ~AccountStore() = default;
 
   // Inserts a new account; "auth/email-already-in-use" when the e-mail is taken.
-  backend::Status create(const Account& account);
+  virtual backend::Status create(const Account& account) = 0;
   // Replaces every stored field of the account `account.uid`.
-  backend::Status update(const Account& account);
+  virtual backend::Status update(const Account& account) = 0;
   // Removes the account with its identities, refresh tokens and reset codes.
-  backend::Status remove(const std::string& uid);
+  virtual backend::Status remove(const std::string& uid) = 0;
 
-  std::optional<Account> by_uid(const std::string& uid);
-  std::optional<Account> by_email(const std::string& email);
+  // The account with `uid`, or nullopt.
+  virtual std::optional<Account> by_uid(const std::string& uid) = 0;
+  // The account with the (lower-cased) address `email`, or nullopt.
+  virtual std::optional<Account> by_email(const std::string& email) = 0;
   // The account linked to `subject` of the identity provider `provider` ("google.com", "apple.com").
-  std::optional<Account> by_identity(const std::string& provider, const std::string& subject);
+  virtual std::optional<Account> by_identity(const std::string& provider, const std::string& subject) = 0;
   // Every account, by creation time.
-  std::vector<Account> list();
+  virtual std::vector<Account> list() = 0;
   // Links a provider identity to an account.
-  backend::Status link_identity(const std::string& provider, const std::string& subject, const std::string& uid);
+  virtual backend::Status link_identity(const std::string& provider, const std::string& subject,
+                                        const std::string& uid) = 0;
   // The providers linked to an account ("password" is not stored here).
-  std::vector<std::string> identities_of(const std::string& uid);
+  virtual std::vector<std::string> identities_of(const std::string& uid) = 0;
 
   // Stores a refresh token digest.
-  backend::Status put_refresh(const std::string& digest, const RefreshRecord& record);
+  virtual backend::Status put_refresh(const std::string& digest, const RefreshRecord& record) = 0;
   // The record of a refresh token digest, if stored.
-  std::optional<RefreshRecord> get_refresh(const std::string& digest);
+  virtual std::optional<RefreshRecord> get_refresh(const std::string& digest) = 0;
   // Forgets one refresh token.
-  void drop_refresh(const std::string& digest);
+  virtual void drop_refresh(const std::string& digest) = 0;
   // Forgets every refresh token of an account.
-  void drop_refresh_for(const std::string& uid);
+  virtual void drop_refresh_for(const std::string& uid) = 0;
 
   // Stores a reset code digest.
-  backend::Status put_reset(const std::string& digest, const ResetRecord& record);
+  virtual backend::Status put_reset(const std::string& digest, const ResetRecord& record) = 0;
   // Removes and returns the reset code's record: a code can be used once.
-  std::optional<ResetRecord> take_reset(const std::string& digest);
+  virtual std::optional<ResetRecord> take_reset(const std::string& digest) = 0;
   // The reset code's record, left in place.
-  std::optional<ResetRecord> peek_reset(const std::string& digest);
-
- private:
-  explicit AccountStore(sqlite3* db) : db_(db) {}
-  backend::Status exec(const char* sql);
-  std::mutex mu_;
-  sqlite3* db_;
+  virtual std::optional<ResetRecord> peek_reset(const std::string& digest) = 0;
 };
 
 }  // namespace uvo::auth

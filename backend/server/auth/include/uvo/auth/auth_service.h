@@ -49,7 +49,7 @@ using Clock = std::function<int64_t()>;
 class AuthService {
  public:
   AuthService(AccountStore& store, TokenService& tokens, OidcVerifier& oidc, Mailer& mailer, AuthSettings settings,
-              Clock clock, LogFn log);
+              Clock clock, LogFn log, const ThrottleFactory& throttles = memory_throttles());
 
   // Creates a password account and signs it in.
   backend::Result<Session> sign_up(const std::string& email, const std::string& password,
@@ -114,11 +114,11 @@ class AuthService {
   AuthSettings settings_;
   Clock clock_;
   LogFn log_;
-  Throttle pair_throttle_{5, 900, 900};       // one account from one address
-  Throttle account_throttle_{50, 900, 900};   // one account from anywhere
-  Throttle address_throttle_{100, 900, 900};  // one address, every account
-  Throttle signup_throttle_;                  // new accounts from one address
-  Throttle mail_throttle_{20, 900, 900};      // reset and verification mails
+  std::unique_ptr<Throttle> pair_throttle_;     // one account from one address
+  std::unique_ptr<Throttle> account_throttle_;  // one account from anywhere
+  std::unique_ptr<Throttle> address_throttle_;  // one address, every account
+  std::unique_ptr<Throttle> signup_throttle_;   // new accounts from one address
+  std::unique_ptr<Throttle> mail_throttle_;     // reset and verification mails
   std::vector<std::function<void(const std::string&)>> deleted_hooks_;
 };
 

@@ -21,6 +21,8 @@ struct ModuleSettings {
   bool reveal_unknown_accounts = false;         // UVO_REVEAL_UNKNOWN_ACCOUNTS=1
   SmtpSettings smtp;                            // UVO_SMTP_URL, UVO_SMTP_USERNAME, UVO_SMTP_PASSWORD, UVO_SMTP_FROM
   int signup_limit = 30;                        // UVO_SIGNUP_LIMIT: sign-ups from one address in ten minutes
+  std::string database;                         // UVO_DATABASE: a postgresql:// address keeps everything there
+  std::string key_secret;                       // UVO_KEY_SECRET: seals the signing keys kept in the database
 };
 
 // The module's settings from the server's configuration.
@@ -39,7 +41,8 @@ struct AuthModule {
   bool dev_idp_enabled = false;
 };
 
-// Opens the store and keys under `data_dir` and builds the service; `log` receives log lines.
+// Opens the store, throttles and keys (under `data_dir`, or in the shared database when the settings name
+// one) and builds the service; `log` receives log lines.
 backend::Result<std::unique_ptr<AuthModule>> open_auth_module(const std::string& data_dir, ModuleSettings settings,
                                                               LogFn log, std::function<std::string()> public_origin);
 

@@ -14,6 +14,9 @@ struct SigningKey {
   std::string secret_key;  // 64 raw bytes (libsodium's seed + public key form)
 };
 
+// The key pair of a 32-byte seed.
+SigningKey signing_key_from_seed(const std::string& seed, std::string kid);
+
 // A fresh random key pair.
 SigningKey generate_signing_key();
 

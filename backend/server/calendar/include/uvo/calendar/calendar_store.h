@@ -1,13 +1,11 @@
 #pragma once
-// The calendar module's own records in <data dir>/calendar.db (SQLite, WAL): feed secrets, each user's
-// reminder choice and time zone, what each feed has shown (for SEQUENCE and for lessons that no longer name
-// the user), and the reminders claimed or sent. Safe for several threads and several server processes
-// sharing the folder: every change is one SQLite transaction.
-#include <sqlite3.h>
-
+// The calendar module's own records: feed secrets, each user's reminder choice and time zone, what each
+// feed has shown (for SEQUENCE and for lessons that no longer name the user), and the reminders claimed or
+// sent. One interface with two engines: <data dir>/calendar.db (SQLite, WAL), safe for several server
+// processes sharing the folder, or the PostgreSQL database several nodes share. Every change is one
+// transaction either way.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,57 +40,54 @@ struct SeenLesson {
 // Outcome of trying to claim a reminder.
 enum class Claim { kClaimed, kTaken };
 
+// A store safe for several threads.
 class CalendarStore {
  public:
-  // Opens (creating) the database file.
+  // Opens (creating) the SQLite database file.
   static Result<std::unique_ptr<CalendarStore>> open(const std::string& file);
-  ~CalendarStore();
+  // Opens the store in the PostgreSQL database at `url` (schema migrated first).
+  static Result<std::unique_ptr<CalendarStore>> open_postgres(const std::string& url);
+  virtual ~CalendarStore() = default;
 
   // The user's feed, if turned on.
-  Result<std::optional<FeedRecord>> feed_of(const std::string& uid);
+  virtual Result<std::optional<FeedRecord>> feed_of(const std::string& uid) = 0;
   // The feed whose token digest is `digest`, if any.
-  Result<std::optional<FeedRecord>> feed_by_digest(const std::string& digest);
+  virtual Result<std::optional<FeedRecord>> feed_by_digest(const std::string& digest) = 0;
   // Stores the user's feed with a new nonce and token digest (replacing the old one).
-  Status put_feed(const std::string& uid, const std::string& nonce, const std::string& digest);
+  virtual Status put_feed(const std::string& uid, const std::string& nonce, const std::string& digest) = 0;
   // Turns the user's feed off (its address stops answering).
-  Status drop_feed(const std::string& uid);
+  virtual Status drop_feed(const std::string& uid) = 0;
 
   // The user's stored choices.
-  Result<UserSettings> settings_of(const std::string& uid);
+  virtual Result<UserSettings> settings_of(const std::string& uid) = 0;
   // Stores the reminder choice and/or the time zone (nullopt keeps the stored value).
-  Status put_settings(const std::string& uid, const std::optional<std::string>& reminder,
-                      const std::optional<std::string>& time_zone);
+  virtual Status put_settings(const std::string& uid, const std::optional<std::string>& reminder,
+                              const std::optional<std::string>& time_zone) = 0;
 
   // Every lesson the owner's feed has shown.
-  Result<std::vector<SeenLesson>> seen_by(const std::string& owner_uid);
+  virtual Result<std::vector<SeenLesson>> seen_by(const std::string& owner_uid) = 0;
   // Records what the owner's feed shows now: for each lesson, the sequence stays when the fingerprint is
   // unchanged and goes up by one when it changed (new lessons start at 0); `lessons[i].sequence` is set.
   // Lessons in `forget` are removed.
-  Status record_seen(const std::string& owner_uid, std::vector<SeenLesson>& lessons,
-                     const std::vector<std::string>& forget);
+  virtual Status record_seen(const std::string& owner_uid, std::vector<SeenLesson>& lessons,
+                             const std::vector<std::string>& forget) = 0;
 
   // Claims the reminder of one lesson start for one recipient: kClaimed for exactly one caller across
   // threads and processes, unless it was sent or is claimed by someone else; a claim older than
   // `stale_before_us` (its claimer died while sending) may be taken over.
-  Result<Claim> claim_reminder(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
-                               const std::string& claimer, int64_t now_us, int64_t stale_before_us);
+  virtual Result<Claim> claim_reminder(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                                       const std::string& claimer, int64_t now_us, int64_t stale_before_us) = 0;
   // Marks a claimed reminder as sent.
-  Status mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
-                   const std::string& claimer);
+  virtual Status mark_sent(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                           const std::string& claimer) = 0;
   // Gives a claim back (the mail could not be sent; it is tried again later).
-  Status release(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
-                 const std::string& claimer);
+  virtual Status release(const std::string& slot_path, const std::string& recipient_uid, int64_t start_s,
+                         const std::string& claimer) = 0;
   // How many reminders were sent for a lesson start and recipient (tests and diagnostics).
-  Result<int64_t> sent_count(const std::string& slot_path, const std::string& recipient_uid);
+  virtual Result<int64_t> sent_count(const std::string& slot_path, const std::string& recipient_uid) = 0;
 
   // Removes everything of a deleted account.
-  Status forget_user(const std::string& uid);
-
- private:
-  explicit CalendarStore(sqlite3* db) : db_(db) {}
-  Status exec(const char* sql);
-  std::mutex mu_;
-  sqlite3* db_;
+  virtual Status forget_user(const std::string& uid) = 0;
 };
 
 }  // namespace uvo::calendar

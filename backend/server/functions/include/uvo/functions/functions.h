@@ -27,7 +27,7 @@ inline constexpr const char* kRegion = "europe-west1";
 struct Settings {
   std::string lyrics_provider;       // LRCLIB-style base URL; "" = lyrics lookup not configured
   long lyrics_timeout_ms = 10000;    // per provider request
-  std::string lyrics_cache_file;     // SQLite file of lyrics already found; "" = in memory only
+  std::string lyrics_cache_file;     // lyrics already found: SQLite file, postgresql:// or "" (in memory)
   std::string insights_model_url;    // OpenAI-compatible chat completions URL; "" = built-in text only
   std::string insights_model;        // model name sent to that endpoint
   std::string insights_api_key;      // bearer key for the model endpoint; never logged

@@ -14,8 +14,7 @@
 #include "uvo/backend/caller.h"
 #include "uvo/backend/database.h"
 #include "uvo/backend/rules.h"
-
-struct sqlite3;
+#include "uvo/rules/role_ledger.h"
 
 namespace uvo::rules {
 
@@ -35,28 +34,6 @@ class Lookup {
   virtual std::vector<std::string> holders_of_teacher_id(const std::string& teacher_id) const = 0;
   // The number of comments under feedbackItems/{id} (`item_path`).
   virtual int64_t comment_count(const std::string& item_path) const = 0;
-};
-
-// The role each account's first profile was created with, kept in its own SQLite file so that deleting
-// and re-creating the profile cannot change it. Thread-safe.
-class RoleLedger {
- public:
-  // Opens (creating, mode 0600) the ledger file.
-  static backend::Result<std::unique_ptr<RoleLedger>> open(const std::string& file);
-  ~RoleLedger();
-  // The recorded role of `uid`, or "".
-  std::string role_of(const std::string& uid) const;
-  // Records `role` for `uid` unless one is recorded already.
-  void record(const std::string& uid, const std::string& role);
-  // True when nothing is recorded yet (a new ledger, to be filled from the existing profiles).
-  bool empty() const;
-
- private:
-  explicit RoleLedger(sqlite3* db) : db_(db) {}
-  sqlite3* db_;
-  mutable std::mutex mu_;
-  // Accounts known to have a recorded role (every profile write asks to record one; the file is asked once).
-  std::unordered_set<std::string> recorded_;
 };
 
 // A Lookup over the server-side database. Answers are remembered for at most `ttl_ms` (one query checks
