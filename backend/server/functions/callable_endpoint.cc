@@ -36,29 +36,30 @@ HttpResponse function_response(const std::string& name, Result<boost::json::valu
 }  // namespace
 
 void add_function_routes(ServerFunctions& functions, backend::Router& router) {
-  router.add_async("POST", std::string(kPrefix), [&functions](const HttpRequest& req, const Caller& caller,
-                                                              backend::HttpReply reply) {
-    std::string rest = req.path.substr(kPrefix.size());
-    auto slash = rest.find('/');
-    if (slash == std::string::npos || rest.substr(0, slash) != kRegion ||
-        rest.find('/', slash + 1) != std::string::npos) {
-      return reply.respond(error_response(error(Code::kNotFound, "There is no function at " + req.path + ".")));
-    }
-    std::string name = rest.substr(slash + 1);
-    if (req.body.size() > kMaxBody) {
-      return reply.respond(error_response(error(Code::kInvalidArgument, "The request is too large.")));
-    }
-    boost::system::error_code ec;
-    auto body = boost::json::parse(req.body, ec);
-    if (ec || !body.is_object() || !body.get_object().contains("data")) {
-      return reply.respond(
-          error_response(error(Code::kInvalidArgument, "The request body must be a JSON object with \"data\".")));
-    }
-    functions.call_async(name, caller, body.get_object().at("data"), reply.defer,
-                         [name, respond = reply.respond](Result<boost::json::value> result) {
-                           respond(function_response(name, std::move(result)));
-                         });
-  });
+  router.add_async(
+      "POST", std::string(kPrefix),
+      [&functions](const HttpRequest& req, const Caller& caller, backend::HttpReply reply) {
+        std::string rest = req.path.substr(kPrefix.size());
+        auto slash = rest.find('/');
+        if (slash == std::string::npos || rest.substr(0, slash) != kRegion ||
+            rest.find('/', slash + 1) != std::string::npos) {
+          return reply.respond(error_response(error(Code::kNotFound, "There is no function at " + req.path + ".")));
+        }
+        std::string name = rest.substr(slash + 1);
+        if (req.body.size() > kMaxBody) {
+          return reply.respond(error_response(error(Code::kInvalidArgument, "The request is too large.")));
+        }
+        boost::system::error_code ec;
+        auto body = boost::json::parse(req.body, ec);
+        if (ec || !body.is_object() || !body.get_object().contains("data")) {
+          return reply.respond(
+              error_response(error(Code::kInvalidArgument, "The request body must be a JSON object with \"data\".")));
+        }
+        functions.call_async(name, caller, body.get_object().at("data"), reply.defer,
+                             [name, respond = reply.respond](Result<boost::json::value> result) {
+                               respond(function_response(name, std::move(result)));
+                             });
+      });
 }
 
 }  // namespace uvo::functions

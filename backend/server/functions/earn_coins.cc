@@ -138,11 +138,12 @@ void ServerFunctions::earn_coins_async(const Caller& caller, const boost::json::
   auto plan = plan_earn_coins(caller, request, now_us_(), db_.auto_id());
   if (!plan.ok()) return done(plan.status());
   auto body = plan->body;
-  db_.run_transaction_async(std::move(body), kEarnAttempts, std::move(defer),
-                            [plan = std::move(plan.value()), done = std::move(done)](Result<backend::CommitResult> committed) {
-                              if (!committed.ok()) return done(committed.status());
-                              done(plan.answer());
-                            });
+  db_.run_transaction_async(
+      std::move(body), kEarnAttempts, std::move(defer),
+      [plan = std::move(plan.value()), done = std::move(done)](Result<backend::CommitResult> committed) {
+        if (!committed.ok()) return done(committed.status());
+        done(plan.answer());
+      });
 }
 
 }  // namespace uvo::functions

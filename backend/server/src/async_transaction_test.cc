@@ -85,9 +85,8 @@ TEST_F(AsyncTransactionTest, RacingIncrementsAllApplyOnce) {
   for (int i = 0; i < kCalls; ++i) wrote.push_back(std::make_shared<int64_t>(0));
   for (int i = 0; i < kCalls; ++i) {
     callers.emplace_back([&, i] {
-      db_->run_transaction_async(increment(wrote[i]), kCalls + 1, defer(), [&outcomes, i](Result<CommitResult> r) {
-        outcomes[i].set_value(std::move(r));
-      });
+      db_->run_transaction_async(increment(wrote[i]), kCalls + 1, defer(),
+                                 [&outcomes, i](Result<CommitResult> r) { outcomes[i].set_value(std::move(r)); });
     });
   }
   for (auto& t : callers) t.join();

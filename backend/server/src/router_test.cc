@@ -93,7 +93,8 @@ TEST(RouterTest, AnAsynchronousHandlerAnswersAfterItReturns) {
   EXPECT_EQ(answers[0].body, "done later");
   // A later plain registration of the same route replaces the asynchronous one.
   router.add("POST", "/v1/functions/", [](const HttpRequest&, const Caller&) { return HttpResponse{204, "", "", {}}; });
-  (*router.find("POST", "/v1/functions/x"))(req, Caller{}, HttpReply{[&](HttpResponse r) { answers.push_back(r); }, nullptr});
+  (*router.find("POST", "/v1/functions/x"))(req, Caller{},
+                                            HttpReply{[&](HttpResponse r) { answers.push_back(r); }, nullptr});
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[1].status, 204);
 }
