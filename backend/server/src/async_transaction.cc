@@ -2,6 +2,7 @@
 // reads through a recording reader, hands its writes (guarded by the versions it read) to the store's
 // writer, and is called back when the commit group holding it is durable. A conflict runs the body
 // again on a worker thread, never on the writer's.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
