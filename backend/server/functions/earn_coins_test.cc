@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "test_world.h"
 
@@ -190,6 +191,31 @@ TEST(CoinRace, EarningsAndUnlocksApplyToTheCurrentBalance) {
     EXPECT_EQ(int_of(b.at("breakdown").as_object(), "masteredSongs"), 100) << "spending keeps the lifetime total";
     EXPECT_EQ(int_of(*w.client.get(s, "users/" + s.uid), "uvoCoins"), 20);
   }
+}
+
+TEST(CoinRace, ManyAwardsAtOnceForOneAccountAllApply) {
+  World& w = world();
+  Account s = w.client.student("Busy Earner");
+  constexpr int kCalls = 16;
+  std::vector<std::future<Answer>> calls;
+  for (int i = 0; i < kCalls; ++i) {
+    calls.push_back(std::async(std::launch::async, [&, i] { return earn(s, "addNote", "Note " + std::to_string(i)); }));
+  }
+  std::set<int64_t> balances;
+  for (auto& call : calls) {
+    Answer r = call.get();
+    ASSERT_EQ(r.status, 200) << json::serialize(r.json);
+    balances.insert(int_of(r.json.at("result").as_object(), "newBalance"));
+  }
+  // Each answer tells the balance its own award produced: 10, 20, ... in some order.
+  ASSERT_EQ(balances.size(), static_cast<size_t>(kCalls));
+  EXPECT_EQ(*balances.begin(), 10);
+  EXPECT_EQ(*balances.rbegin(), 10 * kCalls);
+  json::object b = balance_of(s);
+  EXPECT_EQ(int_of(b, "balance"), 10 * kCalls);
+  EXPECT_EQ(history_sum(b), 10 * kCalls);
+  EXPECT_EQ(b.at("coinHistory").as_array().size(), static_cast<size_t>(kCalls));
+  EXPECT_EQ(int_of(*w.client.get(s, "users/" + s.uid), "uvoCoins"), 10 * kCalls);
 }
 
 TEST(CoinRace, UnlocksNeverOverspend) {

@@ -41,6 +41,15 @@ Result<boost::json::value> ServerFunctions::call(const std::string& name, const 
   return backend::error(backend::Code::kNotFound, "There is no function named \"" + name + "\".");
 }
 
+void ServerFunctions::call_async(const std::string& name, const Caller& caller, const boost::json::value& data,
+                                 Defer defer, Done done) {
+  if (name != "earnCoins") return done(call(name, caller, data));
+  if (auto s = require_signed_in(caller); !s.ok()) return done(s);
+  auto request = request_object(data);
+  if (!request.ok()) return done(request.status());
+  earn_coins_async(caller, **request, std::move(defer), std::move(done));
+}
+
 backend::Status ServerFunctions::forget_account(const std::string& uid) {
   if (uid.empty() || uid.find('/') != std::string::npos) {
     return backend::error(backend::Code::kInvalidArgument, "Bad account id.");

@@ -58,6 +58,9 @@ class ServerDatabase : public Database {
   Result<CommitResult> commit(std::vector<Write> writes) override;
   Result<CommitResult> run_transaction(const std::function<Result<std::vector<Write>>(TransactionReader&)>& body,
                                        int max_attempts) override;
+  void run_transaction_async(std::function<Result<std::vector<Write>>(TransactionReader&)> body, int max_attempts,
+                             std::function<void(std::function<void()>)> defer,
+                             std::function<void(Result<CommitResult>)> done) override;
   std::string auto_id() override;
 
  private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -358,7 +359,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     std::string method(req.method_string());
-    if (const HttpHandler* handler = options_.router->find(method, path)) {
+    if (const AsyncHttpHandler* handler = options_.router->find(method, path)) {
       HttpRequest request;
       request.method = method;
       request.path = path;
@@ -373,22 +374,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       // server functions) never hold up reads and writes.
       asio::thread_pool& pool =
           path.rfind("/v1/db/", 0) == 0 || !options_.call_workers ? *options_.workers : *options_.call_workers;
-      asio::post(pool, [self, handler, request = std::move(request), origin]() {
-        HttpResponse response;
-        auto caller = self->options_.resolve_caller(request.header("authorization"));
-        if (!caller.ok()) {
-          response = error_response(caller.status());
-        } else {
-          try {
-            response = (*handler)(request, caller.value());
-          } catch (const std::exception& e) {
-            std::cerr << "uvo-backend: handler for " << request.path << " failed: " << e.what() << "\n";
-            response = error_response(error(Code::kInternal, "Internal error."));
-          }
-        }
+      // The handler answers once, maybe later from another thread (an asynchronous handler holds no worker
+      // while its commit becomes durable); the answer goes out on the connection's own executor.
+      auto answered = std::make_shared<std::atomic<bool>>(false);
+      HttpReply reply;
+      reply.respond = [self, origin, answered](HttpResponse response) {
+        if (answered->exchange(true)) return;
         asio::post(self->stream_.get_executor(), [self, response = std::move(response), origin]() mutable {
           self->send_response(std::move(response), origin);
         });
+      };
+      reply.defer = [&pool](std::function<void()> task) { asio::post(pool, std::move(task)); };
+      asio::post(pool, [self, handler, request = std::move(request), reply = std::move(reply)]() {
+        auto caller = self->options_.resolve_caller(request.header("authorization"));
+        if (!caller.ok()) return reply.respond(error_response(caller.status()));
+        try {
+          (*handler)(request, caller.value(), reply);
+        } catch (const std::exception& e) {
+          std::cerr << "uvo-backend: handler for " << request.path << " failed: " << e.what() << "\n";
+          reply.respond(error_response(error(Code::kInternal, "Internal error.")));
+        }
       });
       return;
     }

@@ -34,6 +34,13 @@ HttpResponse error_response(const Status& status) {
 }
 
 void Router::add(std::string method, std::string prefix, HttpHandler handler) {
+  add_async(std::move(method), std::move(prefix),
+            [handler = std::move(handler)](const HttpRequest& req, const Caller& caller, HttpReply reply) {
+              reply.respond(handler(req, caller));
+            });
+}
+
+void Router::add_async(std::string method, std::string prefix, AsyncHttpHandler handler) {
   for (auto& r : routes_) {
     if (r.method == method && r.prefix == prefix) {
       r.handler = std::move(handler);
@@ -43,7 +50,7 @@ void Router::add(std::string method, std::string prefix, HttpHandler handler) {
   routes_.push_back(Route{std::move(method), std::move(prefix), std::move(handler)});
 }
 
-const HttpHandler* Router::find(const std::string& method, const std::string& path) const {
+const AsyncHttpHandler* Router::find(const std::string& method, const std::string& path) const {
   const Route* best = nullptr;
   for (auto& r : routes_) {
     if ((r.method == method || r.method == "*") && path.compare(0, r.prefix.size(), r.prefix) == 0) {

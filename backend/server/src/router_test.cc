@@ -61,13 +61,42 @@ TEST(RouterTest, LongestPrefixWinsAndMethodsAreSeparate) {
     hit = "auth";
     return HttpResponse{};
   });
-  const HttpHandler* h = router.find("GET", "/v1/auth/signIn");
+  const AsyncHttpHandler* h = router.find("GET", "/v1/auth/signIn");
   ASSERT_NE(h, nullptr);
-  (*h)(HttpRequest{}, Caller{});
+  int answers = 0;
+  (*h)(HttpRequest{}, Caller{}, HttpReply{[&](HttpResponse) { ++answers; }, nullptr});
   EXPECT_EQ(hit, "auth");
+  EXPECT_EQ(answers, 1);
   EXPECT_EQ(router.find("POST", "/v1/auth/signIn"), nullptr);
   EXPECT_TRUE(router.has_path("/v1/auth/signIn"));
   EXPECT_FALSE(router.has_path("/other"));
+}
+
+TEST(RouterTest, AnAsynchronousHandlerAnswersAfterItReturns) {
+  Router router;
+  router.add("POST", "/v1/", [](const HttpRequest&, const Caller&) { return HttpResponse{500, "text/plain", "", {}}; });
+  std::function<void()> pending;
+  router.add_async("POST", "/v1/functions/", [&](const HttpRequest& req, const Caller&, HttpReply reply) {
+    pending = [body = req.body, reply] { reply.respond(HttpResponse{200, "text/plain", "done " + body, {}}); };
+  });
+  const AsyncHttpHandler* h = router.find("POST", "/v1/functions/x");
+  ASSERT_NE(h, nullptr);
+  std::vector<HttpResponse> answers;
+  HttpRequest req;
+  req.body = "later";
+  (*h)(req, Caller{}, HttpReply{[&](HttpResponse r) { answers.push_back(std::move(r)); }, nullptr});
+  EXPECT_TRUE(answers.empty());
+  ASSERT_TRUE(pending);
+  pending();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(answers[0].body, "done later");
+  // A later plain registration of the same route replaces the asynchronous one.
+  router.add("POST", "/v1/functions/", [](const HttpRequest&, const Caller&) { return HttpResponse{204, "", "", {}}; });
+  (*router.find("POST", "/v1/functions/x"))(req, Caller{},
+                                            HttpReply{[&](HttpResponse r) { answers.push_back(r); }, nullptr});
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].status, 204);
 }
 
 }  // namespace

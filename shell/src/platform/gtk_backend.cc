@@ -16,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -412,11 +413,37 @@ void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   if (host != kAppHost || !plain_origin || self->assets_ == nullptr) {
     return finish_with(request, 404, "Not Found", "text/plain; charset=utf-8", "not found");
   }
-  auto asset = self->assets_->load(path);
-  if (!asset.ok()) {
-    return finish_with(request, 404, "Not Found", "text/plain; charset=utf-8", asset.error_message());
-  }
-  finish_with(request, 200, "OK", asset.value().content_type, std::move(asset.value().body));
+  // The page's files are decompressed on worker threads (several at once while the first page loads),
+  // so the main thread stays free for the window; each answer goes out on the main thread.
+  struct Load {
+    const AssetTable* assets;
+    std::string path;
+    std::optional<Result<Asset>> asset;
+  };
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer request_ptr) {
+        auto* pending = static_cast<WebKitURISchemeRequest*>(request_ptr);
+        auto* load = static_cast<Load*>(g_task_get_task_data(G_TASK(result)));
+        auto& asset = *load->asset;
+        if (!asset.ok()) {
+          finish_with(pending, 404, "Not Found", "text/plain; charset=utf-8", asset.error_message());
+        } else {
+          finish_with(pending, 200, "OK", asset.value().content_type, std::move(asset.value().body));
+        }
+        g_object_unref(pending);
+      },
+      g_object_ref(request));
+  g_task_set_task_data(
+      task, new Load{self->assets_, std::move(path), std::nullopt},
+      +[](gpointer load) { delete static_cast<Load*>(load); });
+  g_task_run_in_thread(
+      task, +[](GTask* running, gpointer, gpointer load_ptr, GCancellable*) {
+        auto* load = static_cast<Load*>(load_ptr);
+        load->asset.emplace(load->assets->load(load->path));
+        g_task_return_boolean(running, TRUE);
+      });
+  g_object_unref(task);
 }
 
 void GtkBackend::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
@@ -505,14 +532,29 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   gtk_window_set_deletable(w, config_.closable);
   gtk_window_set_keep_above(w, config_.always_on_top);
   if (config_.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  // The icon is decoded once the main loop has nothing more urgent to do (the page is loading by then), so
+  // it never delays the window's first picture.
   if (!setup_.icon_png.empty()) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(setup_.icon_png.data()), setup_.icon_png.size(),
-                                nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-      gtk_window_set_icon(w, gdk_pixbuf_loader_get_pixbuf(loader));
-    }
-    g_object_unref(loader);
+    auto* pending = new std::pair<GtkWidget*, std::string_view>(GTK_WIDGET(g_object_ref(window_)), setup_.icon_png);
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        +[](gpointer data) -> gboolean {
+          auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
+          GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+          if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->second.data()), icon->second.size(),
+                                      nullptr) &&
+              gdk_pixbuf_loader_close(loader, nullptr)) {
+            gtk_window_set_icon(GTK_WINDOW(icon->first), gdk_pixbuf_loader_get_pixbuf(loader));
+          }
+          g_object_unref(loader);
+          return G_SOURCE_REMOVE;
+        },
+        pending,
+        +[](gpointer data) {
+          auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
+          g_object_unref(icon->first);
+          delete icon;
+        });
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);

@@ -1,6 +1,7 @@
 #pragma once
 // The server-side database API for server code (server functions, account deletion, ...).
-// Bypasses the access rules: callers are trusted server code. Thread-safe; calls block until done.
+// Bypasses the access rules: callers are trusted server code. Thread-safe; calls block until done,
+// except run_transaction_async.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,15 @@ class Database {
   // An error returned by `body` ends the transaction with that error (nothing is written).
   virtual Result<CommitResult> run_transaction(
       const std::function<Result<std::vector<Write>>(TransactionReader&)>& body, int max_attempts = 5) = 0;
+  // Like run_transaction, but without waiting: the first attempt's `body` runs on the calling thread,
+  // each later attempt through `defer` (on a worker thread); `done` runs exactly once with the outcome,
+  // on whichever thread finished the transaction (maybe the store's writer), and must not block.
+  virtual void run_transaction_async(std::function<Result<std::vector<Write>>(TransactionReader&)> body,
+                                     int max_attempts, std::function<void(std::function<void()>)> defer,
+                                     std::function<void(Result<CommitResult>)> done) {
+    (void)defer;
+    done(run_transaction(body, max_attempts));
+  }
   // A new random 20-character document id from [A-Za-z0-9].
   virtual std::string auto_id() = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP router: modules register handlers for a method and a path prefix.
-// Handlers run on a worker pool (they may block on the database or on outgoing HTTP calls).
+// Handlers run on a worker pool (they may block on the database or on outgoing HTTP calls); an
+// asynchronous handler returns at once and answers later, so it holds no worker while it waits.
 #include <boost/json/fwd.hpp>
 #include <functional>
 #include <map>
@@ -48,21 +49,33 @@ HttpResponse error_response(const Status& status);
 // A request handler: the request and its authenticated caller in, the answer out.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&, const Caller&)>;
 
+// How an asynchronous handler answers: `respond` exactly once, from any thread (it must not block);
+// `defer` runs follow-up work on the route's worker pool.
+struct HttpReply {
+  std::function<void(HttpResponse)> respond;
+  std::function<void(std::function<void()>)> defer;
+};
+// A handler that may answer after it returns (e.g. once its database commit is durable).
+using AsyncHttpHandler = std::function<void(const HttpRequest&, const Caller&, HttpReply)>;
+
 // Maps method + path prefix to handlers; the longest matching prefix wins.
 class Router {
  public:
   // Registers `handler` for `method` ("GET", "POST", ..., or "*" for any) and every path starting
   // with `prefix` (e.g. "/v1/auth/"). A later registration of the same pair replaces the earlier.
   void add(std::string method, std::string prefix, HttpHandler handler);
-  // The handler for a request, or nullptr when no route matches.
-  const HttpHandler* find(const std::string& method, const std::string& path) const;
+  // The same for a handler that answers through its HttpReply.
+  void add_async(std::string method, std::string prefix, AsyncHttpHandler handler);
+  // The handler for a request (a plain handler answers through its reply when it returns), or nullptr
+  // when no route matches.
+  const AsyncHttpHandler* find(const std::string& method, const std::string& path) const;
   // True when some route (any method) matches the path; used to tell 404 from 405.
   bool has_path(const std::string& path) const;
 
  private:
   struct Route {
     std::string method, prefix;
-    HttpHandler handler;
+    AsyncHttpHandler handler;
   };
   std::vector<Route> routes_;
 };

@@ -53,10 +53,21 @@ class ServerFunctions {
   // function below is given the signed-in caller and the request object.
   Result<boost::json::value> call(const std::string& name, const Caller& caller, const boost::json::value& data);
 
+  // Runs follow-up work of a call on a worker thread.
+  using Defer = std::function<void(std::function<void()>)>;
+  // Receives a call's outcome.
+  using Done = std::function<void(Result<boost::json::value>)>;
+  // Like call, answering through `done` (exactly once, maybe later on another thread): "earnCoins"
+  // holds no thread while its commit becomes durable; the other functions answer before returning.
+  void call_async(const std::string& name, const Caller& caller, const boost::json::value& data, Defer defer,
+                  Done done);
+
   // {teacherId} -> {teacherName}: links the calling student to the teacher with that Teacher ID.
   Result<boost::json::value> link_to_teacher(const Caller& caller, const boost::json::object& request);
   // {event, subject} -> {success, coinsAwarded, newBalance}: credits the caller's coin balance.
   Result<boost::json::value> earn_coins(const Caller& caller, const boost::json::object& request);
+  // The same, answering through `done` once the award is durable; later attempts run through `defer`.
+  void earn_coins_async(const Caller& caller, const boost::json::object& request, Defer defer, Done done);
   // {rewardId, prompt} -> {success, data}: spends the caller's coins on a reward.
   Result<boost::json::value> unlock_reward(const Caller& caller, const boost::json::object& request);
   // {songTitle, artistName} -> {songTitle, artistName, lyrics?}: looks the lyrics up at the provider.
