@@ -35,11 +35,15 @@ await new Promise((r) => relay.listen(0, "127.0.0.1", r));
 const relayed = new URL(database);
 relayed.port = String(relay.address().port);
 
+// Both nodes share the database and so the secret that seals the keys kept there.
+const keySecret = "bench-nodes-share-this-key-secret-0123456789";
 const a = await startBackend(binary, mkdtempSync(path.join(work, "a-")), {
   args: ["--insecure-allow-all", "--database", relayed.toString()],
+  env: { UVO_KEY_SECRET: keySecret },
 });
 const b = await startBackend(binary, mkdtempSync(path.join(work, "b-")), {
   args: ["--insecure-allow-all", "--database", database],
+  env: { UVO_KEY_SECRET: keySecret },
 });
 try {
   const seen = new Set();

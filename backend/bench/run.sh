@@ -83,6 +83,7 @@ node backend/bench/studio_bench.mjs "$bin/uvo-backend" backend/indexes.json
 #    fan-out of 2. with its 10,000 listeners split across two nodes, and the catch-up of a node whose database
 #    connection was cut for 5 s.
 pg_env="$work/pg.env"
+export UVO_KEY_SECRET=bench-nodes-share-this-key-secret-0123456789 # seals the keys the nodes share in the database
 scripts/pg_test_cluster.sh start "$pg_env" >/dev/null
 trap 'scripts/pg_test_cluster.sh stop "$pg_env" >/dev/null 2>&1 || true; cleanup' EXIT
 pg_url=$(sed -n 's/^UVO_TEST_DATABASE=//p' "$pg_env")

@@ -69,6 +69,9 @@ export function sql(databaseUrl: string, statement: string): string[] {
   return out.split("\n").filter((l) => l.length > 0);
 }
 
+/** The secret every test server on a shared database is given to seal the keys kept there. */
+export const TEST_KEY_SECRET = "test-servers-share-this-key-secret-0123456789";
+
 const perDataDir = new Map<string, string>();
 let sharedCluster: TestCluster | null = null;
 
@@ -85,5 +88,5 @@ export function serverDatabaseArgs(dataDir: string): string[] {
     url = createDatabase(sharedCluster.url);
     perDataDir.set(dataDir, url);
   }
-  return ["--database", url];
+  return ["--database", url, "--key-secret", TEST_KEY_SECRET];
 }

@@ -67,7 +67,8 @@ std::vector<std::string> test_server_database_args(const std::string& data_dir) 
   auto& db = (*databases)[data_dir];
   if (!db) db = std::make_unique<postgres::testing::TestDatabase>();
   if (!db->status().ok()) return {"--database", "postgresql://unavailable-test-cluster/"};
-  return {"--database", db->url()};
+  // Every node of a shared database must be given the same secret for the keys kept there.
+  return {"--database", db->url(), "--key-secret", "test-servers-share-this-key-secret-0123456789"};
 }
 
 }  // namespace uvo::backend::testing

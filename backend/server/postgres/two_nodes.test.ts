@@ -27,7 +27,13 @@ import {
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
 import { BACKEND_BINARY, backendMissing } from "@/backend/sdk/internal/test_server";
-import { createDatabase, postgresMissing, testCluster, type TestCluster } from "@/backend/sdk/internal/test_database";
+import {
+  createDatabase,
+  postgresMissing,
+  TEST_KEY_SECRET,
+  testCluster,
+  type TestCluster,
+} from "@/backend/sdk/internal/test_database";
 import { call } from "@/backend/sdk/auth/test_support";
 
 vi.setConfig({ testTimeout: 120_000, hookTimeout: 120_000 });
@@ -39,11 +45,23 @@ interface Node {
   stop(signal?: NodeJS.Signals): Promise<void>;
 }
 
-/** A node on `database`; nodes of one test share `dataDir` for the accounts and their signing keys. */
+/** A node on `database` with a data folder of its own: everything nodes share is in the database. */
 async function startNode(database: string, dataDir: string, args: string[] = []): Promise<Node> {
   const child = spawn(
     BACKEND_BINARY,
-    ["--address", "127.0.0.1:0", "--data-dir", dataDir, "--database", database, "--log-level", "error", ...args],
+    [
+      "--address",
+      "127.0.0.1:0",
+      "--data-dir",
+      dataDir,
+      "--database",
+      database,
+      "--key-secret",
+      TEST_KEY_SECRET,
+      "--log-level",
+      "error",
+      ...args,
+    ],
     { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, UVO_SIGNUP_LIMIT: "1000" } },
   );
   let stderr = "";
@@ -169,9 +187,8 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
 
   it("hands a write made through one node to the listeners of the other, in commit order", async () => {
     const database = createDatabase(cluster.url);
-    const dir = newDir();
-    const a = await node(database, dir, ["--insecure-allow-all"]);
-    const b = await node(database, dir, ["--insecure-allow-all"]);
+    const a = await node(database, newDir(), ["--insecure-allow-all"]);
+    const b = await node(database, newDir(), ["--insecure-allow-all"]);
     const onA = listenUntil(client(a.origin), "news");
     const onB = listenUntil(client(b.origin), "news");
     await onA.until(() => true);
@@ -194,9 +211,8 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
 
   it("books a slot requested by two students through two nodes at the same moment once", async () => {
     const database = createDatabase(cluster.url);
-    const dir = newDir();
     // The accounts and the documents the rules need, written with the rules off.
-    const seeder = await node(database, dir, ["--insecure-allow-all"]);
+    const seeder = await node(database, newDir(), ["--insecure-allow-all"]);
     const people: Record<string, { uid: string; token: string }> = {};
     for (const who of ["teacher", "s1", "s2"]) {
       const r = await call(seeder.origin, "POST", "/v1/auth/signUp", {
@@ -224,8 +240,8 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
       });
     }
     await seeder.stop();
-    const a = await node(database, dir);
-    const b = await node(database, dir);
+    const a = await node(database, newDir());
+    const b = await node(database, newDir());
     const s1 = client(a.origin, people.s1.token);
     const s2 = client(b.origin, people.s2.token);
     const request = async (db: Firestore, uid: string, i: number) => {
@@ -256,9 +272,8 @@ describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL"
 
   it("loses no acknowledged write when a node stops under 8 writers, and its clients carry on through the other", async () => {
     const database = createDatabase(cluster.url);
-    const dir = newDir();
-    const a = await node(database, dir, ["--insecure-allow-all"]);
-    const b = await node(database, dir, ["--insecure-allow-all"]);
+    const a = await node(database, newDir(), ["--insecure-allow-all"]);
+    const b = await node(database, newDir(), ["--insecure-allow-all"]);
     // The balancer sends new connections to A until A stops, then to B.
     let target = a.port;
     const lb = await balancer(() => target);

@@ -27,6 +27,11 @@ void DatabaseLookup::forget(std::string_view path) const {
   for (const char* field : {"role", "teacherUid"}) cache_.erase(std::string(path) + "#" + field);
 }
 
+void DatabaseLookup::forget_all() const {
+  std::lock_guard lock(mu_);
+  cache_.clear();
+}
+
 std::string DatabaseLookup::field_of(const std::string& path, const char* name) const {
   if (!db_) return {};
   const std::string key = path + "#" + name;

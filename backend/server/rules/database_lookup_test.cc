@@ -86,6 +86,22 @@ TEST(DatabaseLookup, ForgetsTheWrittenProfileOrLinkOnly) {
   for (const auto& [written, reads] : cases) EXPECT_EQ(reads_after(written), reads) << written;
 }
 
+TEST(DatabaseLookup, ForgetsEverythingWhenChangesWereMissed) {
+  MapDatabase db;
+  db.docs["users/u1"] = Map{{"role", Value("student")}};
+  db.docs["studentTeacherLinks/u1"] = Map{{"teacherUid", Value("t1")}};
+  DatabaseLookup lookup(&db, 60'000);
+  EXPECT_EQ(lookup.role_of("u1"), "student");
+  EXPECT_EQ(lookup.teacher_of("u1"), "t1");
+  // Changed by a commit this node never heard of.
+  db.docs["users/u1"] = Map{{"role", Value("teacher")}};
+  db.docs.erase("studentTeacherLinks/u1");
+  EXPECT_EQ(lookup.role_of("u1"), "student");
+  lookup.forget_all();
+  EXPECT_EQ(lookup.role_of("u1"), "teacher");
+  EXPECT_EQ(lookup.teacher_of("u1"), "");
+}
+
 TEST(DatabaseLookup, ExpiresAfterItsTime) {
   MapDatabase db;
   db.docs["users/u1"] = Map{{"role", Value("student")}};

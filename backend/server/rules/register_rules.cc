@@ -27,6 +27,7 @@ Status register_rules(Services& services) {
       lookup.forget(path);
       if (ledger && after) record_role(path, after->fields);
     }
+    void changes_lost() const override { lookup.forget_all(); }
     void record_role(std::string_view path, const Map& fields) const {
       if (path.rfind("users/", 0) != 0 || path.find('/', 6) != std::string_view::npos) return;
       auto it = fields.find("role");

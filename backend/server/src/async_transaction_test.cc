@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client_api.h"
+#include "store_testing.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ class AsyncTransactionTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("uvo-async-tx-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    store_ = std::move(Store::open(dir_.string(), {}).value());
+    store_ = std::move(testing::open_test_store(dir_.string(), {}).value());
     engine_ = std::make_unique<QueryEngine>(*store_, "http://console");
     db_ = std::make_unique<ServerDatabase>(*store_, *engine_);
   }

@@ -252,7 +252,10 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     for (const auto& c : *batch) rules->committed(c.path, c.after ? &*c.after : nullptr);
     live->on_changes(std::move(batch));
   });
-  store_->set_gap_listener([live = live_.get()] { live->resync(); });
+  store_->set_gap_listener([this, live = live_.get()] {
+    rules_->get()->changes_lost();
+    live->resync();
+  });
 
   // One-shot database requests over HTTP: POST /v1/db/{get,query,count,commit}.
   router_.add("POST", "/v1/db/", [this](const HttpRequest& req, const Caller& caller) {

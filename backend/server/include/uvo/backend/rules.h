@@ -96,6 +96,9 @@ class Rules {
     (void)path;
     (void)after;
   }
+  // Told that changes were missed (another node's commits no longer in the change log): forgets everything
+  // remembered about documents.
+  virtual void changes_lost() const {}
 };
 
 // Refuses everything: the default.

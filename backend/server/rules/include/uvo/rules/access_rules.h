@@ -50,6 +50,8 @@ class DatabaseLookup final : public Lookup {
   int64_t comment_count(const std::string& item_path) const override;
   // Forgets what is remembered about the document at `path` (called for every committed change).
   void forget(std::string_view path) const;
+  // Forgets every remembered field.
+  void forget_all() const;
 
  private:
   std::string field_of(const std::string& path, const char* field) const;
