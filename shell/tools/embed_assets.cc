@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     std::cerr << "embed_assets: " << e.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: embed_assets assets <dir> <out.cc> <out.bin> <out.S> | embed_assets text <symbol> <file> <out.cc>\n";
+  std::cerr
+      << "usage: embed_assets assets <dir> <out.cc> <out.bin> <out.S> | embed_assets text <symbol> <file> <out.cc>\n";
   return 2;
 }
