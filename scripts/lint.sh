@@ -17,16 +17,14 @@ echo "== eslint"
 npm run --silent lint
 
 echo "== clang-tidy"
-[[ -f "$BUILD_DIR/compile_commands.json" ]] || cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+# Each source file's own compile command, from the tree configured (never built) without unity batches,
+# whose combined files hide the sources, and without the precompiled header, which clang cannot read from
+# GCC (so clang-tidy also finds a file that leans on it instead of including what it uses).
+commands_dir="$BUILD_DIR/lint-commands"
+cmake -S . -B "$commands_dir" -G Ninja -DUVO_UNITY=OFF -DUVO_PCH=OFF >/dev/null
 # Only the sources the build compiles (a header is checked through them); the build may use GCC, whose
 # warning options clang does not know.
-compiled=$(grep -o '"file": "[^"]*"' "$BUILD_DIR/compile_commands.json" | sed 's/"file": "//; s/"$//' | sort -u)
-# clang cannot read GCC's precompiled headers: clang-tidy gets the build's commands without them (so it also
-# finds a file that leans on the precompiled header instead of including what it uses).
-tidy_db=$(mktemp -d)
-trap 'rm -rf "$tidy_db"' EXIT
-sed -E 's# -include [^ ]*/cmake_pch\.hxx##g; s# -Winvalid-pch##g' "$BUILD_DIR/compile_commands.json" \
-  >"$tidy_db/compile_commands.json"
+compiled=$(grep -o '"file": "[^"]*"' "$commands_dir/compile_commands.json" | sed 's/"file": "//; s/"$//' | sort -u)
 scripts/lint_files.sh cxx | grep -E '\.(cc|cpp)$' | while read -r f; do
   if grep -qxF "$PWD/$f" <<<"$compiled"; then echo "$f"; fi
-done | xargs -r -P "$jobs" -n 4 clang-tidy-14 -p "$tidy_db" --quiet --extra-arg=-Wno-unknown-warning-option
+done | xargs -r -P "$jobs" -n 4 clang-tidy-14 -p "$commands_dir" --quiet --extra-arg=-Wno-unknown-warning-option

@@ -11,7 +11,7 @@ packages=(
   libical-dev python3-icalendar
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libgtest-dev libcli11-dev
-  clang libclang-rt-14-dev clang-format clang-tidy
+  clang libclang-rt-14-dev clang-format clang-tidy lld
   xvfb xauth xdotool x11-utils chromium minisign curl ca-certificates
   desktop-file-utils xdg-utils
   postgresql-15 libpq-dev

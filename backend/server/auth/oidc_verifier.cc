@@ -10,7 +10,7 @@ using backend::Result;
 using backend::Status;
 namespace {
 
-Status invalid(const std::string& why) {
+Status invalid_credential(const std::string& why) {
   return backend::error(backend::Code::kInvalidArgument, why, "auth/invalid-credential");
 }
 
@@ -34,7 +34,7 @@ bool audience_ok(const boost::json::object& p, const std::vector<std::string>& a
 
 constexpr int64_t kCacheSeconds = 3600;
 constexpr int64_t kRefetchSeconds = 60;
-constexpr int64_t kClockSkew = 300;
+constexpr int64_t kIdTokenClockSkew = 300;
 
 }  // namespace
 
@@ -102,25 +102,25 @@ Result<IdpClaims> OidcVerifier::verify(const std::string& provider_id, std::stri
     cfg = it->second;
   }
   auto jwt = parse_jwt(id_token);
-  if (!jwt) return invalid("The credential is malformed.");
+  if (!jwt) return invalid_credential("The credential is malformed.");
   const std::string alg = claim_string(jwt->header, "alg");
-  if (alg != "RS256" && alg != "EdDSA") return invalid("The credential uses an unsupported algorithm.");
+  if (alg != "RS256" && alg != "EdDSA") return invalid_credential("The credential uses an unsupported algorithm.");
   const std::string kid = claim_string(jwt->header, "kid");
   auto keys = keys_for(cfg, kid, now);
   if (!keys) return keys.status();
   auto key = std::find_if(keys->begin(), keys->end(), [&](const Jwk& k) { return k.kid == kid; });
-  if (key == keys->end()) return invalid("The credential was signed by an unknown key.");
-  if (!verify_jwt_signature(*jwt, *key)) return invalid("The credential's signature is invalid.");
+  if (key == keys->end()) return invalid_credential("The credential was signed by an unknown key.");
+  if (!verify_jwt_signature(*jwt, *key)) return invalid_credential("The credential's signature is invalid.");
   const auto& p = jwt->payload;
   if (std::find(cfg.issuers.begin(), cfg.issuers.end(), claim_string(p, "iss")) == cfg.issuers.end())
-    return invalid("The credential has the wrong issuer.");
-  if (!audience_ok(p, cfg.audiences)) return invalid("The credential has the wrong audience.");
-  if (claim_int(p, "exp") <= now) return invalid("The credential has expired.");
-  if (claim_int(p, "iat") > now + kClockSkew) return invalid("The credential is from the future.");
+    return invalid_credential("The credential has the wrong issuer.");
+  if (!audience_ok(p, cfg.audiences)) return invalid_credential("The credential has the wrong audience.");
+  if (claim_int(p, "exp") <= now) return invalid_credential("The credential has expired.");
+  if (claim_int(p, "iat") > now + kIdTokenClockSkew) return invalid_credential("The credential is from the future.");
   IdpClaims c;
   c.provider_id = provider_id;
   c.subject = claim_string(p, "sub");
-  if (c.subject.empty()) return invalid("The credential has no subject.");
+  if (c.subject.empty()) return invalid_credential("The credential has no subject.");
   c.email = claim_string(p, "email");
   std::transform(c.email.begin(), c.email.end(), c.email.begin(), [](unsigned char ch) { return std::tolower(ch); });
   c.email_verified = truthy(p, "email_verified");

@@ -9,7 +9,7 @@ namespace uvo::auth {
 using backend::Result;
 namespace {
 
-constexpr int64_t kNow = 1'800'000'000;
+constexpr int64_t kTime = 1'800'000'000;
 
 boost::json::object google_claims() {
   return {{"iss", "https://accounts.google.com"},
@@ -19,8 +19,8 @@ boost::json::object google_claims() {
           {"email_verified", true},
           {"name", "Ann"},
           {"picture", "https://p/ann.png"},
-          {"iat", kNow - 5},
-          {"exp", kNow + 3600}};
+          {"iat", kTime - 5},
+          {"exp", kTime + 3600}};
 }
 
 TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
@@ -60,7 +60,7 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
        true},
       {"wrong audience", "google.com", google_key.sign(modified([](auto& c) { c["aud"] = "other"; })), false},
       {"wrong issuer", "google.com", google_key.sign(modified([](auto& c) { c["iss"] = "https://evil"; })), false},
-      {"expired", "google.com", google_key.sign(modified([](auto& c) { c["exp"] = kNow - 1; })), false},
+      {"expired", "google.com", google_key.sign(modified([](auto& c) { c["exp"] = kTime - 1; })), false},
       {"no subject", "google.com", google_key.sign(modified([](auto& c) { c.erase("sub"); })), false},
       {"forged signature", "google.com", stranger.sign(google_claims()), false},
       {"HS256", "google.com", google_key.sign(google_claims(), "HS256"), false},
@@ -73,10 +73,10 @@ TEST(OidcVerifier, VerifiesProviderTokensAgainstTheFetchedJwks) {
        true},
   };
   for (const auto& c : cases) {
-    auto r = v.verify(c.provider, c.token, kNow);
+    auto r = v.verify(c.provider, c.token, kTime);
     EXPECT_EQ(r.ok(), c.ok) << c.name << ": " << (r.ok() ? "" : r.status().message);
   }
-  auto r = v.verify("google.com", google_key.sign(google_claims()), kNow);
+  auto r = v.verify("google.com", google_key.sign(google_claims()), kTime);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->subject, "1098");
   EXPECT_EQ(r->email, "ann@example.com");

@@ -18,7 +18,7 @@ using backend::Query;
 using backend::Result;
 using backend::Timestamp;
 
-std::string text(const Map& fields, const char* name) {
+std::string text_field(const Map& fields, const char* name) {
   auto it = fields.find(name);
   if (it == fields.end()) return {};
   const auto* s = std::get_if<std::string>(&it->second.v);
@@ -35,7 +35,7 @@ std::optional<Timestamp> timestamp(const Map& fields, const char* name) {
 std::string text_of(Database& db, const std::string& path, const char* name) {
   auto doc = db.get(path);
   if (!doc.ok() || !doc.value()) return {};
-  return text((*doc.value()).fields, name);
+  return text_field((*doc.value()).fields, name);
 }
 
 bool cancelled(EventStatus s) { return s == EventStatus::kCancelled; }
@@ -110,8 +110,8 @@ std::string student_name(Database& db, const std::string& student_uid) {
 
 bool slot_times(const Map& slot, const std::string& tz, int64_t* start_s, int64_t* end_s) {
   auto day = timestamp(slot, "date");
-  auto start = parse_hhmm(text(slot, "startTime"));
-  auto end = parse_hhmm(text(slot, "endTime"));
+  auto start = parse_hhmm(text_field(slot, "startTime"));
+  auto end = parse_hhmm(text_field(slot, "endTime"));
   if (!day || !start) return false;
   *start_s = wall_time_utc(day->seconds, *start, tz);
   // A slot without a sound end lasts an hour; one that ends "before" it starts runs past midnight.
@@ -162,10 +162,10 @@ Result<std::vector<FeedEvent>> feed_events(Database& db, CalendarStore& store, c
   std::vector<FeedEvent> events;
   std::vector<SeenLesson> shown;
   for (const auto& d : candidates) {
-    const std::string status = text(d.fields, "bookingStatus");
+    const std::string status = text_field(d.fields, "bookingStatus");
     EventStatus es;
     if (!event_status_of(status, &es)) continue;
-    const std::string booked_by = text(d.fields, "bookedByStudentUid");
+    const std::string booked_by = text_field(d.fields, "bookedByStudentUid");
     auto row = seen.find(d.path);
     std::string other = !booked_by.empty() ? booked_by : row != seen.end() ? row->second.other_uid : std::string();
     if (teacher_view) {

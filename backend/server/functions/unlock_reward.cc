@@ -15,7 +15,7 @@ using backend::error;
 
 namespace {
 
-constexpr size_t kMaxPrompt = 1000;
+constexpr size_t kMaxRewardPrompt = 1000;
 
 std::string grouped(int64_t n) {
   std::string digits = std::to_string(n);
@@ -47,7 +47,7 @@ Result<boost::json::value> ServerFunctions::unlock_reward(const Caller& caller, 
   if (reward->action == RewardAction::kGenerate) {
     if (prompt.empty())
       return error(Code::kInvalidArgument, "Please describe what you would like for \"" + title + "\".");
-    if (prompt.size() > kMaxPrompt) {
+    if (prompt.size() > kMaxRewardPrompt) {
       return error(Code::kInvalidArgument, "Your prompt is too long: please keep it under 1,000 characters.");
     }
     if (reward->id == "aiPoem") {

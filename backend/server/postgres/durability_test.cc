@@ -16,9 +16,9 @@ using backend::Map;
 using backend::Value;
 using backend::Write;
 
-class OwnCluster {
+class PrivateCluster {
  public:
-  OwnCluster() : env_file_("/tmp/uvo-pg-durable-" + std::to_string(::getpid()) + ".env") {
+  PrivateCluster() : env_file_("/tmp/uvo-pg-durable-" + std::to_string(::getpid()) + ".env") {
     ok_ = script("start") == 0;
     std::ifstream in(env_file_);
     std::string line;
@@ -26,7 +26,7 @@ class OwnCluster {
       if (line.rfind("UVO_TEST_DATABASE=", 0) == 0) url_ = line.substr(std::string("UVO_TEST_DATABASE=").size());
     }
   }
-  ~OwnCluster() { script("stop"); }
+  ~PrivateCluster() { script("stop"); }
   int script(const std::string& action) {
     const std::string cmd = std::string(UVO_PG_TEST_CLUSTER_SCRIPT) + " " + action + " '" + env_file_ + "' >/dev/null";
     return std::system(cmd.c_str());
@@ -41,7 +41,7 @@ class OwnCluster {
 };
 
 TEST(PostgresDurability, AcknowledgedCommitsSurviveACrashOfTheDatabase) {
-  OwnCluster cluster;
+  PrivateCluster cluster;
   ASSERT_TRUE(cluster.ok());
   auto opened = PgDocumentStore::open(cluster.url(), {}, 2);
   ASSERT_TRUE(opened.ok()) << opened.status().message;

@@ -6,7 +6,7 @@ namespace {
 // The advisory lock every migration run holds (an arbitrary constant: "uvo-mig" in ASCII).
 constexpr int64_t kMigrationLock = 0x75766f2d6d6967;
 
-Status rollback_with(Connection& conn, Status s) {
+Status roll_back_with(Connection& conn, Status s) {
   (void)conn.run("ROLLBACK");
   return s;
 }
@@ -254,20 +254,20 @@ Result<MigrationReport> migrate(Connection& conn, const std::vector<Migration>& 
   }
   if (auto s = conn.run("BEGIN"); !s.ok()) return s;
   if (auto s = conn.run("SELECT pg_advisory_xact_lock($1)", {integer(kMigrationLock)}); !s.ok()) {
-    return rollback_with(conn, s);
+    return roll_back_with(conn, s);
   }
   if (auto s = conn.run("CREATE TABLE IF NOT EXISTS schema_version (version int PRIMARY KEY, name text NOT NULL, "
                         "applied_at timestamptz NOT NULL DEFAULT now())");
       !s.ok()) {
-    return rollback_with(conn, s);
+    return roll_back_with(conn, s);
   }
   auto current = schema_version(conn);
-  if (!current.ok()) return rollback_with(conn, current.status());
+  if (!current.ok()) return roll_back_with(conn, current.status());
   MigrationReport report;
   report.from_version = report.to_version = current.value();
   const int newest = migrations.empty() ? 0 : migrations.back().version;
   if (report.from_version > newest) {
-    return rollback_with(
+    return roll_back_with(
         conn, backend::error(Code::kFailedPrecondition, "The database schema is at version " +
                                                             std::to_string(report.from_version) +
                                                             ", newer than this uvo-backend knows (" +
@@ -277,16 +277,16 @@ Result<MigrationReport> migrate(Connection& conn, const std::vector<Migration>& 
     if (m.version <= report.to_version) continue;
     if (auto s = conn.run_script(m.sql); !s.ok()) {
       s.message = "migration " + std::to_string(m.version) + " (" + m.name + "): " + s.message;
-      return rollback_with(conn, s);
+      return roll_back_with(conn, s);
     }
     if (auto s =
             conn.run("INSERT INTO schema_version (version, name) VALUES ($1, $2)", {integer(m.version), text(m.name)});
         !s.ok()) {
-      return rollback_with(conn, s);
+      return roll_back_with(conn, s);
     }
     report.to_version = m.version;
   }
-  if (auto s = conn.run("COMMIT"); !s.ok()) return rollback_with(conn, s);
+  if (auto s = conn.run("COMMIT"); !s.ok()) return roll_back_with(conn, s);
   return report;
 }
 

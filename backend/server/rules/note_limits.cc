@@ -19,15 +19,15 @@ size_t utf16_length(const std::string& text) {
   return n;
 }
 
-const Value* field(const Document* d, const char* name) {
+const Value* note_field(const Document* d, const char* name) {
   if (!d) return nullptr;
   auto it = d->fields.find(name);
   return it == d->fields.end() ? nullptr : &it->second;
 }
 
 bool changed(const Document* before, const Document& after, const char* name) {
-  const Value* a = field(before, name);
-  const Value* b = field(&after, name);
+  const Value* a = note_field(before, name);
+  const Value* b = note_field(&after, name);
   if (!a || !b) return a != b;
   return backend::compare(*a, *b) != 0 || a->v.index() != b->v.index();
 }
@@ -68,13 +68,13 @@ bool homework_within(const Value* v) {
 
 bool note_within_limits(const Document* before, const Document& after) {
   // A new note needs a title; an edit is checked on what it changes.
-  if ((!before || changed(before, after, "title")) && !text_within(field(&after, "title"), 1, 50)) return false;
+  if ((!before || changed(before, after, "title")) && !text_within(note_field(&after, "title"), 1, 50)) return false;
   if (changed(before, after, "content")) {
-    const Value* content = field(&after, "content");
+    const Value* content = note_field(&after, "content");
     if (content && !content->is_null() && !text_within(content, 0, 2000)) return false;
   }
-  if (changed(before, after, "topicsCovered") && !topics_within(field(&after, "topicsCovered"))) return false;
-  if (changed(before, after, "homeworkItems") && !homework_within(field(&after, "homeworkItems"))) return false;
+  if (changed(before, after, "topicsCovered") && !topics_within(note_field(&after, "topicsCovered"))) return false;
+  if (changed(before, after, "homeworkItems") && !homework_within(note_field(&after, "homeworkItems"))) return false;
   return true;
 }
 

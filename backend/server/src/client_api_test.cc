@@ -36,7 +36,7 @@ class TestRules : public Rules {
   }
 };
 
-class RecordingOutput : public WsOutput {
+class FrameRecorder : public WsOutput {
  public:
   void send(std::string text) override {
     std::lock_guard lock(mu);
@@ -167,7 +167,7 @@ TEST_F(ClientApiTest, LiveResultsAreFilteredAndRedactedToo) {
   rules.set(std::make_shared<TestRules>());
   LiveQueries live(*store_, *engine_, rules);
   store_->set_change_listener([&](ChangeBatch b) { live.on_changes(std::move(b)); });
-  auto out = std::make_shared<RecordingOutput>();
+  auto out = std::make_shared<FrameRecorder>();
   live.listen(1, out, user("u1"),
               decode_request_text(R"({"op":"listen","target":5,"query":{"collection":"notes"}})").value());
   std::string initial = out->wait_frame(0);
