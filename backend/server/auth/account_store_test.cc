@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Engine { kSqlite, kPostgres };
+using postgres::testing::Engine;
 
 class AccountStoreTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -176,8 +176,8 @@ TEST_P(AccountStoreTest, RemovingAnAccountRemovesWhatHangsOnIt) {
   EXPECT_TRUE(store_->create(account("u1", "a@x.com", 3)).ok()) << "the address is free again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AccountStoreTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const auto& info) { return info.param == Engine::kSqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, AccountStoreTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 }  // namespace
 }  // namespace uvo::auth

@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 
 // The engine keeping the accounts and throttle counts: a SQLite file with counts in memory, or a
 // PostgreSQL database (a fresh one per test on the test cluster) holding both.
-enum class Engine { kSqlite, kPostgres };
-
-std::string engine_name(const ::testing::TestParamInfo<Engine>& info) {
-  return info.param == Engine::kSqlite ? "Sqlite" : "Postgres";
-}
+using postgres::testing::Engine;
 
 // A real store, token service, verifier and outbox in a temporary folder, with a clock the test moves.
 class AuthServiceTest : public ::testing::TestWithParam<Engine> {
@@ -364,7 +360,8 @@ TEST_P(AuthServiceTest, ProfileUpdateIsReflectedInTheNextToken) {
             "auth/invalid-display-name");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres), engine_name);
+INSTANTIATE_TEST_SUITE_P(Engines, AuthServiceTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 }  // namespace
 }  // namespace uvo::auth

@@ -13,7 +13,7 @@ using postgres::text;
 
 namespace {
 
-constexpr const char* kAccountColumns =
+constexpr const char* kAccountFields =
     "uid, email, email_verified, password_hash, display_name, photo_url, disabled, created_at, last_sign_in_at, "
     "valid_after";
 
@@ -75,16 +75,15 @@ class PgAccountStore final : public AccountStore {
   }
 
   std::optional<Account> by_uid(const std::string& uid) override {
-    return one_account(std::string("SELECT ") + kAccountColumns + " FROM auth_accounts WHERE uid = $1", {text(uid)});
+    return one_account(std::string("SELECT ") + kAccountFields + " FROM auth_accounts WHERE uid = $1", {text(uid)});
   }
 
   std::optional<Account> by_email(const std::string& email) override {
-    return one_account(std::string("SELECT ") + kAccountColumns + " FROM auth_accounts WHERE email = $1",
-                       {text(email)});
+    return one_account(std::string("SELECT ") + kAccountFields + " FROM auth_accounts WHERE email = $1", {text(email)});
   }
 
   std::optional<Account> by_identity(const std::string& provider, const std::string& subject) override {
-    return one_account(std::string("SELECT ") + kAccountColumns +
+    return one_account(std::string("SELECT ") + kAccountFields +
                            " FROM auth_accounts WHERE uid = (SELECT uid FROM auth_identities WHERE provider = $1 AND "
                            "subject = $2)",
                        {text(provider), text(subject)});
@@ -92,7 +91,7 @@ class PgAccountStore final : public AccountStore {
 
   std::vector<Account> list() override {
     std::vector<Account> out;
-    auto rows = query(std::string("SELECT ") + kAccountColumns + " FROM auth_accounts ORDER BY created_at, uid", {});
+    auto rows = query(std::string("SELECT ") + kAccountFields + " FROM auth_accounts ORDER BY created_at, uid", {});
     if (!rows.ok()) return out;
     for (int i = 0; i < rows->size(); ++i) out.push_back(read_account(*rows, i));
     return out;

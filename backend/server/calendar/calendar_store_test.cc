@@ -23,7 +23,7 @@ struct TempDir {
 };
 
 // The engine under test: a SQLite file in a temporary folder, or a fresh PostgreSQL database.
-enum class Engine { kSqlite, kPostgres };
+using postgres::testing::Engine;
 
 class CalendarStoreTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -147,8 +147,8 @@ TEST_P(CalendarStoreTest, FeedsAndChoicesAreSeenByEveryStoreAndForgotten) {
   EXPECT_FALSE(one.settings_of("u1")->reminder.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CalendarStoreTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const auto& info) { return info.param == Engine::kSqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, CalendarStoreTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 }  // namespace
 }  // namespace uvo::calendar

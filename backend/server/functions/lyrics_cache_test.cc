@@ -11,7 +11,7 @@ namespace uvo::functions {
 namespace {
 
 // Where the cache under test lives: a SQLite file in a temporary folder, or a fresh PostgreSQL database.
-enum class Engine { kSqlite, kPostgres };
+using postgres::testing::Engine;
 
 class LyricsCacheTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -26,7 +26,7 @@ class LyricsCacheTest : public ::testing::TestWithParam<Engine> {
     }
   }
   void TearDown() override {
-    if (GetParam() == Engine::kSqlite) std::filesystem::remove_all(dir_);
+    if (GetParam() == Engine::kFiles) std::filesystem::remove_all(dir_);
   }
 
   char dir_[32] = "/tmp/uvo-lyrics-cache-XXXXXX";
@@ -75,8 +75,8 @@ TEST_P(LyricsCacheTest, LyricsOneNodeFoundServeAnother) {
   EXPECT_EQ(one->find("Hey Jude", "The Beatles").value_or(""), "Hey Jude, don't be afraid");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LyricsCacheTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const auto& info) { return info.param == Engine::kSqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, LyricsCacheTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 TEST(LyricsCache, WorksInMemoryWhenTheFileOrDatabaseCannotBeOpened) {
   for (const char* where : {"/nonexistent-folder/for/sure/cache.sqlite", "", "postgresql://nobody@127.0.0.1:1/none"}) {

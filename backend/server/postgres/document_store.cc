@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "uvo/postgres/migrations.h"
 #include "value_json.h"
+#include "wall_clock.h"
 #include "write_application.h"
 
 namespace uvo::postgres {
@@ -48,11 +49,6 @@ int64_t fnv1a(char tag, std::string_view s) {
   mix(0);
   for (unsigned char c : s) mix(c);
   return static_cast<int64_t>(h);
-}
-
-int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 Result<Document> document_from_row(const std::string& path, const Rows& rows, int row, int first_column) {
@@ -231,7 +227,7 @@ Result<std::unique_ptr<PgReader>> PgDocumentStore::reader() {
 
 int64_t PgDocumentStore::next_commit_time(int64_t at_least) {
   std::lock_guard lock(clock_mu_);
-  last_commit_us_ = std::max({now_us(), last_commit_us_ + 1, at_least});
+  last_commit_us_ = std::max({wall_clock_us(), last_commit_us_ + 1, at_least});
   return last_commit_us_;
 }
 

@@ -10,6 +10,7 @@
 
 #include "store_sqlite.h"
 #include "uvo/postgres/module.h"
+#include "wall_clock.h"
 
 namespace uvo::postgres {
 namespace {
@@ -20,11 +21,6 @@ using backend::Document;
 using backend::Write;
 
 constexpr size_t kCatchUpPage = 512;
-
-int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // One thread's reads: a pooled connection per read, or one held from begin() to end() so the reads in
 // between see one snapshot.
@@ -230,7 +226,7 @@ void PgStore::trim_log() {
   const int64_t through = last.value() - options_.log_keep_commits;
   if (through <= 0) return;
   const int64_t older_than =
-      now_us() - std::chrono::duration_cast<std::chrono::microseconds>(options_.log_keep).count();
+      wall_clock_us() - std::chrono::duration_cast<std::chrono::microseconds>(options_.log_keep).count();
   (void)docs_->trim_changes(through, older_than);
 }
 

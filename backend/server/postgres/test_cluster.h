@@ -11,6 +11,11 @@ namespace uvo::postgres::testing {
 // The address of the test cluster's maintenance database; an error when no cluster can be had.
 backend::Result<std::string> cluster_url();
 
+// Where a node's own stores keep their state in tests: files in the data folder, or the shared database.
+enum class Engine { kFiles, kPostgres };
+// "Files" or "Postgres", to name the parameterised tests (their CTest runs are told apart by "Postgres").
+inline const char* engine_name(Engine engine) { return engine == Engine::kPostgres ? "Postgres" : "Files"; }
+
 // A new empty UTF-8 database on the test cluster, dropped (with its connections) when this goes away.
 class TestDatabase {
  public:

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Engine { kSqlite, kPostgres };
+using postgres::testing::Engine;
 
 class RoleLedgerTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -74,8 +74,8 @@ TEST_P(RoleLedgerTest, RacingRecordsKeepExactlyOneRole) {
   EXPECT_EQ(two->role_of("racer"), role);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RoleLedgerTest, ::testing::Values(Engine::kSqlite, Engine::kPostgres),
-                         [](const auto& info) { return info.param == Engine::kSqlite ? "Sqlite" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, RoleLedgerTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 }  // namespace
 }  // namespace uvo::rules

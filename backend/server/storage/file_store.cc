@@ -22,11 +22,6 @@ using backend::Code;
 using backend::error;
 using backend::random_hex;
 
-int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string md5_base64(std::string_view bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
@@ -81,6 +76,11 @@ ObjectMeta describe_content(const std::string& path, std::string_view bytes, con
   meta.md5_hash = md5_base64(bytes);
   meta.blob = random_hex(16);
   return meta;
+}
+
+int64_t object_time_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 bool valid_object_path(std::string_view path) {
@@ -172,7 +172,7 @@ backend::Result<ObjectMeta> LocalFileStore::put(const std::string& path, std::st
   std::string old_blob;
   {
     std::lock_guard lock(mu_);
-    const int64_t now = now_ms();
+    const int64_t now = object_time_now_ms();
     Stmt sel(db_, "SELECT token, created_ms, blob FROM objects WHERE path=?");
     sel.bind(1, path);
     if (sel.step() == SQLITE_ROW) {

@@ -54,7 +54,7 @@ TEST(ValidObjectPath, AcceptsNamesAndRefusesTraversalAndJunk) {
 }
 
 // The engine under test: files and SQLite under a temporary folder, or a fresh PostgreSQL database.
-enum class Engine { kLocal, kPostgres };
+using postgres::testing::Engine;
 
 class FileStoreTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -72,7 +72,7 @@ class FileStoreTest : public ::testing::TestWithParam<Engine> {
   }
   // How many contents are kept (blob files, or rows holding bytes).
   size_t stored_contents() {
-    if (GetParam() == Engine::kLocal) return blobs(dir_.path).size();
+    if (GetParam() == Engine::kFiles) return blobs(dir_.path).size();
     auto conn = postgres::Connection::open(pg_->url());
     EXPECT_TRUE(conn.ok());
     auto rows = (*conn)->query("SELECT count(*) FROM storage_objects WHERE length(content) >= 0");
@@ -94,7 +94,7 @@ TEST_P(FileStoreTest, PutStatReadReplaceRemove) {
   EXPECT_EQ(first->token.size(), 32u);
   EXPECT_EQ(first->md5_hash, "umzyKpF+h1IyO1aFjdHhYg==") << "MD5 of \"first-bytes\"";
   EXPECT_EQ(stored_contents(), 1u);
-  if (GetParam() == Engine::kLocal) {
+  if (GetParam() == Engine::kFiles) {
     // The path never becomes a file name: the only file holds the bytes under a random name.
     auto files = blobs(dir_.path);
     ASSERT_EQ(files.size(), 1u);
@@ -177,8 +177,8 @@ TEST_P(FileStoreTest, AFileUploadedThroughOneStoreIsReadThroughAnother) {
   EXPECT_FALSE(one->stat("avatars/u9/p").has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FileStoreTest, ::testing::Values(Engine::kLocal, Engine::kPostgres),
-                         [](const auto& info) { return info.param == Engine::kLocal ? "Local" : "Postgres"; });
+INSTANTIATE_TEST_SUITE_P(Engines, FileStoreTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),
+                         [](const auto& info) { return postgres::testing::engine_name(info.param); });
 
 }  // namespace
 }  // namespace uvo::storage

@@ -1,8 +1,6 @@
 // The file store in the PostgreSQL database several nodes share: each object's bytes (bytea) in the same
 // row as its metadata, so a file uploaded through one node is read through any other, a replacement is
 // one atomic step, and the database's backups hold the files with everything else.
-#include <chrono>
-
 #include "uvo/backend/random.h"
 #include "uvo/postgres/state_pool.h"
 #include "uvo/storage/file_store.h"
@@ -17,12 +15,7 @@ using postgres::text;
 
 namespace {
 
-int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-constexpr const char* kColumns = "path, size, content_type, token, created_ms, updated_ms, md5, blob";
+constexpr const char* kObjectFields = "path, size, content_type, token, created_ms, updated_ms, md5, blob";
 
 // The smallest text after every text starting with `prefix`, or "" when there is none handy (the last
 // byte is not ASCII); bounds the scan of a path range.
@@ -44,10 +37,10 @@ class PgFileStore final : public FileStore {
     if (!valid_object_path(path)) return backend::error(Code::kInvalidArgument, "Invalid file path.");
     ObjectMeta meta = describe_content(path, bytes, content_type);
     meta.token = backend::random_hex(16);
-    meta.created_ms = meta.updated_ms = now_ms();
+    meta.created_ms = meta.updated_ms = object_time_now_ms();
     // One statement: a replaced object keeps its token and creation time, whichever node replaces it.
     auto rows =
-        query(std::string("INSERT INTO storage_objects (") + kColumns +
+        query(std::string("INSERT INTO storage_objects (") + kObjectFields +
                   ", content) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT (path) DO UPDATE SET "
                   "size = excluded.size, content_type = excluded.content_type, updated_ms = "
                   "excluded.updated_ms, md5 = excluded.md5, blob = excluded.blob, content = excluded.content "
@@ -63,7 +56,7 @@ class PgFileStore final : public FileStore {
   }
 
   std::optional<ObjectMeta> stat(const std::string& path) override {
-    auto rows = query(std::string("SELECT ") + kColumns + " FROM storage_objects WHERE path = $1", {text(path)});
+    auto rows = query(std::string("SELECT ") + kObjectFields + " FROM storage_objects WHERE path = $1", {text(path)});
     if (!rows.ok() || rows->size() == 0) return std::nullopt;
     return ObjectMeta{rows->bytes(0, 0),   rows->integer(0, 1), rows->bytes(0, 2), rows->bytes(0, 3),
                       rows->integer(0, 4), rows->integer(0, 5), rows->bytes(0, 6), rows->bytes(0, 7)};

@@ -30,6 +30,9 @@ struct ObjectMeta {
 // characters, no empty, "." or ".." segments.
 bool valid_object_path(std::string_view path);
 
+// Milliseconds since the Unix epoch now: the creation and update times of objects.
+int64_t object_time_now_ms();
+
 // A thread-safe file store.
 class FileStore {
  public:
