@@ -10,13 +10,29 @@ import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { WebSocket } from "ws";
 import { initializeApp, type App } from "@/backend/sdk/app";
 import {
-  addDoc, collection, doc, getDoc, getDocs, getFirestore, limit, onSnapshot, orderBy, query, serverTimestamp, setDoc,
-  updateDoc, where, type DocumentData, type Firestore,
-  type QuerySnapshot, setWebSocketImplementation,
+  addDoc,
+  collection,
+  doc,
+  getDoc,
+  getDocs,
+  getFirestore,
+  limit,
+  onSnapshot,
+  orderBy,
+  query,
+  serverTimestamp,
+  setDoc,
+  updateDoc,
+  where,
+  type DocumentData,
+  type Firestore,
+  type QuerySnapshot,
+  setWebSocketImplementation,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
 import { getMetadata, getStorage, ref } from "@/backend/sdk/storage";
 import { BACKEND_BINARY, backendMissing } from "@/backend/sdk/internal/test_server";
+import { serverDatabaseArgs } from "@/backend/sdk/internal/test_database";
 import { call, startBackend, type Backend } from "@/backend/sdk/auth/test_support";
 import { addFeedbackComment, submitFeedback, toggleUpvote } from "@/data/feedback/feedback_store";
 
@@ -38,7 +54,10 @@ let appCount = 0;
 function appOf(who: Who): App {
   let app = apps.get(who);
   if (!app) {
-    app = initializeApp({ apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: server.origin }, `feedback-${++appCount}`);
+    app = initializeApp(
+      { apiKey: "k", authDomain: "x", projectId: "uvo-studio-local", backendOrigin: server.origin },
+      `feedback-${++appCount}`,
+    );
     setTokenProvider(app, async () => token[who]);
     apps.set(who, app);
   }
@@ -82,7 +101,12 @@ function firstLive(q: Parameters<typeof onSnapshot>[0]): Promise<DocumentData[]>
 }
 
 const poster = () => ({ uid: uid.student, name: "Sam Student", email: email.student });
-const post = (isAnonymous: boolean) => ({ title: "Crash", category: "Bug Report" as const, description: "It stops.", isAnonymous });
+const post = (isAnonymous: boolean) => ({
+  title: "Crash",
+  category: "Bug Report" as const,
+  description: "It stops.",
+  isAnonymous,
+});
 
 describe.skipIf(backendMissing)("feedback board rules", () => {
   beforeAll(async () => {
@@ -91,11 +115,25 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
     for (const who of ["student", "teacher", "admin"] as Who[]) {
       await call(server.origin, "POST", "/v1/auth/signUp", { email: email[who], password: "secret1" });
       // Administrator rights may need a verified address: the operator command verifies it where it exists.
-      if (who === "admin") spawnSync(BACKEND_BINARY, ["users", "verify", email[who], "--data-dir", server.dataDir]);
-      const r = await call(server.origin, "POST", "/v1/auth/signInWithPassword", { email: email[who], password: "secret1" });
+      if (who === "admin")
+        spawnSync(BACKEND_BINARY, [
+          "users",
+          "verify",
+          email[who],
+          "--data-dir",
+          server.dataDir,
+          ...serverDatabaseArgs(server.dataDir),
+        ]);
+      const r = await call(server.origin, "POST", "/v1/auth/signInWithPassword", {
+        email: email[who],
+        password: "secret1",
+      });
       uid[who] = (r.body.user as { uid: string }).uid;
       token[who] = r.body.idToken as string;
-      await setDoc(doc(dbOf(who), `users/${uid[who]}`), { role: who === "teacher" ? "teacher" : "student", displayName: who });
+      await setDoc(doc(dbOf(who), `users/${uid[who]}`), {
+        role: who === "teacher" ? "teacher" : "student",
+        displayName: who,
+      });
     }
   });
   afterAll(async () => {
@@ -107,7 +145,13 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
     const result = await submitFeedback(dbOf("student"), getStorage(appOf("student")), poster(), post(true), []);
     expect(result.ok).toBe(true);
     const itemId = (result as { itemId: string }).itemId;
-    await addFeedbackComment(dbOf("student"), itemId, { uid: uid.student, name: "Sam Student", email: email.student, isAdmin: false }, "Me too", true);
+    await addFeedbackComment(
+      dbOf("student"),
+      itemId,
+      { uid: uid.student, name: "Sam Student", email: email.student, isAdmin: false },
+      "Me too",
+      true,
+    );
     const hidden = ["actualSubmitterName", "actualSubmitterEmail", "submitterUid"];
     const hiddenComment = ["actualCommenterName", "actualCommenterEmail", "commenterUid"];
 
@@ -115,7 +159,9 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
       const db = dbOf(who);
       const one = (await getDoc(doc(db, `feedbackItems/${itemId}`))).data()!;
       const listed = (await getDocs(collection(db, "feedbackItems"))).docs.find((d) => d.id === itemId)!.data();
-      const live = (await firstLive(collection(db, "feedbackItems"))).find((d) => d.title === "Crash" && d.isAnonymous)!;
+      const live = (await firstLive(collection(db, "feedbackItems"))).find(
+        (d) => d.title === "Crash" && d.isAnonymous,
+      )!;
       const comments = (await getDocs(collection(db, `feedbackItems/${itemId}/comments`))).docs.map((d) => d.data());
       const liveComments = await firstLive(collection(db, `feedbackItems/${itemId}/comments`));
       return { items: [one, listed, live], comments: [...comments, ...liveComments] };
@@ -131,8 +177,14 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
       for (const f of hiddenComment) expect(c).not.toHaveProperty(f);
     }
     const admin = await reads("admin");
-    for (const item of admin.items) expect(item).toMatchObject({ actualSubmitterName: "Sam Student", actualSubmitterEmail: email.student, submitterUid: uid.student });
-    for (const c of admin.comments) expect(c).toMatchObject({ actualCommenterName: "Sam Student", actualCommenterEmail: email.student });
+    for (const item of admin.items)
+      expect(item).toMatchObject({
+        actualSubmitterName: "Sam Student",
+        actualSubmitterEmail: email.student,
+        submitterUid: uid.student,
+      });
+    for (const c of admin.comments)
+      expect(c).toMatchObject({ actualCommenterName: "Sam Student", actualCommenterEmail: email.student });
     // The poster still sees the own uid, but not the administrator-only fields.
     const own = (await getDoc(doc(dbOf("student"), `feedbackItems/${itemId}`))).data()!;
     expect(own.submitterUid).toBe(uid.student);
@@ -140,24 +192,114 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
   });
 
   it("takes stored identities only as the poster's own", async () => {
-    const base = { title: "T", category: "Bug Report", description: "D", status: "New", upvotes: [], upvoteCount: 0, commentCount: 0, attachments: [] };
+    const base = {
+      title: "T",
+      category: "Bug Report",
+      description: "D",
+      status: "New",
+      upvotes: [],
+      upvoteCount: 0,
+      commentCount: 0,
+      attachments: [],
+    };
     const db = dbOf("teacher");
     const cases: [string, Record<string, unknown>, boolean][] = [
-      ["own address", { ...base, submitterUid: uid.teacher, isAnonymous: false, submitterName: "teacher", actualSubmitterEmail: email.teacher }, true],
-      ["someone else's address", { ...base, submitterUid: uid.teacher, isAnonymous: true, submitterName: "Anonymous", actualSubmitterEmail: email.student }, false],
-      ["anonymous under a name", { ...base, submitterUid: uid.teacher, isAnonymous: true, submitterName: "teacher", actualSubmitterEmail: email.teacher }, false],
-      ["someone else's uid", { ...base, submitterUid: uid.student, isAnonymous: false, submitterName: "x", actualSubmitterEmail: email.teacher }, false],
+      [
+        "own address",
+        {
+          ...base,
+          submitterUid: uid.teacher,
+          isAnonymous: false,
+          submitterName: "teacher",
+          actualSubmitterEmail: email.teacher,
+        },
+        true,
+      ],
+      [
+        "someone else's address",
+        {
+          ...base,
+          submitterUid: uid.teacher,
+          isAnonymous: true,
+          submitterName: "Anonymous",
+          actualSubmitterEmail: email.student,
+        },
+        false,
+      ],
+      [
+        "anonymous under a name",
+        {
+          ...base,
+          submitterUid: uid.teacher,
+          isAnonymous: true,
+          submitterName: "teacher",
+          actualSubmitterEmail: email.teacher,
+        },
+        false,
+      ],
+      [
+        "someone else's uid",
+        {
+          ...base,
+          submitterUid: uid.student,
+          isAnonymous: false,
+          submitterName: "x",
+          actualSubmitterEmail: email.teacher,
+        },
+        false,
+      ],
     ];
-    for (const [name, data, want] of cases) expect(await allowed(() => addDoc(collection(db, "feedbackItems"), data)), name).toBe(want);
+    for (const [name, data, want] of cases)
+      expect(await allowed(() => addDoc(collection(db, "feedbackItems"), data)), name).toBe(want);
 
     const item = await submitFeedback(dbOf("student"), getStorage(appOf("student")), poster(), post(false), []);
     const itemId = (item as { itemId: string }).itemId;
     const comment = { commenterUid: uid.teacher, content: "c", timestamp: null };
     const commentCases: [string, Record<string, unknown>, boolean][] = [
-      ["named", { ...comment, commenterName: "teacher", isAnonymous: false, isAdminComment: false, actualCommenterEmail: email.teacher }, true],
-      ["anonymous under a name", { ...comment, commenterName: "teacher", isAnonymous: true, isAdminComment: false, actualCommenterEmail: email.teacher }, false],
-      ["someone else's address", { ...comment, commenterName: "Anonymous", isAnonymous: true, isAdminComment: false, actualCommenterEmail: email.admin }, false],
-      ["marked as the administrator's", { ...comment, commenterName: "teacher", isAnonymous: false, isAdminComment: true, actualCommenterEmail: email.teacher }, false],
+      [
+        "named",
+        {
+          ...comment,
+          commenterName: "teacher",
+          isAnonymous: false,
+          isAdminComment: false,
+          actualCommenterEmail: email.teacher,
+        },
+        true,
+      ],
+      [
+        "anonymous under a name",
+        {
+          ...comment,
+          commenterName: "teacher",
+          isAnonymous: true,
+          isAdminComment: false,
+          actualCommenterEmail: email.teacher,
+        },
+        false,
+      ],
+      [
+        "someone else's address",
+        {
+          ...comment,
+          commenterName: "Anonymous",
+          isAnonymous: true,
+          isAdminComment: false,
+          actualCommenterEmail: email.admin,
+        },
+        false,
+      ],
+      [
+        "marked as the administrator's",
+        {
+          ...comment,
+          commenterName: "teacher",
+          isAnonymous: false,
+          isAdminComment: true,
+          actualCommenterEmail: email.teacher,
+        },
+        false,
+      ],
     ];
     for (const [name, data, want] of commentCases) {
       expect(await allowed(() => addDoc(collection(db, `feedbackItems/${itemId}/comments`), data)), name).toBe(want);
@@ -181,12 +323,21 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
     expect(await allowed(() => updateDoc(doc(dbOf("teacher"), path), { upvotes: [], upvoteCount: 0 }))).toBe(false);
 
     for (const who of ["teacher", "admin"] as Who[]) {
-      await addFeedbackComment(dbOf(who), itemId, { uid: uid[who], name: who, email: email[who], isAdmin: who === "admin" }, `from ${who}`, false);
+      await addFeedbackComment(
+        dbOf(who),
+        itemId,
+        { uid: uid[who], name: who, email: email[who], isAdmin: who === "admin" },
+        `from ${who}`,
+        false,
+      );
     }
     stored = (await getDoc(doc(dbOf("admin"), path))).data()!;
     expect(stored.commentCount).toBe(2);
     const comments = (await getDocs(collection(dbOf("admin"), `${path}/comments`))).docs.map((d) => d.data());
-    expect(comments.map((c) => [c.content, c.isAdminComment]).sort()).toEqual([["from admin", true], ["from teacher", false]]);
+    expect(comments.map((c) => [c.content, c.isAdminComment]).sort()).toEqual([
+      ["from admin", true],
+      ["from teacher", false],
+    ]);
   });
 
   it("keeps attachments under generated keys, their names in the record", async () => {
@@ -221,13 +372,19 @@ describe.skipIf(backendMissing)("feedback board rules", () => {
 
   it("answers the administrator's screen queries in full to the administrator alone", async () => {
     await addDoc(collection(dbOf("student"), "activityLog"), {
-      actorUid: uid.student, actorName: "student", actionType: "FEEDBACK_ITEM_SUBMITTED", details: { feedbackTitle: "Crash", category: "Bug Report" },
-      timestamp: serverTimestamp(), targetFeedbackId: "f",
+      actorUid: uid.student,
+      actorName: "student",
+      actionType: "FEEDBACK_ITEM_SUBMITTED",
+      details: { feedbackTitle: "Crash", category: "Bug Report" },
+      timestamp: serverTimestamp(),
+      targetFeedbackId: "f",
     });
     const students = async (who: Who) =>
       (await getDocs(query(collection(dbOf(who), "users"), where("role", "==", "student")))).docs.map((d) => d.id);
     const entries = async (who: Who, ...filters: ReturnType<typeof where>[]) =>
-      (await getDocs(query(collection(dbOf(who), "activityLog"), ...filters, orderBy("timestamp", "desc"), limit(50)))).docs.map((d) => d.data().actorUid);
+      (
+        await getDocs(query(collection(dbOf(who), "activityLog"), ...filters, orderBy("timestamp", "desc"), limit(50)))
+      ).docs.map((d) => d.data().actorUid);
     expect(await students("admin")).toContain(uid.student);
     expect(await students("teacher")).toEqual([]);
     expect(await entries("admin")).toContain(uid.student);
