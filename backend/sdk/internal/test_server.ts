@@ -4,7 +4,7 @@ import { spawn, type ChildProcess } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { serverDatabaseArgs } from "./test_database";
+import { serverDatabaseArgs, TEST_KEY_SECRET } from "./test_database";
 
 export const BACKEND_BINARY = path.resolve(process.env.BUILD_DIR ?? "build", "bin", "uvo-backend");
 export const backendMissing = !existsSync(BACKEND_BINARY);
@@ -26,10 +26,25 @@ export interface RunningServer {
   cleanup(): void;
 }
 
+/**
+ * Starts a server. By default its rules allow everything and it keeps its data as the suites run (embedded, or
+ * on PostgreSQL under UVO_TEST_SERVER_DATABASE); `rules: true` keeps the access rules, `database` names a
+ * PostgreSQL database that several servers share, `env` adds environment variables.
+ */
 export async function startServer(
-  options: { dataDir?: string; port?: number; args?: string[] } = {},
+  options: {
+    dataDir?: string;
+    port?: number;
+    args?: string[];
+    rules?: boolean;
+    database?: string;
+    env?: Record<string, string>;
+  } = {},
 ): Promise<RunningServer> {
   const dataDir = options.dataDir ?? mkdtempSync(path.join(tmpdir(), "uvo-backend-test-"));
+  const database = options.database
+    ? ["--database", options.database, "--key-secret", TEST_KEY_SECRET]
+    : serverDatabaseArgs(dataDir);
   const child = spawn(
     BACKEND_BINARY,
     [
@@ -37,13 +52,13 @@ export async function startServer(
       `127.0.0.1:${options.port ?? 0}`,
       "--data-dir",
       dataDir,
-      "--insecure-allow-all",
+      ...(options.rules ? [] : ["--insecure-allow-all"]),
       "--log-level",
       "error",
-      ...serverDatabaseArgs(dataDir),
+      ...database,
       ...(options.args ?? []),
     ],
-    { stdio: ["ignore", "pipe", "pipe"] },
+    { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...options.env } },
   );
   let stderr = "";
   child.stderr!.on("data", (d) => (stderr += String(d)));

@@ -2,7 +2,6 @@
 // one node hears the writes made through the other, a slot requested by two students through two nodes at
 // once is booked once, and stopping a node while writers run loses no acknowledged write while its clients,
 // moved to the other node, carry on and miss nothing.
-import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -26,65 +25,15 @@ import {
   type QuerySnapshot,
 } from "@/backend/sdk/firestore";
 import { setTokenProvider } from "@/backend/sdk/internal/token";
-import { BACKEND_BINARY, backendMissing } from "@/backend/sdk/internal/test_server";
-import {
-  createDatabase,
-  postgresMissing,
-  TEST_KEY_SECRET,
-  testCluster,
-  type TestCluster,
-} from "@/backend/sdk/internal/test_database";
+import { backendMissing, startServer, type RunningServer } from "@/backend/sdk/internal/test_server";
+import { createDatabase, postgresMissing, testCluster, type TestCluster } from "@/backend/sdk/internal/test_database";
 import { call } from "@/backend/sdk/auth/test_support";
 
 vi.setConfig({ testTimeout: 120_000, hookTimeout: 120_000 });
 
-interface Node {
-  origin: string;
-  port: number;
-  process: ChildProcess;
-  stop(signal?: NodeJS.Signals): Promise<void>;
-}
-
 /** A node on `database` with a data folder of its own: everything nodes share is in the database. */
-async function startNode(database: string, dataDir: string, args: string[] = []): Promise<Node> {
-  const child = spawn(
-    BACKEND_BINARY,
-    [
-      "--address",
-      "127.0.0.1:0",
-      "--data-dir",
-      dataDir,
-      "--database",
-      database,
-      "--key-secret",
-      TEST_KEY_SECRET,
-      "--log-level",
-      "error",
-      ...args,
-    ],
-    { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, UVO_SIGNUP_LIMIT: "1000" } },
-  );
-  let stderr = "";
-  child.stderr!.on("data", (d) => (stderr += String(d)));
-  const port = await new Promise<number>((resolve, reject) => {
-    let out = "";
-    child.stdout!.on("data", (d) => {
-      out += String(d);
-      const m = /uvo-backend listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(out);
-      if (m) resolve(Number(m[1]));
-    });
-    child.on("exit", (code) => reject(new Error(`uvo-backend exited with ${code}: ${stderr}`)));
-  });
-  const exited = new Promise<void>((resolve) => child.on("exit", () => resolve()));
-  return {
-    origin: `http://127.0.0.1:${port}`,
-    port,
-    process: child,
-    async stop(signal: NodeJS.Signals = "SIGTERM") {
-      if (child.exitCode === null && child.signalCode === null) child.kill(signal);
-      await exited;
-    },
-  };
+function startNode(database: string, dataDir: string, args: string[] = []): Promise<RunningServer> {
+  return startServer({ dataDir, database, rules: true, args, env: { UVO_SIGNUP_LIMIT: "1000" } });
 }
 
 /** A TCP load balancer on loopback that sends every new connection to the node `route()` names. */
@@ -162,7 +111,7 @@ function listenUntil(db: Firestore, coll: string) {
 describe.skipIf(backendMissing || postgresMissing)("two nodes on one PostgreSQL", () => {
   let cluster: TestCluster;
   const dirs: string[] = [];
-  const nodes: Node[] = [];
+  const nodes: RunningServer[] = [];
   const newDir = () => {
     const d = mkdtempSync(path.join(tmpdir(), "uvo-two-nodes-"));
     dirs.push(d);

@@ -1,7 +1,5 @@
 #include "client_api.h"
 
-#include <map>
-
 #include "paths.h"
 
 namespace json = boost::json;
@@ -146,55 +144,6 @@ Result<CommitResult> ServerDatabase::commit(std::vector<Write> writes) {
     if (auto s = check_document_path(w.path); !s.ok()) return s;
   }
   return store_.commit(std::move(writes));
-}
-
-namespace {
-class RecordingReader : public TransactionReader {
- public:
-  explicit RecordingReader(Store& store) : store_(store) {}
-  Result<std::optional<Document>> get(const std::string& path) override {
-    if (auto s = check_document_path(path); !s.ok()) return s;
-    auto doc = store_.reader().get(path);
-    if (doc.ok()) versions[path] = doc.value() ? doc.value()->update_time_us : 0;
-    return doc;
-  }
-  std::map<std::string, int64_t> versions;
-
- private:
-  Store& store_;
-};
-}  // namespace
-
-Result<CommitResult> ServerDatabase::run_transaction(
-    const std::function<Result<std::vector<Write>>(TransactionReader&)>& body, int max_attempts) {
-  Status last = error(Code::kAborted, "Transaction failed.");
-  for (int attempt = 0; attempt < std::max(1, max_attempts); ++attempt) {
-    RecordingReader reader(store_);
-    auto writes = body(reader);
-    if (!writes.ok()) return writes.status();
-    std::vector<Write> all = std::move(writes.value());
-    for (auto& [path, version] : reader.versions) {
-      bool written = false;
-      for (auto& w : all) {
-        if (w.path == path && !w.update_time_us) {
-          w.update_time_us = version;
-          written = true;
-          break;
-        }
-      }
-      if (!written) {
-        Write verify;
-        verify.kind = Write::Kind::kVerify;
-        verify.path = path;
-        verify.update_time_us = version;
-        all.push_back(std::move(verify));
-      }
-    }
-    auto r = store_.commit(std::move(all));
-    if (r.ok() || r.status().code != Code::kAborted) return r;
-    last = r.status();
-  }
-  return last;
 }
 
 std::string ServerDatabase::auto_id() { return random_document_id(); }

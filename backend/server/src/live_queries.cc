@@ -556,20 +556,29 @@ void LiveQueries::apply(const ChangeBatch& batch) {
       if (tail.empty()) continue;
       tail += "]}";
     }
-    // The same bytes for every listener of the group, each under its own target, in its connection's frame.
-    for (const auto& l : g->listeners) {
-      Session* s = l.session;
-      if (s->epoch != epoch) {
-        s->epoch = epoch;
-        s->frame_count = 0;
-        s->frame.assign(1, '[');
-        outgoing.push_back(s);
-      }
-      if (s->frame_count++) s->frame += ',';
-      append_target_prefix(s->frame, l.target);
-      s->frame += tail;
-    }
+    add_to_frames(g, tail, epoch, outgoing);
   }
+  send_frames(outgoing);
+  for (auto& [g, status] : failures) fail(g, status);
+}
+
+void LiveQueries::add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing) {
+  // The same bytes for every listener of the group, each under its own target, in its connection's frame.
+  for (const auto& l : g->listeners) {
+    Session* s = l.session;
+    if (s->epoch != epoch) {
+      s->epoch = epoch;
+      s->frame_count = 0;
+      s->frame.assign(1, '[');
+      outgoing.push_back(s);
+    }
+    if (s->frame_count++) s->frame += ',';
+    append_target_prefix(s->frame, l.target);
+    s->frame += tail;
+  }
+}
+
+void LiveQueries::send_frames(std::vector<Session*>& outgoing) {
   // One frame per connection: a JSON array when several of its listeners changed.
   for (Session* s : outgoing) {
     if (s->frame_count == 1) {
@@ -580,7 +589,6 @@ void LiveQueries::apply(const ChangeBatch& batch) {
     }
     s->frame = std::string();
   }
-  for (auto& [g, status] : failures) fail(g, status);
 }
 
 void LiveQueries::reread_all() {
@@ -645,28 +653,9 @@ void LiveQueries::reread_all() {
       if (tail.empty()) continue;
       tail += "]}";
     }
-    for (const auto& l : g->listeners) {
-      Session* s = l.session;
-      if (s->epoch != epoch) {
-        s->epoch = epoch;
-        s->frame_count = 0;
-        s->frame.assign(1, '[');
-        outgoing.push_back(s);
-      }
-      if (s->frame_count++) s->frame += ',';
-      append_target_prefix(s->frame, l.target);
-      s->frame += tail;
-    }
+    add_to_frames(g, tail, epoch, outgoing);
   }
-  for (Session* s : outgoing) {
-    if (s->frame_count == 1) {
-      s->out->send(s->frame.substr(1));
-    } else {
-      s->frame += ']';
-      s->out->send(std::move(s->frame));
-    }
-    s->frame = std::string();
-  }
+  send_frames(outgoing);
   for (auto& [g, status] : failures) fail(g, status);
 }
 

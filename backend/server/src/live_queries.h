@@ -59,6 +59,11 @@ class LiveQueries {
   void remove(Session* s, int64_t target);
   void apply(const ChangeBatch& batch);
   void reread_all();
+  // Adds a group's change message `tail` to the frame of each of its listeners' connections for commit
+  // `epoch`, noting each connection in `outgoing` once.
+  void add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing);
+  // Sends each noted connection its frame: one message, or a JSON array of several.
+  void send_frames(std::vector<Session*>& outgoing);
   // Ends every listener of a group with an error message.
   void fail(Group* g, const Status& status);
   void index(Group* g);

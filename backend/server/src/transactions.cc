@@ -1,7 +1,8 @@
-// Server-side transactions that do not hold a thread while their commit becomes durable: each attempt
-// reads through a recording reader, hands its writes (guarded by the versions it read) to the store's
-// writer, and is called back when the commit group holding it is durable. A conflict runs the body
-// again on a worker thread, never on the writer's.
+// Server-side transactions: each attempt reads through a recording reader and commits its writes
+// guarded by the versions it read, so a document changed in between aborts the commit and the body runs
+// again. The asynchronous form does not hold a thread while its commit becomes durable: it hands its
+// writes to the store's writer and is called back when the commit group holding it is durable; a
+// conflict runs the body again on a worker thread, never on the writer's.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -78,6 +79,22 @@ struct AsyncTransaction : std::enable_shared_from_this<AsyncTransaction> {
 };
 
 }  // namespace
+
+Result<CommitResult> ServerDatabase::run_transaction(
+    const std::function<Result<std::vector<Write>>(TransactionReader&)>& body, int max_attempts) {
+  Status last = error(Code::kAborted, "Transaction failed.");
+  for (int attempt = 0; attempt < std::max(1, max_attempts); ++attempt) {
+    VersionRecorder reader(store_);
+    auto writes = body(reader);
+    if (!writes.ok()) return writes.status();
+    std::vector<Write> all = std::move(writes.value());
+    guard_with_versions(reader.versions, all);
+    auto r = store_.commit(std::move(all));
+    if (r.ok() || r.status().code != Code::kAborted) return r;
+    last = r.status();
+  }
+  return last;
+}
 
 void ServerDatabase::run_transaction_async(std::function<Result<std::vector<Write>>(TransactionReader&)> body,
                                            int max_attempts, std::function<void(std::function<void()>)> defer,
