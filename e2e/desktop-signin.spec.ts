@@ -266,6 +266,8 @@ test.beforeAll(async () => {
     XDG_CACHE_HOME: path.join(root, "cache"),
     // This run's copies meet each other here, not in /tmp.
     UVO_RENDEZVOUS_DIR: path.join(root, "rendezvous"),
+    // No shader cache: the GPU helper processes would still be writing it into the folder after the program ends.
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS;

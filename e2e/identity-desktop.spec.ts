@@ -27,7 +27,13 @@ async function chooseAccount(page: Page, email: string, name: string | null) {
   await page.getByRole("button", { name: "Continue with Google" }).click();
   const popup = await popupOpened;
   if (name === null) {
-    await popup.getByRole("button", { name: "Cancel" }).click();
+    // Cancel closes the popup, which may end the click's own bookkeeping: a closed popup is the expected end.
+    await popup
+      .getByRole("button", { name: "Cancel" })
+      .click()
+      .catch((e: unknown) => {
+        if (!popup.isClosed()) throw e;
+      });
     return;
   }
   await popup.locator("#email").fill(email);
