@@ -174,6 +174,23 @@ const std::string& doc_json(const Rules& rules, const Caller& caller, const std:
   return slot;
 }
 
+// Appends one entry to the `changes` array of a query message, opening the array with the first.
+void append_change(std::string& tail, const char* type, const std::string& doc_text) {
+  tail += tail.empty() ? ",\"changes\":[" : ",";
+  tail += "{\"type\":\"";
+  tail += type;
+  tail += "\",\"doc\":";
+  tail += doc_text;
+  tail += '}';
+}
+
+void append_removed(std::string& tail, const std::string& path) {
+  tail += tail.empty() ? ",\"changes\":[" : ",";
+  tail += "{\"type\":\"removed\",\"path\":";
+  tail += json::serialize(json::value(path));
+  tail += '}';
+}
+
 }  // namespace
 
 LiveQueries::LiveQueries(Store& store, QueryEngine& engine, RulesHolder& rules)
@@ -484,34 +501,9 @@ void LiveQueries::apply(const ChangeBatch& batch) {
         failures.emplace_back(g, error(Code::kPermissionDenied, "Missing or insufficient permissions."));
         continue;
       }
-      int64_t version = after ? after->update_time_us : 0;
-      const int64_t* held = g->result.find(g->path);
-      if ((!held && !after) || (held && *held == version)) continue;
-      tail += ",\"path\":" + json::serialize(json::value(g->path)) + ",\"doc\":";
-      if (after) {
-        tail += doc_json(*rules, caller, key, *after, shared[last]);
-        g->result.put(g->path, version);
-      } else {
-        tail += "null";
-        g->result.clear();
-      }
-      tail += '}';
+      if (!document_tail(g, *rules, after, shared[last], tail)) continue;
     } else {
       const Query& q = g->query;
-      auto add = [&](const char* type, const std::string& doc_text) {
-        tail += tail.empty() ? ",\"changes\":[" : ",";
-        tail += "{\"type\":\"";
-        tail += type;
-        tail += "\",\"doc\":";
-        tail += doc_text;
-        tail += '}';
-      };
-      auto add_removed = [&](const std::string& path) {
-        tail += tail.empty() ? ",\"changes\":[" : ",";
-        tail += "{\"type\":\"removed\",\"path\":";
-        tail += json::serialize(json::value(path));
-        tail += '}';
-      };
       if (!q.limit) {
         for (const Change* c : changes) {
           const int64_t* held = g->result.find(c->path);
@@ -520,10 +512,10 @@ void LiveQueries::apply(const ChangeBatch& batch) {
                      rules->allow(caller, Operation::kList, c->path, &*c->after, nullptr);
           if (now) {
             if (held && *held == c->after->update_time_us) continue;
-            add(was ? "modified" : "added", doc_json(*rules, caller, key, *c->after, shared[c]));
+            append_change(tail, was ? "modified" : "added", doc_json(*rules, caller, key, *c->after, shared[c]));
             g->result.put(c->path, c->after->update_time_us);
           } else if (was) {
-            add_removed(c->path);
+            append_removed(tail, c->path);
             g->result.erase(c->path);
           }
         }
@@ -533,25 +525,10 @@ void LiveQueries::apply(const ChangeBatch& batch) {
           relevant = relevant || g->result.contains(c->path) || (c->after && QueryEngine::matches(q, *c->after));
         }
         if (!relevant) continue;
-        auto docs = engine_.run(
-            q, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
-        if (!docs.ok()) {
-          failures.emplace_back(g, docs.status());
+        if (auto s = requery_tail(g, *rules, tail); !s.ok()) {
+          failures.emplace_back(g, s);
           continue;
         }
-        ResultSet next;
-        for (auto& d : docs.value()) {
-          next.put(d.path, d.update_time_us);
-          const int64_t* held = g->result.find(d.path);
-          if (!held || *held != d.update_time_us) {
-            std::unordered_map<std::string, std::string> own;
-            add(held ? "modified" : "added", doc_json(*rules, caller, key, d, own));
-          }
-        }
-        for (auto& [path, t] : g->result.entries()) {
-          if (!next.contains(path)) add_removed(path);
-        }
-        g->result = std::move(next);
       }
       if (tail.empty()) continue;
       tail += "]}";
@@ -560,6 +537,43 @@ void LiveQueries::apply(const ChangeBatch& batch) {
   }
   send_frames(outgoing);
   for (auto& [g, status] : failures) fail(g, status);
+}
+
+bool LiveQueries::document_tail(Group* g, const Rules& rules, const Document* now,
+                                std::unordered_map<std::string, std::string>& shared, std::string& tail) {
+  const int64_t version = now ? now->update_time_us : 0;
+  const int64_t* held = g->result.find(g->path);
+  if ((!held && !now) || (held && *held == version)) return false;
+  tail += ",\"path\":" + json::serialize(json::value(g->path)) + ",\"doc\":";
+  if (now) {
+    tail += doc_json(rules, g->identity->caller, g->identity->key, *now, shared);
+    g->result.put(g->path, version);
+  } else {
+    tail += "null";
+    g->result.clear();
+  }
+  tail += '}';
+  return true;
+}
+
+Status LiveQueries::requery_tail(Group* g, const Rules& rules, std::string& tail) {
+  const Caller& caller = g->identity->caller;
+  auto docs = engine_.run(
+      g->query, [&](const Document& d) { return rules.allow(caller, Operation::kList, d.path, &d, nullptr); });
+  if (!docs.ok()) return docs.status();
+  ResultSet next;
+  for (auto& d : docs.value()) {
+    next.put(d.path, d.update_time_us);
+    const int64_t* held = g->result.find(d.path);
+    if (held && *held == d.update_time_us) continue;
+    std::unordered_map<std::string, std::string> own;
+    append_change(tail, held ? "modified" : "added", doc_json(rules, caller, g->identity->key, d, own));
+  }
+  for (auto& [path, t] : g->result.entries()) {
+    if (!next.contains(path)) append_removed(tail, path);
+  }
+  g->result = std::move(next);
+  return Status::Ok();
 }
 
 void LiveQueries::add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing) {
@@ -600,8 +614,6 @@ void LiveQueries::reread_all() {
   for (auto& [raw, owned] : groups_) {
     Group* g = raw;
     const Caller& caller = g->identity->caller;
-    const std::string& key = g->identity->key;
-    std::unordered_map<std::string, std::string> shared;
     tail.clear();
     if (g->document_mode) {
       auto doc = store_.reader().get(g->path);
@@ -614,42 +626,13 @@ void LiveQueries::reread_all() {
         failures.emplace_back(g, error(Code::kPermissionDenied, "Missing or insufficient permissions."));
         continue;
       }
-      const int64_t version = now ? now->update_time_us : 0;
-      const int64_t* held = g->result.find(g->path);
-      if ((!held && !now) || (held && *held == version)) continue;
-      tail += ",\"path\":" + json::serialize(json::value(g->path)) + ",\"doc\":";
-      if (now) {
-        tail += doc_json(*rules, caller, key, *now, shared);
-        g->result.put(g->path, version);
-      } else {
-        tail += "null";
-        g->result.clear();
-      }
-      tail += '}';
+      std::unordered_map<std::string, std::string> shared;
+      if (!document_tail(g, *rules, now, shared, tail)) continue;
     } else {
-      auto docs = engine_.run(
-          g->query, [&](const Document& d) { return rules->allow(caller, Operation::kList, d.path, &d, nullptr); });
-      if (!docs.ok()) {
-        failures.emplace_back(g, docs.status());
+      if (auto s = requery_tail(g, *rules, tail); !s.ok()) {
+        failures.emplace_back(g, s);
         continue;
       }
-      ResultSet next;
-      for (auto& d : docs.value()) {
-        next.put(d.path, d.update_time_us);
-        const int64_t* held = g->result.find(d.path);
-        if (held && *held == d.update_time_us) continue;
-        shared.clear();
-        tail += tail.empty() ? ",\"changes\":[" : ",";
-        tail += held ? "{\"type\":\"modified\",\"doc\":" : "{\"type\":\"added\",\"doc\":";
-        tail += doc_json(*rules, caller, key, d, shared);
-        tail += '}';
-      }
-      for (auto& [path, t] : g->result.entries()) {
-        if (next.contains(path)) continue;
-        tail += tail.empty() ? ",\"changes\":[" : ",";
-        tail += "{\"type\":\"removed\",\"path\":" + json::serialize(json::value(path)) + "}";
-      }
-      g->result = std::move(next);
       if (tail.empty()) continue;
       tail += "]}";
     }

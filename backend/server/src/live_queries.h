@@ -59,6 +59,12 @@ class LiveQueries {
   void remove(Session* s, int64_t target);
   void apply(const ChangeBatch& batch);
   void reread_all();
+  // Appends a document listener's message for its document now being `now` (nullptr: gone) to `tail` and
+  // remembers that version; false when the group already holds it.
+  bool document_tail(Group* g, const Rules& rules, const Document* now,
+                     std::unordered_map<std::string, std::string>& shared, std::string& tail);
+  // Runs a query group's query again and appends what entered, changed or left its result to `tail`.
+  Status requery_tail(Group* g, const Rules& rules, std::string& tail);
   // Adds a group's change message `tail` to the frame of each of its listeners' connections for commit
   // `epoch`, noting each connection in `outgoing` once.
   void add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing);
