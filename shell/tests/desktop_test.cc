@@ -70,6 +70,23 @@ class DesktopProgram : public ::testing::Test {
     }
   }
   static inline std::unique_ptr<WebDriverSession> session_;
+
+  // Adds a frame showing `src` to the page and makes it the driver's current browsing context once the frame's own
+  // document has loaded. Switching earlier can bind the driver to the empty document the frame starts with, which
+  // its content then replaces, leaving every later command without a frame.
+  static void enter_frame_once_loaded(const std::string& src) {
+    session_->execute(
+        "window.__uvoFrameLoaded = false;"
+        "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
+        "f.addEventListener('load', () => { window.__uvoFrameLoaded = true; });"
+        "f.src = arguments[0]; document.body.appendChild(f);",
+        json::array{json::value(src)});
+    ASSERT_TRUE(eventually([] { return session_->execute("return window.__uvoFrameLoaded === true").as_bool(); }))
+        << "the frame never loaded " << src;
+    auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
+                                   json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
+    session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
+  }
 };
 
 // The X window of the program, found by its exact title.
@@ -599,32 +616,20 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   ASSERT_TRUE(eventually(page_loaded));
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
   // A frame of other content inside the trusted page: no bridge, and its own messages are refused.
-  session_->execute(
-      "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
-      "f.src = 'data:text/html,<p>framed</p>'; document.body.appendChild(f);");
-  ASSERT_TRUE(eventually([] {
-    return session_
-        ->execute(
-            "const f = document.getElementById('uvo-test-frame');"
-            "return !!f && !!f.contentWindow && f.contentWindow.length === 0;")
-        .as_bool();
-  }));
-  auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
-                                 json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
-  session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
-  // The frame starts on an empty document that its own content then replaces: wait for that content, or the
-  // script below may run while the driver is between the two documents ("no such window").
-  ASSERT_TRUE(eventually([] {
+  ASSERT_NO_FATAL_FAILURE(enter_frame_once_loaded("data:text/html,<p>framed</p>"));
+  std::string seen;
+  ASSERT_TRUE(eventually([&seen] {
     try {
-      return session_
-          ->execute(
-              "return document.readyState === 'complete' && document.body !== null &&"
-              " document.body.textContent === 'framed'")
-          .as_bool();
-    } catch (const std::runtime_error&) {
+      auto page = session_->execute(
+          "return location.href + ' ' + document.readyState + ' ' + (document.body ? document.body.textContent : '')");
+      seen = json::serialize(page);
+      return page.as_string().ends_with(" complete framed");
+    } catch (const std::runtime_error& e) {
+      seen = e.what();
       return false;
     }
-  }));
+  })) << "last seen in the frame: "
+      << seen;
   auto framed = session_->execute_async(
       "const done = arguments[arguments.length - 1];"
       "const bridge = typeof window.__UVO_INTERNALS__;"
@@ -645,13 +650,7 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
 
   // The shell's scheme serves its own host only: look-alike origins get "not found", and no bridge.
   for (const std::string page : {"uvo://localhost.evil/index.html", "uvo://localhost:8080/index.html"}) {
-    session_->execute(
-        "const f = document.createElement('iframe'); f.id = 'uvo-test-frame'; f.src = arguments[0];"
-        "document.body.appendChild(f);",
-        json::array{json::value(page)});
-    auto element = session_->command("POST", "/session/" + session_->session_id() + "/element",
-                                     json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
-    session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", element}});
+    ASSERT_NO_FATAL_FAILURE(enter_frame_once_loaded(page)) << page;
     EXPECT_TRUE(eventually([] {
       auto text = session_->execute("return document.body ? document.body.textContent : ''");
       return text == json::value("not found");
