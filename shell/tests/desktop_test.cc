@@ -71,21 +71,46 @@ class DesktopProgram : public ::testing::Test {
   }
   static inline std::unique_ptr<WebDriverSession> session_;
 
-  // Adds a frame showing `src` to the page and makes it the driver's current browsing context once the frame's own
-  // document has loaded. Switching earlier can bind the driver to the empty document the frame starts with, which
-  // its content then replaces, leaving every later command without a frame.
-  static void enter_frame_once_loaded(const std::string& src) {
-    session_->execute(
-        "window.__uvoFrameLoaded = false;"
-        "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
-        "f.addEventListener('load', () => { window.__uvoFrameLoaded = true; });"
-        "f.src = arguments[0]; document.body.appendChild(f);",
-        json::array{json::value(src)});
-    ASSERT_TRUE(eventually([] { return session_->execute("return window.__uvoFrameLoaded === true").as_bool(); }))
-        << "the frame never loaded " << src;
-    auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
-                                   json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
-    session_->command("POST", "/session/" + session_->session_id() + "/frame", json::object{{"id", frame}});
+  // Shows `src` in a new frame of the page, waits until the frame's body reads `text`, runs `script` there as an
+  // asynchronous script (it calls its last argument with the result), and removes the frame again. WebKit's driver
+  // now and then loses a frame whose first empty document its content replaces ("no such frame", "no such window"):
+  // such a run starts again from the top-level page, up to three times.
+  static json::value run_in_new_frame(const std::string& src, const std::string& text, const std::string& script) {
+    const std::string frames = "/session/" + session_->session_id() + "/frame";
+    for (int attempt = 1;; ++attempt) {
+      try {
+        session_->execute(
+            "document.getElementById('uvo-test-frame')?.remove(); window.__uvoFrameLoaded = false;"
+            "const f = document.createElement('iframe'); f.id = 'uvo-test-frame';"
+            "f.addEventListener('load', () => { window.__uvoFrameLoaded = true; });"
+            "f.src = arguments[0]; document.body.appendChild(f);",
+            json::array{json::value(src)});
+        if (!eventually([] { return session_->execute("return window.__uvoFrameLoaded === true").as_bool(); })) {
+          throw std::runtime_error("the frame never loaded " + src);
+        }
+        auto frame = session_->command("POST", "/session/" + session_->session_id() + "/element",
+                                       json::object{{"using", "css selector"}, {"value", "#uvo-test-frame"}});
+        session_->command("POST", frames, json::object{{"id", frame}});
+        std::string seen;
+        if (!eventually([&seen, &text] {
+              auto body = session_->execute(
+                  "return document.readyState === 'complete' && document.body ? document.body.textContent : null");
+              seen = json::serialize(body);
+              return body == json::value(text);
+            })) {
+          throw std::runtime_error("the frame of " + src + " showed " + seen + ", not " + text);
+        }
+        auto result = session_->execute_async(script);
+        session_->command("POST", frames, json::object{{"id", nullptr}});
+        session_->execute("document.getElementById('uvo-test-frame').remove();");
+        return result;
+      } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        bool lost = what.find("no such frame") != std::string::npos || what.find("no such window") != std::string::npos;
+        if (!lost || attempt == 3) throw;
+        session_->command("POST", frames, json::object{{"id", nullptr}});
+      }
+    }
   }
 };
 
@@ -616,21 +641,8 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
   ASSERT_TRUE(eventually(page_loaded));
   EXPECT_EQ(session_->invoke("plugin:app|name")["value"], json::value("Uvo Studio"));
   // A frame of other content inside the trusted page: no bridge, and its own messages are refused.
-  ASSERT_NO_FATAL_FAILURE(enter_frame_once_loaded("data:text/html,<p>framed</p>"));
-  std::string seen;
-  ASSERT_TRUE(eventually([&seen] {
-    try {
-      auto page = session_->execute(
-          "return location.href + ' ' + document.readyState + ' ' + (document.body ? document.body.textContent : '')");
-      seen = json::serialize(page);
-      return page.as_string().ends_with(" complete framed");
-    } catch (const std::runtime_error& e) {
-      seen = e.what();
-      return false;
-    }
-  })) << "last seen in the frame: "
-      << seen;
-  auto framed = session_->execute_async(
+  auto framed = run_in_new_frame(
+      "data:text/html,<p>framed</p>", "framed",
       "const done = arguments[arguments.length - 1];"
       "const bridge = typeof window.__UVO_INTERNALS__;"
       "const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.uvo;"
@@ -639,8 +651,6 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
       "'https://uvostudio.com/framed'}}))"
       ".then((raw) => done({bridge, reply: JSON.parse(raw)}), (e) => done({bridge, reply: {ok: false, error: "
       "String(e)}}));");
-  session_->command("POST", "/session/" + session_->session_id() + "/frame/parent", json::object());
-  session_->execute("document.getElementById('uvo-test-frame').remove();");
   EXPECT_EQ(framed.at("bridge"), json::value("undefined")) << json::serialize(framed);
   if (!framed.at("reply").is_null()) {
     EXPECT_FALSE(framed.at("reply").at("ok").as_bool());
@@ -650,16 +660,10 @@ TEST_F(DesktopProgram, FramesOfOtherContentGetNoBridge) {
 
   // The shell's scheme serves its own host only: look-alike origins get "not found", and no bridge.
   for (const std::string page : {"uvo://localhost.evil/index.html", "uvo://localhost:8080/index.html"}) {
-    ASSERT_NO_FATAL_FAILURE(enter_frame_once_loaded(page)) << page;
-    EXPECT_TRUE(eventually([] {
-      auto text = session_->execute("return document.body ? document.body.textContent : ''");
-      return text == json::value("not found");
-    })) << page;
-    EXPECT_EQ(session_->execute("return typeof window.__UVO_INTERNALS__ + '/' + typeof window.__UVO__"),
-              json::value("undefined/undefined"))
-        << page;
-    session_->command("POST", "/session/" + session_->session_id() + "/frame/parent", json::object());
-    session_->execute("document.getElementById('uvo-test-frame').remove();");
+    auto globals = run_in_new_frame(page, "not found",
+                                    "arguments[arguments.length - 1]("
+                                    "typeof window.__UVO_INTERNALS__ + '/' + typeof window.__UVO__);");
+    EXPECT_EQ(globals, json::value("undefined/undefined")) << page;
   }
 }
 
