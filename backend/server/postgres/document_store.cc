@@ -236,16 +236,14 @@ int64_t PgDocumentStore::next_commit_time(int64_t at_least) {
 Result<int64_t> PgDocumentStore::count_in_write(const std::string& collection) {
   CommitContext* ctx = current_commit;
   if (!ctx) return backend::error(Code::kInternal, "count_in_write outside a commit");
-  if (!ctx->counted.contains(collection)) {
-    // Exclusive: no other commit adds to or removes from the collection until this one ends.
-    if (auto s = ctx->conn->run("SELECT pg_advisory_xact_lock($1)", {integer(collection_lock_key(collection))});
-        !s.ok()) {
-      return note_conflict(*ctx, s);
-    }
-    ctx->counted.insert(collection);
-  }
-  auto rows = ctx->conn->query("SELECT count(*) FROM docs WHERE coll = $1", {text(collection)});
+  // The first count takes the collection's lock exclusively: no other commit adds to or removes from the
+  // collection until this one ends.
+  const bool locked = ctx->counted.contains(collection);
+  auto rows = locked ? ctx->conn->query("SELECT count(*) FROM docs WHERE coll = $1", {text(collection)})
+                     : ctx->conn->query("SELECT uvo_lock_and_count($1, $2)",
+                                        {integer(collection_lock_key(collection)), text(collection)});
   if (!rows.ok()) return note_conflict(*ctx, rows.status());
+  ctx->counted.insert(collection);
   // The commit's earlier writes are judged but not yet written: they count as they will be.
   auto pending = ctx->added.find(collection);
   return rows->integer(0, 0) + (pending == ctx->added.end() ? 0 : pending->second);
@@ -431,16 +429,11 @@ Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::
     keys.push_back(std::to_string(key));
     shared.push_back(is_shared ? "t" : "f");
   }
-  if (auto s = conn.run("SELECT uvo_lock_keys($1::bigint[], $2::boolean[])",
-                        {text(text_array(keys)), text(text_array(shared))});
-      !s.ok()) {
-    return fail(note_conflict(ctx, s));
-  }
-  // The documents as they are now (after the locks: no other commit can change them any more).
+  // The locks, then the documents as they are now (no other commit can change them any more).
   std::map<std::string, std::optional<Document>> current;
   {
-    auto rows =
-        conn.query("SELECT path, data, ctime, utime FROM docs WHERE path = ANY($1::text[])", {text(text_array(paths))});
+    auto rows = conn.query("SELECT path, data, ctime, utime FROM uvo_lock_and_read($1::bigint[], $2::boolean[], $3)",
+                           {text(text_array(keys)), text(text_array(shared)), text(text_array(paths))});
     if (!rows.ok()) return fail(note_conflict(ctx, rows.status()));
     for (const auto& p : paths) current[p];
     for (int i = 0; i < rows->size(); ++i) {
@@ -502,44 +495,66 @@ Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::
     planned.push_back(std::move(p));
   }
 
-  for (auto& p : planned) {
-    const Write& w = *p.write;
-    if (p.after) {
-      auto s = conn.run(
-          "INSERT INTO docs (path, coll, grp, data, ctime, utime) VALUES ($1, $2, $3, $4, $5, $6) "
-          "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime",
-          {text(w.path), text(p.collection), text(backend::last_segment(p.collection)),
-           bytes(encode_fields(p.after->fields)), integer(p.after->create_time_us), integer(p.after->update_time_us)});
-      if (!s.ok()) return fail(note_conflict(ctx, s));
-    } else {
-      if (auto s = conn.run("DELETE FROM docs WHERE path = $1", {text(w.path)}); !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
+  // Then every document the commit writes, once, from its state before the commit to its state after it
+  // (a document written twice ends as the second write left it), with its index entries, in one statement.
+  struct Final {
+    std::string collection;
+    bool existed = false;
+    std::optional<Document> after;
+    const std::vector<std::string>* old_keys = nullptr;
+    const std::vector<std::string>* new_keys = nullptr;
+  };
+  std::map<std::string, Final> finals;
+  for (const auto& p : planned) {
+    auto [it, first] = finals.try_emplace(p.write->path);
+    Final& f = it->second;
+    if (first) {
+      f.collection = p.collection;
+      f.existed = p.before.has_value();
+      f.old_keys = &p.old_keys;
+    }
+    f.after = p.after;
+    f.new_keys = &p.new_keys;
+  }
+  std::vector<std::string> put_paths, put_colls, put_groups, put_data, put_ctimes, put_utimes, deleted, gone, added,
+      added_paths;
+  for (const auto& [path, f] : finals) {
+    if (f.after) {
+      put_paths.push_back(path);
+      put_colls.push_back(f.collection);
+      put_groups.push_back(backend::last_segment(f.collection));
+      put_data.push_back(encode_fields(f.after->fields));
+      put_ctimes.push_back(std::to_string(f.after->create_time_us));
+      put_utimes.push_back(std::to_string(f.after->update_time_us));
+    } else if (f.existed) {
+      deleted.push_back(path);
     }
     // Both key lists are sorted: remove the keys that went away, add the new ones.
-    std::vector<std::string> gone;
-    std::vector<std::string> added;
-    std::set_difference(p.old_keys.begin(), p.old_keys.end(), p.new_keys.begin(), p.new_keys.end(),
-                        std::back_inserter(gone));
-    std::set_difference(p.new_keys.begin(), p.new_keys.end(), p.old_keys.begin(), p.old_keys.end(),
-                        std::back_inserter(added));
-    if (!gone.empty()) {
-      if (auto s = conn.run("DELETE FROM idx USING unnest($1::bytea[]) AS gone (k) "
-                            "WHERE idx.head = substring(gone.k FROM 1 FOR 1024) AND idx.k = gone.k",
-                            {text(bytea_array(gone))});
-          !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
-    }
-    if (!added.empty()) {
-      if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
-                            "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
-                            {text(bytea_array(added)), text(w.path)});
-          !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
-    }
-    changes.push_back(Change{w.path, p.collection, std::move(p.before), std::move(p.after)});
+    static const std::vector<std::string> kNone;
+    const auto& old_keys = f.existed ? *f.old_keys : kNone;
+    const auto& new_keys = f.after ? *f.new_keys : kNone;
+    std::set_difference(old_keys.begin(), old_keys.end(), new_keys.begin(), new_keys.end(), std::back_inserter(gone));
+    std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(), std::back_inserter(added));
+    added_paths.resize(added.size(), path);
+  }
+  if (!finals.empty()) {
+    auto s = conn.run(
+        "WITH put AS (INSERT INTO docs (path, coll, grp, data, ctime, utime) "
+        "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bytea[], $5::bigint[], $6::bigint[]) "
+        "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime), "
+        "del AS (DELETE FROM docs WHERE path = ANY($7::text[])), "
+        "gone AS (DELETE FROM idx USING unnest($8::bytea[]) AS g (k) "
+        "WHERE idx.head = substring(g.k FROM 1 FOR 1024) AND idx.k = g.k), "
+        "added AS (INSERT INTO idx (k, path) SELECT * FROM unnest($9::bytea[], $10::text[]) "
+        "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path) "
+        "SELECT 1",
+        {text(text_array(put_paths)), text(text_array(put_colls)), text(text_array(put_groups)),
+         text(bytea_array(put_data)), text(text_array(put_ctimes)), text(text_array(put_utimes)),
+         text(text_array(deleted)), text(bytea_array(gone)), text(bytea_array(added)), text(text_array(added_paths))});
+    if (!s.ok()) return fail(note_conflict(ctx, s));
+  }
+  for (auto& p : planned) {
+    changes.push_back(Change{p.write->path, p.collection, std::move(p.before), std::move(p.after)});
   }
   return result;
 }

@@ -370,7 +370,17 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
     Value v = random_value();
     return v.is_array() ? Value(int64_t{7}) : v;
   };
-  for (int round = 0; round < 60; ++round) {
+  // Commits one by one and, every other five, five at a time in one group.
+  std::vector<GroupCommit> group;
+  auto run_group = [&] {
+    pg->commit_group(group);
+    for (auto& c : group) {
+      auto b = sqlite.value()->commit(c.writes);
+      ASSERT_EQ(c.result.status().code, b.status().code) << c.result.status().message << " / " << b.status().message;
+    }
+    group.clear();
+  };
+  for (int round = 0; round < 120; ++round) {
     std::vector<Write> writes;
     for (int i = 0, n = 1 + pick(3); i < n; ++i) {
       const std::string path = "users/u" + std::to_string(pick(2)) + "/lessons/l" + std::to_string(pick(5));
@@ -387,6 +397,11 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
                                              {"tags", Array{scalar_value(), scalar_value(), scalar_value()}},
                                              {"gone", 1}}));
       }
+    }
+    if ((round / 5) % 2 == 1) {
+      group.emplace_back().writes = writes;
+      if (group.size() == 5) run_group();
+      continue;
     }
     auto a = pg->commit(writes);
     auto b = sqlite.value()->commit(writes);
