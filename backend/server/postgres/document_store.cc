@@ -37,7 +37,8 @@ struct CommitContext {
   Connection* conn = nullptr;
   std::set<std::string> counted;         // collections whose lock this commit holds exclusively
   std::map<std::string, int64_t> added;  // documents the commit's accepted writes add to a collection so far
-  bool conflict = false;                 // a statement lost a deadlock/serialization conflict
+  const std::map<std::string, int64_t>* group_added = nullptr;  // ... and the earlier commits of its transaction
+  bool conflict = false;                                        // a statement lost a deadlock/serialization conflict
 };
 thread_local CommitContext* current_commit = nullptr;
 
@@ -245,8 +246,10 @@ Result<int64_t> PgDocumentStore::count_in_write(const std::string& collection) {
   if (!rows.ok()) return note_conflict(*ctx, rows.status());
   ctx->counted.insert(collection);
   // The commit's earlier writes are judged but not yet written: they count as they will be.
-  auto pending = ctx->added.find(collection);
-  return rows->integer(0, 0) + (pending == ctx->added.end() ? 0 : pending->second);
+  int64_t n = rows->integer(0, 0);
+  if (auto it = ctx->added.find(collection); it != ctx->added.end()) n += it->second;
+  if (auto it = ctx->group_added->find(collection); it != ctx->group_added->end()) n += it->second;
+  return n;
 }
 
 Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check, int64_t* sequence,
@@ -281,12 +284,17 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     return s;
   }
   bool conflict = false;
-  auto result = apply_commit(conn, writes, check, changes, conflict);
+  Unwritten unwritten;
+  auto result = apply_commit(conn, writes, check, changes, conflict, unwritten);
   auto fail = [&](Status s) -> Status {
     retry = conflict;
     return rollback_with(conn, s);
   };
   if (!result.ok()) return fail(result.status());
+  if (auto s = write_out(conn, unwritten); !s.ok()) {
+    conflict = s.code == Code::kAborted;
+    return fail(s);
+  }
   if (!changes.empty()) {
     auto logged = log_commits(conn, {LoggedCommit{result->commit_time_us, encode_changes(changes)}});
     if (!logged.ok()) {
@@ -335,9 +343,10 @@ bool PgDocumentStore::commit_together(const std::vector<GroupCommit*>& live) {
   // transaction for all, and then every commit runs again on its own.
   std::vector<LoggedCommit> logged;
   std::vector<GroupCommit*> numbered;
+  Unwritten unwritten;
   for (GroupCommit* c : live) {
     bool conflict = false;
-    c->result = apply_commit(conn, c->writes, c->check, c->changes, conflict);
+    c->result = apply_commit(conn, c->writes, c->check, c->changes, conflict, unwritten);
     if (conn.in_failed_transaction() || !conn.healthy()) {
       (void)rollback_with(conn, Status::Ok());
       return false;
@@ -346,6 +355,10 @@ bool PgDocumentStore::commit_together(const std::vector<GroupCommit*>& live) {
       logged.push_back(LoggedCommit{c->result->commit_time_us, encode_changes(c->changes)});
       numbered.push_back(c);
     }
+  }
+  if (!write_out(conn, unwritten).ok()) {
+    (void)rollback_with(conn, Status::Ok());
+    return false;
   }
   Status ended = Status::Ok();
   if (!logged.empty()) {
@@ -398,10 +411,11 @@ Result<std::vector<int64_t>> PgDocumentStore::log_commits(Connection& conn, cons
 
 Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::vector<Write>& writes,
                                                    const WriteCheck& check, std::vector<Change>& changes,
-                                                   bool& conflict) {
+                                                   bool& conflict, Unwritten& unwritten) {
   changes.clear();
   CommitContext ctx;
   ctx.conn = &conn;
+  ctx.group_added = &unwritten.added;
   struct Scope {
     CommitContext* previous;
     explicit Scope(CommitContext* c) : previous(current_commit) { current_commit = c; }
@@ -441,6 +455,10 @@ Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::
       auto doc = document_from_row(path, rows.value(), i, 1);
       if (!doc.ok()) return fail(doc.status());
       current[path] = std::move(doc.value());
+    }
+    // As the transaction's earlier commits left them.
+    for (const auto& p : paths) {
+      if (auto it = unwritten.docs.find(p); it != unwritten.docs.end()) current[p] = it->second.after;
     }
   }
   // The commit time is later than every version it replaces, whatever the clocks of the other nodes.
@@ -495,68 +513,60 @@ Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::
     planned.push_back(std::move(p));
   }
 
-  // Then every document the commit writes, once, from its state before the commit to its state after it
-  // (a document written twice ends as the second write left it), with its index entries, in one statement.
-  struct Final {
-    std::string collection;
-    bool existed = false;
-    std::optional<Document> after;
-    const std::vector<std::string>* old_keys = nullptr;
-    const std::vector<std::string>* new_keys = nullptr;
-  };
-  std::map<std::string, Final> finals;
-  for (const auto& p : planned) {
-    auto [it, first] = finals.try_emplace(p.write->path);
-    Final& f = it->second;
+  // Accepted: its writes join what the transaction writes at its end.
+  for (auto& p : planned) {
+    auto [it, first] = unwritten.docs.try_emplace(p.write->path);
+    Unwritten::Doc& d = it->second;
     if (first) {
-      f.collection = p.collection;
-      f.existed = p.before.has_value();
-      f.old_keys = &p.old_keys;
+      d.collection = p.collection;
+      d.existed = p.before.has_value();
+      d.old_keys = std::move(p.old_keys);
     }
-    f.after = p.after;
-    f.new_keys = &p.new_keys;
+    d.after = p.after;
+    d.new_keys = std::move(p.new_keys);
+    changes.push_back(Change{p.write->path, p.collection, std::move(p.before), std::move(p.after)});
   }
+  for (const auto& [collection, n] : ctx.added) unwritten.added[collection] += n;
+  return result;
+}
+
+Status PgDocumentStore::write_out(Connection& conn, const Unwritten& unwritten) {
+  if (unwritten.docs.empty()) return Status::Ok();
+  // Every document once, from its state before the transaction to its state after it, with its index entries.
   std::vector<std::string> put_paths, put_colls, put_groups, put_data, put_ctimes, put_utimes, deleted, gone, added,
       added_paths;
-  for (const auto& [path, f] : finals) {
-    if (f.after) {
+  static const std::vector<std::string> kNone;
+  for (const auto& [path, d] : unwritten.docs) {
+    if (d.after) {
       put_paths.push_back(path);
-      put_colls.push_back(f.collection);
-      put_groups.push_back(backend::last_segment(f.collection));
-      put_data.push_back(encode_fields(f.after->fields));
-      put_ctimes.push_back(std::to_string(f.after->create_time_us));
-      put_utimes.push_back(std::to_string(f.after->update_time_us));
-    } else if (f.existed) {
+      put_colls.push_back(d.collection);
+      put_groups.push_back(backend::last_segment(d.collection));
+      put_data.push_back(encode_fields(d.after->fields));
+      put_ctimes.push_back(std::to_string(d.after->create_time_us));
+      put_utimes.push_back(std::to_string(d.after->update_time_us));
+    } else if (d.existed) {
       deleted.push_back(path);
     }
     // Both key lists are sorted: remove the keys that went away, add the new ones.
-    static const std::vector<std::string> kNone;
-    const auto& old_keys = f.existed ? *f.old_keys : kNone;
-    const auto& new_keys = f.after ? *f.new_keys : kNone;
+    const auto& old_keys = d.existed ? d.old_keys : kNone;
+    const auto& new_keys = d.after ? d.new_keys : kNone;
     std::set_difference(old_keys.begin(), old_keys.end(), new_keys.begin(), new_keys.end(), std::back_inserter(gone));
     std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(), std::back_inserter(added));
     added_paths.resize(added.size(), path);
   }
-  if (!finals.empty()) {
-    auto s = conn.run(
-        "WITH put AS (INSERT INTO docs (path, coll, grp, data, ctime, utime) "
-        "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bytea[], $5::bigint[], $6::bigint[]) "
-        "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime), "
-        "del AS (DELETE FROM docs WHERE path = ANY($7::text[])), "
-        "gone AS (DELETE FROM idx USING unnest($8::bytea[]) AS g (k) "
-        "WHERE idx.head = substring(g.k FROM 1 FOR 1024) AND idx.k = g.k), "
-        "added AS (INSERT INTO idx (k, path) SELECT * FROM unnest($9::bytea[], $10::text[]) "
-        "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path) "
-        "SELECT 1",
-        {text(text_array(put_paths)), text(text_array(put_colls)), text(text_array(put_groups)),
-         text(bytea_array(put_data)), text(text_array(put_ctimes)), text(text_array(put_utimes)),
-         text(text_array(deleted)), text(bytea_array(gone)), text(bytea_array(added)), text(text_array(added_paths))});
-    if (!s.ok()) return fail(note_conflict(ctx, s));
-  }
-  for (auto& p : planned) {
-    changes.push_back(Change{p.write->path, p.collection, std::move(p.before), std::move(p.after)});
-  }
-  return result;
+  return conn.run(
+      "WITH put AS (INSERT INTO docs (path, coll, grp, data, ctime, utime) "
+      "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bytea[], $5::bigint[], $6::bigint[]) "
+      "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime), "
+      "del AS (DELETE FROM docs WHERE path = ANY($7::text[])), "
+      "gone AS (DELETE FROM idx USING unnest($8::bytea[]) AS g (k) "
+      "WHERE idx.head = substring(g.k FROM 1 FOR 1024) AND idx.k = g.k), "
+      "added AS (INSERT INTO idx (k, path) SELECT * FROM unnest($9::bytea[], $10::text[]) "
+      "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path) "
+      "SELECT 1",
+      {text(text_array(put_paths)), text(text_array(put_colls)), text(text_array(put_groups)),
+       text(bytea_array(put_data)), text(text_array(put_ctimes)), text(text_array(put_utimes)),
+       text(text_array(deleted)), text(bytea_array(gone)), text(bytea_array(added)), text(text_array(added_paths))});
 }
 
 Result<std::vector<CommittedChanges>> PgDocumentStore::read_changes(int64_t after_seq, size_t max_commits) {

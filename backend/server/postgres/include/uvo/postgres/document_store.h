@@ -128,6 +128,20 @@ class PgDocumentStore {
  private:
   PgDocumentStore(const std::string& url, std::vector<backend::CompositeIndex> composites, size_t pool_size)
       : pool_(url, pool_size), composites_(std::move(composites)) {}
+  // What the commits of one transaction write, held until it is written in one statement: each document's
+  // state before the transaction and after its last accepted write, and the documents each collection
+  // gained (or lost).
+  struct Unwritten {
+    struct Doc {
+      std::string collection;
+      bool existed = false;
+      std::optional<backend::Document> after;
+      std::vector<std::string> old_keys;
+      std::vector<std::string> new_keys;
+    };
+    std::map<std::string, Doc> docs;
+    std::map<std::string, int64_t> added;
+  };
   // A commit's log entry before it has a number.
   struct LoggedCommit {
     int64_t commit_time_us;
@@ -139,10 +153,14 @@ class PgDocumentStore {
                                             std::vector<Change>& changes);
   // The group in one transaction; false when it had to be given up with nothing kept.
   bool commit_together(const std::vector<GroupCommit*>& live);
-  // Takes locks, judges and checks the writes, then writes documents and index entries, inside the open
-  // transaction; nothing is written when a write is refused. `conflict`: a statement lost to another node.
+  // Takes locks, then judges and checks the writes against the documents as the transaction (with
+  // `unwritten`) sees them; an accepted commit joins `unwritten`, a refused one leaves no trace.
+  // `conflict`: a statement lost to another node.
   Result<backend::CommitResult> apply_commit(Connection& conn, const std::vector<backend::Write>& writes,
-                                             const WriteCheck& check, std::vector<Change>& changes, bool& conflict);
+                                             const WriteCheck& check, std::vector<Change>& changes, bool& conflict,
+                                             Unwritten& unwritten);
+  // Writes `unwritten`'s documents and index entries in one statement.
+  Status write_out(Connection& conn, const Unwritten& unwritten);
   // Numbers, logs and announces `commits` (in order) inside the open transaction; their numbers.
   Result<std::vector<int64_t>> log_commits(Connection& conn, const std::vector<LoggedCommit>& commits);
   int64_t next_commit_time(int64_t at_least);
