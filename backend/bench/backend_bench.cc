@@ -48,8 +48,9 @@ std::string read_text(Socket& ws) {
 
 // The time from a write to the last of the listeners' updates, at the 99th percentile of `rounds` writes.
 // Connections go to `ports` in turn; the write goes through the first.
+// `median_name`, when given, also names the median.
 int fanout_bench(const std::vector<unsigned short>& ports, int connections, int per_connection, int rounds,
-                 const char* name) {
+                 const char* name, const char* median_name = nullptr) {
   asio::io_context io;
   std::vector<std::unique_ptr<Socket>> sockets;
   const unsigned short port = ports.front();
@@ -94,6 +95,7 @@ int fanout_bench(const std::vector<unsigned short>& ports, int connections, int 
         std::chrono::duration<double, std::milli>(*std::max_element(last.begin(), last.end()) - t0).count());
   }
   std::printf("bench %s %.2f ms\n", name, percentile(last_ms, 0.99));
+  if (median_name) std::printf("bench %s %.2f ms\n", median_name, percentile(last_ms, 0.5));
   for (auto& s : sockets) {
     beast::error_code ec;
     s->close(websocket::close_code::normal, ec);
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
     if (mode == "cross_node_fanout" && argc == 7) {
       return fanout_bench(
           {static_cast<unsigned short>(std::stoi(argv[2])), static_cast<unsigned short>(std::stoi(argv[3]))},
-          std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]), "backend.cross_node.fanout_p99_ms");
+          std::stoi(argv[4]), std::stoi(argv[5]), std::stoi(argv[6]), "backend.cross_node.fanout_p99_ms",
+          "backend.cross_node.fanout_p50_ms");
     }
     if (mode == "query" && argc == 4) return query_bench(argv[2], std::stoi(argv[3]));
   } catch (const std::exception& e) {

@@ -164,6 +164,8 @@ bool Connection::in_transaction() const {
   return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
 
+bool Connection::in_failed_transaction() const { return PQtransactionStatus(conn_) == PQTRANS_INERROR; }
+
 int Connection::backend_pid() const { return PQbackendPID(conn_); }
 
 Result<std::vector<Notification>> Connection::wait_for_notifications(int timeout_ms) {

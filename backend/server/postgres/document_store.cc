@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iterator>
 #include <map>
@@ -34,8 +35,10 @@ constexpr int64_t kBackfillLock = 0x75766f2d696478;
 // The commit running on this thread, for counts asked for by its checks.
 struct CommitContext {
   Connection* conn = nullptr;
-  std::set<std::string> counted;  // collections whose lock this commit holds exclusively
-  bool conflict = false;          // a statement lost a deadlock/serialization conflict
+  std::set<std::string> counted;         // collections whose lock this commit holds exclusively
+  std::map<std::string, int64_t> added;  // documents the commit's accepted writes add to a collection so far
+  const std::map<std::string, int64_t>* group_added = nullptr;  // ... and the earlier commits of its transaction
+  bool conflict = false;                                        // a statement lost a deadlock/serialization conflict
 };
 thread_local CommitContext* current_commit = nullptr;
 
@@ -234,20 +237,23 @@ int64_t PgDocumentStore::next_commit_time(int64_t at_least) {
 Result<int64_t> PgDocumentStore::count_in_write(const std::string& collection) {
   CommitContext* ctx = current_commit;
   if (!ctx) return backend::error(Code::kInternal, "count_in_write outside a commit");
-  if (!ctx->counted.contains(collection)) {
-    // Exclusive: no other commit adds to or removes from the collection until this one ends.
-    if (auto s = ctx->conn->run("SELECT pg_advisory_xact_lock($1)", {integer(collection_lock_key(collection))});
-        !s.ok()) {
-      return note_conflict(*ctx, s);
-    }
-    ctx->counted.insert(collection);
-  }
-  auto rows = ctx->conn->query("SELECT count(*) FROM docs WHERE coll = $1", {text(collection)});
+  // The first count takes the collection's lock exclusively: no other commit adds to or removes from the
+  // collection until this one ends.
+  const bool locked = ctx->counted.contains(collection);
+  auto rows = locked ? ctx->conn->query("SELECT count(*) FROM docs WHERE coll = $1", {text(collection)})
+                     : ctx->conn->query("SELECT uvo_lock_and_count($1, $2)",
+                                        {integer(collection_lock_key(collection)), text(collection)});
   if (!rows.ok()) return note_conflict(*ctx, rows.status());
-  return rows->integer(0, 0);
+  ctx->counted.insert(collection);
+  // The commit's earlier writes are judged but not yet written: they count as they will be.
+  int64_t n = rows->integer(0, 0);
+  if (auto it = ctx->added.find(collection); it != ctx->added.end()) n += it->second;
+  if (auto it = ctx->group_added->find(collection); it != ctx->group_added->end()) n += it->second;
+  return n;
 }
 
-Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check, int64_t* sequence) {
+Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteCheck check, int64_t* sequence,
+                                             std::vector<Change>* changes) {
   for (const auto& w : writes) {
     if (auto s = backend::check_document_path(w.path); !s.ok()) return s;
   }
@@ -257,8 +263,12 @@ Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteChe
     if (!lease.ok()) return lease.status();
     bool retry = false;
     int64_t seq = 0;
-    auto result = commit_once(**lease, writes, check, retry, seq);
-    if (result.ok() && sequence) *sequence = seq;
+    std::vector<Change> made;
+    auto result = commit_once(**lease, writes, check, retry, seq, made);
+    if (result.ok()) {
+      if (sequence) *sequence = seq;
+      if (changes) *changes = std::move(made);
+    }
     if (result.ok() || !retry) return result;
     last = result.status();  // nothing was written (a lost conflict, a stale connection): run it again
   }
@@ -266,17 +276,154 @@ Result<CommitResult> PgDocumentStore::commit(std::vector<Write> writes, WriteChe
 }
 
 Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::vector<Write>& writes,
-                                                  const WriteCheck& check, bool& retry, int64_t& sequence) {
+                                                  const WriteCheck& check, bool& retry, int64_t& sequence,
+                                                  std::vector<Change>& changes) {
+  if (auto s = conn.run("BEGIN"); !s.ok()) {
+    // A pooled connection the server closed meanwhile (a restart): nothing was sent, another one is tried.
+    retry = !conn.healthy();
+    return s;
+  }
+  bool conflict = false;
+  Unwritten unwritten;
+  auto result = apply_commit(conn, writes, check, changes, conflict, unwritten);
+  auto fail = [&](Status s) -> Status {
+    retry = conflict;
+    return rollback_with(conn, s);
+  };
+  if (!result.ok()) return fail(result.status());
+  if (auto s = write_out(conn, unwritten); !s.ok()) {
+    conflict = s.code == Code::kAborted;
+    return fail(s);
+  }
+  if (!changes.empty()) {
+    auto logged = log_commits(conn, {LoggedCommit{result->commit_time_us, encode_changes(changes)}});
+    if (!logged.ok()) {
+      conflict = logged.status().code == Code::kAborted;
+      return fail(logged.status());
+    }
+    sequence = logged->front();
+  }
+  if (auto s = conn.run("COMMIT"); !s.ok()) {
+    conflict = s.code == Code::kAborted;
+    return fail(s);
+  }
+  return result;
+}
+
+void PgDocumentStore::commit_group(std::vector<GroupCommit>& group) {
+  std::vector<GroupCommit*> live;  // the commits that reach the database
+  for (auto& c : group) {
+    c.result = CommitResult{};
+    c.seq = 0;
+    c.changes.clear();
+    for (const auto& w : c.writes) {
+      if (auto s = backend::check_document_path(w.path); !s.ok()) c.result = s;
+    }
+    if (c.result.ok()) live.push_back(&c);
+  }
+  if (live.empty()) return;
+  if (live.size() == 1 || !commit_together(live)) {
+    // Every commit on its own, each in a transaction of its own (with its retries).
+    for (GroupCommit* c : live) {
+      c->seq = 0;
+      c->changes.clear();
+      c->result = commit(c->writes, c->check, &c->seq, &c->changes);
+    }
+  }
+}
+
+bool PgDocumentStore::commit_together(const std::vector<GroupCommit*>& live) {
+  auto lease = pool_.acquire();
+  if (!lease.ok()) return false;
+  Connection& conn = **lease;
+  if (!conn.run("BEGIN").ok()) return false;
+  // Each commit in turn, seeing the ones before it. A commit refused by a check or precondition wrote
+  // nothing (writes happen only once every write of a commit was accepted) and leaves the transaction
+  // usable; a failed statement (a lost conflict with another node, a lost connection) spoils the
+  // transaction for all, and then every commit runs again on its own.
+  std::vector<LoggedCommit> logged;
+  std::vector<GroupCommit*> numbered;
+  Unwritten unwritten;
+  for (GroupCommit* c : live) {
+    bool conflict = false;
+    c->result = apply_commit(conn, c->writes, c->check, c->changes, conflict, unwritten);
+    if (conn.in_failed_transaction() || !conn.healthy()) {
+      (void)rollback_with(conn, Status::Ok());
+      return false;
+    }
+    if (c->result.ok() && !c->changes.empty()) {
+      logged.push_back(LoggedCommit{c->result->commit_time_us, encode_changes(c->changes)});
+      numbered.push_back(c);
+    }
+  }
+  if (!write_out(conn, unwritten).ok()) {
+    (void)rollback_with(conn, Status::Ok());
+    return false;
+  }
+  Status ended = Status::Ok();
+  if (!logged.empty()) {
+    auto seqs = log_commits(conn, logged);
+    if (!seqs.ok()) {
+      ended = seqs.status();
+    } else {
+      for (size_t i = 0; i < numbered.size(); ++i) numbered[i]->seq = seqs.value()[i];
+    }
+  }
+  if (ended.ok()) ended = conn.run("COMMIT");
+  if (ended.ok()) return true;
+  (void)rollback_with(conn, Status::Ok());
+  if (ended.code == Code::kAborted || conn.healthy()) return false;  // nothing was kept: run them again
+  // The connection went during COMMIT: whether it took effect is unknown, as for a single commit.
+  for (GroupCommit* c : live) {
+    if (!c->result.ok()) continue;
+    c->result = ended;
+    c->seq = 0;
+    c->changes.clear();
+  }
+  return true;
+}
+
+Result<std::vector<int64_t>> PgDocumentStore::log_commits(Connection& conn, const std::vector<LoggedCommit>& commits) {
+  // The commits' numbers from the counter (its row stays locked until COMMIT, so numbers become visible in
+  // order), their log entries, and their announcements, which PostgreSQL delivers when (and only if) the
+  // transaction commits. An announcement carries the commit's changes when they fit in a notification.
+  std::vector<std::string> times;
+  std::vector<std::string> encoded;
+  for (const auto& c : commits) {
+    times.push_back(std::to_string(c.commit_time_us));
+    encoded.push_back(c.changes);
+  }
+  auto rows = conn.query(
+      "WITH c AS (UPDATE commit_counter SET seq = seq + $1 WHERE id = 1 RETURNING seq), "
+      "l AS (INSERT INTO change_log (seq, commit_time_us, changes) "
+      "SELECT c.seq - $1 + u.o, u.t, u.ch FROM c, unnest($2::bigint[], $3::bytea[]) WITH ORDINALITY AS u (t, ch, o) "
+      "RETURNING seq, changes) "
+      "SELECT seq, pg_notify($4, CASE WHEN octet_length(changes) <= $5 "
+      "THEN seq::text || ' ' || convert_from(changes, 'UTF8') ELSE seq::text END) FROM l ORDER BY seq",
+      {integer(static_cast<int64_t>(commits.size())), text(text_array(times)), text(bytea_array(encoded)),
+       text(kCommitChannel), integer(static_cast<int64_t>(kMaxAnnouncedChanges))});
+  if (!rows.ok()) return rows.status();
+  std::vector<int64_t> out;
+  for (int i = 0; i < rows->size(); ++i) out.push_back(rows->integer(i, 0));
+  if (out.size() != commits.size()) return backend::error(Code::kInternal, "The change log took fewer commits.");
+  return out;
+}
+
+Result<CommitResult> PgDocumentStore::apply_commit(Connection& conn, const std::vector<Write>& writes,
+                                                   const WriteCheck& check, std::vector<Change>& changes,
+                                                   bool& conflict, Unwritten& unwritten) {
+  changes.clear();
   CommitContext ctx;
   ctx.conn = &conn;
+  ctx.group_added = &unwritten.added;
   struct Scope {
     CommitContext* previous;
     explicit Scope(CommitContext* c) : previous(current_commit) { current_commit = c; }
     ~Scope() { current_commit = previous; }
   } scope(&ctx);
   auto fail = [&](Status s) -> Status {
-    retry = ctx.conflict;
-    return rollback_with(conn, s);
+    conflict = ctx.conflict;
+    return s;
   };
 
   // The locks, sorted by key so that two commits never wait for each other in a circle.
@@ -296,21 +443,11 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     keys.push_back(std::to_string(key));
     shared.push_back(is_shared ? "t" : "f");
   }
-  if (auto s = conn.run("BEGIN"); !s.ok()) {
-    // A pooled connection the server closed meanwhile (a restart): nothing was sent, another one is tried.
-    retry = !conn.healthy();
-    return s;
-  }
-  if (auto s = conn.run("SELECT uvo_lock_keys($1::bigint[], $2::boolean[])",
-                        {text(text_array(keys)), text(text_array(shared))});
-      !s.ok()) {
-    return fail(note_conflict(ctx, s));
-  }
-  // The documents as they are now (after the locks: no other commit can change them any more).
+  // The locks, then the documents as they are now (no other commit can change them any more).
   std::map<std::string, std::optional<Document>> current;
   {
-    auto rows =
-        conn.query("SELECT path, data, ctime, utime FROM docs WHERE path = ANY($1::text[])", {text(text_array(paths))});
+    auto rows = conn.query("SELECT path, data, ctime, utime FROM uvo_lock_and_read($1::bigint[], $2::boolean[], $3)",
+                           {text(text_array(keys)), text(text_array(shared)), text(text_array(paths))});
     if (!rows.ok()) return fail(note_conflict(ctx, rows.status()));
     for (const auto& p : paths) current[p];
     for (int i = 0; i < rows->size(); ++i) {
@@ -318,6 +455,10 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
       auto doc = document_from_row(path, rows.value(), i, 1);
       if (!doc.ok()) return fail(doc.status());
       current[path] = std::move(doc.value());
+    }
+    // As the transaction's earlier commits left them.
+    for (const auto& p : paths) {
+      if (auto it = unwritten.docs.find(p); it != unwritten.docs.end()) current[p] = it->second.after;
     }
   }
   // The commit time is later than every version it replaces, whatever the clocks of the other nodes.
@@ -328,7 +469,18 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
   CommitResult result;
   result.commit_time_us = next_commit_time(newest);
   const int64_t t = result.commit_time_us;
-  std::vector<Change> changes;
+
+  // First every write is judged and checked, each seeing the ones before it; only then is anything written,
+  // so a refused commit leaves no trace in the transaction.
+  struct Planned {
+    const Write* write;
+    std::string collection;
+    std::optional<Document> before;
+    std::optional<Document> after;
+    std::vector<std::string> old_keys;
+    std::vector<std::string> new_keys;
+  };
+  std::vector<Planned> planned;
   for (const auto& w : writes) {
     std::optional<Document> before = current[w.path];
     auto judged = backend::judge_write(w, before, t);
@@ -347,65 +499,74 @@ Result<CommitResult> PgDocumentStore::commit_once(Connection& conn, const std::v
     if (!pre.ok()) return fail(pre);
     if (!before && !after) continue;  // deleting a missing document
 
-    std::vector<std::string> old_keys =
-        before ? backend::index_keys(w.path, before->fields, composites_) : std::vector<std::string>{};
-    std::vector<std::string> new_keys =
-        after ? backend::index_keys(w.path, after->fields, composites_) : std::vector<std::string>{};
-    if (new_keys.size() > kMaxIndexEntries) {
+    Planned p{&w, backend::parent_collection(w.path), before, after, {}, {}};
+    if (before) p.old_keys = backend::index_keys(w.path, before->fields, composites_);
+    if (after) p.new_keys = backend::index_keys(w.path, after->fields, composites_);
+    if (p.new_keys.size() > kMaxIndexEntries) {
       return fail(backend::error(Code::kInvalidArgument,
                                  "Document " + w.path + " has too many index entries (at most 40000)."));
     }
-    const std::string collection = backend::parent_collection(w.path);
-    if (after) {
-      auto s = conn.run(
-          "INSERT INTO docs (path, coll, grp, data, ctime, utime) VALUES ($1, $2, $3, $4, $5, $6) "
-          "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime",
-          {text(w.path), text(collection), text(backend::last_segment(collection)), bytes(encode_fields(after->fields)),
-           integer(after->create_time_us), integer(after->update_time_us)});
-      if (!s.ok()) return fail(note_conflict(ctx, s));
-    } else {
-      if (auto s = conn.run("DELETE FROM docs WHERE path = $1", {text(w.path)}); !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
+    if (!before) ctx.added[p.collection] += 1;
+    if (!after) ctx.added[p.collection] -= 1;
+    result.update_times_us.push_back(after ? t : 0);
+    current[w.path] = std::move(after);
+    planned.push_back(std::move(p));
+  }
+
+  // Accepted: its writes join what the transaction writes at its end.
+  for (auto& p : planned) {
+    auto [it, first] = unwritten.docs.try_emplace(p.write->path);
+    Unwritten::Doc& d = it->second;
+    if (first) {
+      d.collection = p.collection;
+      d.existed = p.before.has_value();
+      d.old_keys = std::move(p.old_keys);
+    }
+    d.after = p.after;
+    d.new_keys = std::move(p.new_keys);
+    changes.push_back(Change{p.write->path, p.collection, std::move(p.before), std::move(p.after)});
+  }
+  for (const auto& [collection, n] : ctx.added) unwritten.added[collection] += n;
+  return result;
+}
+
+Status PgDocumentStore::write_out(Connection& conn, const Unwritten& unwritten) {
+  if (unwritten.docs.empty()) return Status::Ok();
+  // Every document once, from its state before the transaction to its state after it, with its index entries.
+  std::vector<std::string> put_paths, put_colls, put_groups, put_data, put_ctimes, put_utimes, deleted, gone, added,
+      added_paths;
+  static const std::vector<std::string> kNone;
+  for (const auto& [path, d] : unwritten.docs) {
+    if (d.after) {
+      put_paths.push_back(path);
+      put_colls.push_back(d.collection);
+      put_groups.push_back(backend::last_segment(d.collection));
+      put_data.push_back(encode_fields(d.after->fields));
+      put_ctimes.push_back(std::to_string(d.after->create_time_us));
+      put_utimes.push_back(std::to_string(d.after->update_time_us));
+    } else if (d.existed) {
+      deleted.push_back(path);
     }
     // Both key lists are sorted: remove the keys that went away, add the new ones.
-    std::vector<std::string> gone;
-    std::vector<std::string> added;
+    const auto& old_keys = d.existed ? d.old_keys : kNone;
+    const auto& new_keys = d.after ? d.new_keys : kNone;
     std::set_difference(old_keys.begin(), old_keys.end(), new_keys.begin(), new_keys.end(), std::back_inserter(gone));
     std::set_difference(new_keys.begin(), new_keys.end(), old_keys.begin(), old_keys.end(), std::back_inserter(added));
-    if (!gone.empty()) {
-      if (auto s = conn.run("DELETE FROM idx USING unnest($1::bytea[]) AS gone (k) "
-                            "WHERE idx.head = substring(gone.k FROM 1 FOR 1024) AND idx.k = gone.k",
-                            {text(bytea_array(gone))});
-          !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
-    }
-    if (!added.empty()) {
-      if (auto s = conn.run("INSERT INTO idx (k, path) SELECT unnest($1::bytea[]), $2 "
-                            "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path",
-                            {text(bytea_array(added)), text(w.path)});
-          !s.ok()) {
-        return fail(note_conflict(ctx, s));
-      }
-    }
-    result.update_times_us.push_back(after ? t : 0);
-    current[w.path] = after;
-    changes.push_back(Change{w.path, collection, std::move(before), std::move(after)});
+    added_paths.resize(added.size(), path);
   }
-  if (!changes.empty()) {
-    // Last: the commit's number from the counter (its row stays locked until COMMIT), its log entry, and
-    // the announcement, which PostgreSQL delivers when (and only if) the transaction commits.
-    auto logged = conn.query(
-        "WITH c AS (UPDATE commit_counter SET seq = seq + 1 WHERE id = 1 RETURNING seq), "
-        "l AS (INSERT INTO change_log (seq, commit_time_us, changes) SELECT seq, $1, $2 FROM c RETURNING seq) "
-        "SELECT seq, pg_notify($3, seq::text) FROM l",
-        {integer(t), bytes(encode_changes(changes)), text(kCommitChannel)});
-    if (!logged.ok()) return fail(note_conflict(ctx, logged.status()));
-    if (logged->size() > 0) sequence = logged->integer(0, 0);
-  }
-  if (auto s = conn.run("COMMIT"); !s.ok()) return fail(note_conflict(ctx, s));
-  return result;
+  return conn.run(
+      "WITH put AS (INSERT INTO docs (path, coll, grp, data, ctime, utime) "
+      "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::bytea[], $5::bigint[], $6::bigint[]) "
+      "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, ctime = EXCLUDED.ctime, utime = EXCLUDED.utime), "
+      "del AS (DELETE FROM docs WHERE path = ANY($7::text[])), "
+      "gone AS (DELETE FROM idx USING unnest($8::bytea[]) AS g (k) "
+      "WHERE idx.head = substring(g.k FROM 1 FOR 1024) AND idx.k = g.k), "
+      "added AS (INSERT INTO idx (k, path) SELECT * FROM unnest($9::bytea[], $10::text[]) "
+      "ON CONFLICT (head, sha256(k)) DO UPDATE SET path = EXCLUDED.path) "
+      "SELECT 1",
+      {text(text_array(put_paths)), text(text_array(put_colls)), text(text_array(put_groups)),
+       text(bytea_array(put_data)), text(text_array(put_ctimes)), text(text_array(put_utimes)),
+       text(text_array(deleted)), text(bytea_array(gone)), text(bytea_array(added)), text(text_array(added_paths))});
 }
 
 Result<std::vector<CommittedChanges>> PgDocumentStore::read_changes(int64_t after_seq, size_t max_commits) {
@@ -468,19 +629,25 @@ Result<std::unique_ptr<CommitListener>> CommitListener::open(const std::string& 
   return std::unique_ptr<CommitListener>(new CommitListener(std::move(conn.value())));
 }
 
-Result<std::vector<int64_t>> CommitListener::wait(int timeout_ms) {
+Result<std::vector<Announcement>> CommitListener::wait(int timeout_ms) {
   auto received = conn_->wait_for_notifications(timeout_ms);
   if (!received.ok()) return received.status();
-  std::vector<int64_t> out;
+  std::vector<Announcement> out;
   for (const auto& n : received.value()) {
     if (n.channel != kCommitChannel) continue;
-    try {
-      out.push_back(std::stoll(n.payload));
-    } catch (const std::exception&) {
-      continue;  // not one of ours
-    }
+    if (auto a = parse_announcement(n.payload)) out.push_back(std::move(*a));
   }
   return out;
+}
+
+std::optional<Announcement> parse_announcement(std::string_view payload) {
+  const size_t space = payload.find(' ');
+  const std::string_view number = payload.substr(0, space);
+  Announcement a;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), a.seq);
+  if (ec != std::errc() || end != number.data() + number.size() || number.empty() || a.seq <= 0) return std::nullopt;
+  if (space != std::string_view::npos) a.changes = std::string(payload.substr(space + 1));
+  return a;
 }
 
 }  // namespace uvo::postgres

@@ -370,7 +370,17 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
     Value v = random_value();
     return v.is_array() ? Value(int64_t{7}) : v;
   };
-  for (int round = 0; round < 60; ++round) {
+  // Commits one by one and, every other five, five at a time in one group.
+  std::vector<GroupCommit> group;
+  auto run_group = [&] {
+    pg->commit_group(group);
+    for (auto& c : group) {
+      auto b = sqlite.value()->commit(c.writes);
+      ASSERT_EQ(c.result.status().code, b.status().code) << c.result.status().message << " / " << b.status().message;
+    }
+    group.clear();
+  };
+  for (int round = 0; round < 120; ++round) {
     std::vector<Write> writes;
     for (int i = 0, n = 1 + pick(3); i < n; ++i) {
       const std::string path = "users/u" + std::to_string(pick(2)) + "/lessons/l" + std::to_string(pick(5));
@@ -387,6 +397,11 @@ TEST_F(PostgresDocumentStore, EntriesFollowUpdatesAndDeletesAndMatchTheEmbeddedS
                                              {"tags", Array{scalar_value(), scalar_value(), scalar_value()}},
                                              {"gone", 1}}));
       }
+    }
+    if ((round / 5) % 2 == 1) {
+      group.emplace_back().writes = writes;
+      if (group.size() == 5) run_group();
+      continue;
     }
     auto a = pg->commit(writes);
     auto b = sqlite.value()->commit(writes);
@@ -503,13 +518,14 @@ TEST_F(PostgresDocumentStore, TheChangeLogNumbersCommitsAndAnnouncesThem) {
   ASSERT_TRUE(store_->commit({update_doc("notes/n1", Map{{"v", 2}}, {{"v"}}), set_doc("notes/n2", {})}).ok());
   ASSERT_TRUE(store_->commit({delete_doc("notes/n1")}).ok());
 
-  std::vector<int64_t> announced;
+  std::vector<Announcement> announced;
   for (int i = 0; i < 50 && announced.size() < 3; ++i) {
     auto got = listener.value()->wait(100);
     ASSERT_TRUE(got.ok()) << got.status().message;
     announced.insert(announced.end(), got->begin(), got->end());
   }
-  EXPECT_EQ(announced, (std::vector<int64_t>{1, 2, 3}));
+  ASSERT_EQ(announced.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(announced[i].seq, i + 1);
   EXPECT_EQ(store_->last_sequence().value(), 3);
 
   auto log = store_->read_changes(0, 100);
@@ -527,6 +543,17 @@ TEST_F(PostgresDocumentStore, TheChangeLogNumbersCommitsAndAnnouncesThem) {
   EXPECT_EQ(log.value()[1].changes[1].collection, "notes");
   EXPECT_TRUE(log.value()[2].changes[0].before);
   EXPECT_FALSE(log.value()[2].changes[0].after);
+  // Small commits are announced with their changes, the same as the log holds.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(announced[i].changes) << "commit " << i + 1;
+    auto decoded = decode_changes(*announced[i].changes);
+    ASSERT_TRUE(decoded.ok()) << decoded.status().message;
+    ASSERT_EQ(decoded->size(), log.value()[i].changes.size());
+    for (size_t j = 0; j < decoded->size(); ++j) {
+      EXPECT_EQ(decoded.value()[j].path, log.value()[i].changes[j].path);
+      EXPECT_EQ(decoded.value()[j].after.has_value(), log.value()[i].changes[j].after.has_value());
+    }
+  }
 
   // Reading on from a position, and in short pieces.
   auto rest = store_->read_changes(1, 1);
@@ -655,6 +682,141 @@ TEST_F(PostgresDocumentStore, ACollectionLimitHoldsAgainstRacingCreates) {
     int n = 0;
     ASSERT_TRUE(reader.value()->scan_collection(collection, false, [&](const std::string&) { return ++n > 0; }).ok());
     EXPECT_EQ(n, 1);
+  }
+}
+
+// Commits sharing one transaction: each sees those before it, keeps its own outcome, and a refused one leaves
+// no trace; numbers follow the group's order.
+TEST_F(PostgresDocumentStore, AGroupOfCommitsKeepsEachCommitsOwnOutcome) {
+  ASSERT_TRUE(store_->commit({set_doc("group/existing", Map{{"v", 0}})}).ok());
+  auto deny_secret = [](const Write& w, const Document*, const Document*, const std::vector<Write>&) -> Status {
+    if (w.path.ends_with("secret"))
+      return backend::error(Code::kPermissionDenied, "Missing or insufficient permissions.");
+    return Status::Ok();
+  };
+  Write create_existing = set_doc("group/existing", Map{{"v", 9}});
+  create_existing.must_exist = false;
+  Write bump = update_doc("group/a", Map{{"v", 2}}, {{"v"}});  // needs the group's first commit
+  std::vector<GroupCommit> group(6);
+  group[0].writes = {set_doc("group/a", Map{{"v", 1}})};
+  group[1].writes = {bump};
+  group[2].writes = {set_doc("group/b", {}), set_doc("group/secret", {})};
+  group[2].check = deny_secret;
+  group[3].writes = {set_doc("group/c", {}), create_existing};
+  group[4].writes = {delete_doc("group/never")};
+  group[5].writes = {set_doc("group/d", {}), delete_doc("group/existing")};
+  group[5].check = deny_secret;
+  store_->commit_group(group);
+
+  const std::vector<Code> codes{Code::kOk, Code::kOk, Code::kPermissionDenied, Code::kAlreadyExists,
+                                Code::kOk, Code::kOk};
+  for (size_t i = 0; i < group.size(); ++i) {
+    EXPECT_EQ(group[i].result.status().code, codes[i]) << "commit " << i << ": " << group[i].result.status().message;
+  }
+  // Numbered in the group's order; refused and empty commits take none.
+  EXPECT_EQ(group[0].seq, 2);
+  EXPECT_EQ(group[1].seq, 3);
+  EXPECT_EQ(group[2].seq, 0);
+  EXPECT_EQ(group[3].seq, 0);
+  EXPECT_EQ(group[4].seq, 0);
+  EXPECT_EQ(group[5].seq, 4);
+  ASSERT_EQ(group[1].changes.size(), 1u);
+  EXPECT_TRUE(group[1].changes[0].before->fields.at("v") == Value(1));
+  EXPECT_TRUE(group[1].changes[0].after->fields.at("v") == Value(2));
+  EXPECT_GT(group[1].result->commit_time_us, group[0].result->commit_time_us);
+
+  EXPECT_TRUE(get("group/a")->fields.at("v") == Value(2));
+  EXPECT_FALSE(get("group/b"));  // its commit was refused as a whole
+  EXPECT_FALSE(get("group/c"));
+  EXPECT_TRUE(get("group/d"));
+  EXPECT_FALSE(get("group/existing"));
+  auto log = store_->read_changes(1, 100);
+  ASSERT_TRUE(log.ok()) << log.status().message;
+  ASSERT_EQ(log->size(), 3u);
+  EXPECT_EQ(log.value()[0].changes[0].path, "group/a");
+  EXPECT_EQ(log.value()[1].changes[0].path, "group/a");
+  ASSERT_EQ(log.value()[2].changes.size(), 2u);
+  EXPECT_EQ(log.value()[2].changes[1].path, "group/existing");
+  EXPECT_EQ(log.value()[2].commit_time_us, group[5].result->commit_time_us);
+}
+
+// A count inside a commit of a group sees the group's earlier commits and its own earlier writes.
+TEST_F(PostgresDocumentStore, CountsInAGroupSeeTheCommitsBeforeThem) {
+  const std::string collection = "users/u/tickets";
+  auto at_most_three = [this, &collection](const Write&, const Document*, const Document* after,
+                                           const std::vector<Write>&) -> Status {
+    if (!after) return Status::Ok();
+    auto n = store_->count_in_write(collection);
+    if (!n.ok()) return n.status();
+    if (n.value() >= 3) return backend::error(Code::kResourceExhausted, "full");
+    return Status::Ok();
+  };
+  std::vector<GroupCommit> group(4);
+  group[0].writes = {set_doc(collection + "/t1", {})};
+  group[1].writes = {set_doc(collection + "/t2", {}), set_doc(collection + "/t3", {})};
+  group[2].writes = {set_doc(collection + "/t4", {})};  // a fourth: refused
+  group[3].writes = {delete_doc(collection + "/t1"), set_doc(collection + "/t5", {})};
+  for (auto& c : group) c.check = at_most_three;
+  store_->commit_group(group);
+  EXPECT_TRUE(group[0].result.ok()) << group[0].result.status().message;
+  EXPECT_TRUE(group[1].result.ok()) << group[1].result.status().message;
+  EXPECT_EQ(group[2].result.status().code, Code::kResourceExhausted);
+  EXPECT_TRUE(group[3].result.ok()) << group[3].result.status().message;
+  std::vector<std::string> held;
+  auto reader = store_->reader();
+  ASSERT_TRUE(reader.ok());
+  ASSERT_TRUE(reader.value()
+                  ->scan_collection(collection, false,
+                                    [&](const std::string& p) {
+                                      held.push_back(p);
+                                      return true;
+                                    })
+                  .ok());
+  EXPECT_EQ(held, (std::vector<std::string>{collection + "/t2", collection + "/t3", collection + "/t5"}));
+}
+
+// Changes too large for a notification are announced by number only; the log holds them.
+TEST_F(PostgresDocumentStore, LargeCommitsAreAnnouncedByNumberOnly) {
+  auto listener = CommitListener::open(db_.url());
+  ASSERT_TRUE(listener.ok()) << listener.status().message;
+  ASSERT_TRUE(store_->commit({set_doc("big/a", Map{{"s", std::string(kMaxAnnouncedChanges, 'x')}})}).ok());
+  ASSERT_TRUE(store_->commit({set_doc("big/b", Map{{"s", "small"}})}).ok());
+  std::vector<Announcement> announced;
+  for (int i = 0; i < 50 && announced.size() < 2; ++i) {
+    auto got = listener.value()->wait(100);
+    ASSERT_TRUE(got.ok()) << got.status().message;
+    announced.insert(announced.end(), got->begin(), got->end());
+  }
+  ASSERT_EQ(announced.size(), 2u);
+  EXPECT_EQ(announced[0].seq, 1);
+  EXPECT_FALSE(announced[0].changes);
+  EXPECT_EQ(announced[1].seq, 2);
+  EXPECT_TRUE(announced[1].changes);
+}
+
+TEST(Announcements, PayloadsParseOnlyWhenTheyAreOurs) {
+  struct Case {
+    std::string payload;
+    std::optional<int64_t> seq;
+    std::optional<std::string> changes;
+  };
+  const std::vector<Case> cases{
+      {"12", 12, std::nullopt},
+      {"12 [{\"p\":\"a/b\"}]", 12, std::string("[{\"p\":\"a/b\"}]")},
+      {"12 ", 12, std::string()},
+      {"", std::nullopt, std::nullopt},
+      {"x12", std::nullopt, std::nullopt},
+      {"12x [1]", std::nullopt, std::nullopt},
+      {"0", std::nullopt, std::nullopt},
+      {"-3 []", std::nullopt, std::nullopt},
+      {"99999999999999999999", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = parse_announcement(c.payload);
+    ASSERT_EQ(got.has_value(), c.seq.has_value()) << c.payload;
+    if (!got) continue;
+    EXPECT_EQ(got->seq, *c.seq) << c.payload;
+    EXPECT_EQ(got->changes, c.changes) << c.payload;
   }
 }
 

@@ -232,6 +232,28 @@ CREATE TABLE functions_lyrics (
   stored_at bigint NOT NULL
 );
 )sql"},
+      {7, "a commit's locks and reads in one step",
+       R"sql(
+-- A commit's locks (as uvo_lock_keys), then its documents. The read is a statement of its own inside the
+-- function, so it takes its snapshot once the locks are held and sees every commit that held them before.
+CREATE FUNCTION uvo_lock_and_read(keys bigint[], shared boolean[], paths text[])
+RETURNS TABLE (path text, data bytea, ctime bigint, utime bigint)
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+BEGIN
+  PERFORM uvo_lock_keys(keys, shared);
+  RETURN QUERY SELECT d.path::text, d.data, d.ctime, d.utime FROM docs d WHERE d.path = ANY(paths);
+END
+$$;
+-- A collection's lock taken exclusively, then its documents counted (in the same way, after the lock).
+CREATE FUNCTION uvo_lock_and_count(key bigint, collection text) RETURNS bigint
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_advisory_xact_lock(key);
+  RETURN (SELECT count(*) FROM docs d WHERE d.coll = collection);
+END
+$$;
+)sql"},
   };
   return kMigrations;
 }

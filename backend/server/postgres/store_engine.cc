@@ -5,6 +5,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_map>
 
@@ -21,6 +22,11 @@ using backend::Document;
 using backend::Write;
 
 constexpr size_t kCatchUpPage = 512;
+
+// One step of a commit's way to the listener, for --log-level debug.
+void trace_step(const char* step, int64_t seq) {
+  std::cerr << "uvo-backend: pg " << step << " seq=" << seq << " at_us=" << wall_clock_us() << "\n";
+}
 
 // One thread's reads: a pooled connection per read, or one held from begin() to end() so the reads in
 // between see one snapshot.
@@ -80,25 +86,16 @@ Result<std::unique_ptr<PgStore>> PgStore::open(const std::string& url, std::vect
   auto last = store->docs_->last_sequence();
   if (!last.ok()) return last.status();
   store->delivered_ = last.value();
-  for (size_t i = 0; i < std::max<size_t>(1, options.commit_threads); ++i) {
-    store->lanes_.push_back(std::make_unique<Lane>());
-  }
-  for (auto& lane : store->lanes_) {
-    lane->thread = std::thread([raw = store.get(), l = lane.get()] { raw->commit_loop(*l); });
-  }
+  store->committer_ = std::thread([raw = store.get()] { raw->commit_loop(); });
   store->follower_ = std::thread([raw = store.get()] { raw->follow_loop(); });
   return store;
 }
 
 PgStore::~PgStore() {
   stopping_ = true;
-  for (auto& lane : lanes_) {
-    { std::lock_guard lock(lane->mu); }
-    lane->cv.notify_all();
-  }
-  for (auto& lane : lanes_) {
-    if (lane->thread.joinable()) lane->thread.join();
-  }
+  { std::lock_guard lock(queue_mu_); }
+  queue_cv_.notify_all();
+  if (committer_.joinable()) committer_.join();
   if (follower_.joinable()) follower_.join();
   // Commits done but not yet seen in the log are durable: they are acknowledged now.
   acknowledge_delivered(true);
@@ -129,39 +126,78 @@ void PgStore::commit_async(std::vector<Write> writes, WriteCheck check,
     done(backend::error(Code::kUnavailable, "The server is shutting down."));
     return;
   }
-  const size_t lane = writes.empty() ? 0 : std::hash<std::string>{}(writes.front().path) % lanes_.size();
-  Lane& l = *lanes_[lane];
   {
-    std::lock_guard lock(l.mu);
-    l.queue.push_back(Pending{std::move(writes), std::move(check), std::move(done)});
+    std::lock_guard lock(queue_mu_);
+    queue_.push_back(Pending{std::move(writes), std::move(check), std::move(done)});
   }
-  l.cv.notify_one();
+  queue_cv_.notify_one();
 }
 
-void PgStore::commit_loop(Lane& lane) {
+void PgStore::commit_loop() {
+  std::vector<Pending> taken;
+  std::vector<GroupCommit> group;
   while (true) {
-    Pending p;
+    taken.clear();
     {
-      std::unique_lock lock(lane.mu);
-      lane.cv.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
-      if (lane.queue.empty()) return;  // stopping, nothing left
-      p = std::move(lane.queue.front());
-      lane.queue.pop_front();
+      std::unique_lock lock(queue_mu_);
+      queue_cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, nothing left
+      const size_t n = std::min(queue_.size(), std::max<size_t>(1, options_.max_group));
+      for (size_t i = 0; i < n; ++i) {
+        taken.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
     }
-    int64_t seq = 0;
-    auto result = docs_->commit(std::move(p.writes), std::move(p.check), &seq);
-    if (!result.ok() || seq == 0) {
-      p.done(std::move(result));
+    group.clear();
+    group.resize(taken.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+      group[i].writes = std::move(taken[i].writes);
+      group[i].check = std::move(taken[i].check);
+    }
+    docs_->commit_group(group);
+    // This node's commits go to the listener now, behind any earlier number still on its way.
+    {
+      std::lock_guard lock(listener_mu_);
+      for (auto& c : group) {
+        if (c.seq <= 0 || c.seq <= delivered_.load()) continue;
+        if (options_.trace) trace_step("committed", c.seq);
+        ready_.emplace(c.seq, std::make_shared<const std::vector<backend::Change>>(std::move(c.changes)));
+      }
+      deliver_ready();
+    }
+    // Acknowledged once the commit's changes went to the listener.
+    std::vector<std::pair<std::function<void(Result<CommitResult>)>, Result<CommitResult>>> now;
+    {
+      std::lock_guard lock(ack_mu_);
+      const int64_t delivered = delivered_.load();
+      for (size_t i = 0; i < group.size(); ++i) {
+        auto& c = group[i];
+        if (!c.result.ok() || c.seq == 0 || c.seq <= delivered) {
+          now.emplace_back(std::move(taken[i].done), std::move(c.result));
+        } else {
+          waiting_.emplace(
+              c.seq, Waiting{std::move(c.result.value()), std::move(taken[i].done), std::chrono::steady_clock::now()});
+        }
+      }
+    }
+    for (auto& [done, result] : now) done(std::move(result));
+    acknowledge_delivered(false);
+  }
+}
+
+void PgStore::deliver_ready() {
+  while (!ready_.empty()) {
+    auto first = ready_.begin();
+    const int64_t next = delivered_.load() + 1;
+    if (first->first < next) {
+      ready_.erase(first);  // delivered meanwhile (from the log or an announcement)
       continue;
     }
-    // Acknowledged once the follower has handed the commit's changes to the listener.
-    std::unique_lock lock(ack_mu_);
-    if (delivered_.load() >= seq) {
-      lock.unlock();
-      p.done(std::move(result));
-    } else {
-      waiting_.emplace(seq, Waiting{std::move(result.value()), std::move(p.done), std::chrono::steady_clock::now()});
-    }
+    if (first->first > next) return;  // a number still on its way
+    if (listener_ && first->second && !first->second->empty()) listener_(first->second);
+    delivered_ = next;
+    if (options_.trace) trace_step("delivered", next);
+    ready_.erase(first);
   }
 }
 
@@ -192,27 +228,31 @@ bool PgStore::catch_up() {
       // Trimmed past our place: start again from the newest commit and let the listeners read afresh.
       auto last = docs_->last_sequence();
       if (!last.ok()) return false;
-      delivered_ = last.value();
-      std::cerr << "uvo-backend: the change log was trimmed past commit " << from << "; live queries are read afresh\n";
       {
         std::lock_guard lock(listener_mu_);
-        if (gap_listener_) gap_listener_();
+        if (delivered_.load() == from) {
+          delivered_ = std::max(from, last.value());
+          std::cerr << "uvo-backend: the change log was trimmed past commit " << from
+                    << "; live queries are read afresh\n";
+          if (gap_listener_) gap_listener_();
+          deliver_ready();
+        }
       }
       acknowledge_delivered(false);
       continue;
     }
-    if (commits->empty()) return true;
+    if (options_.trace && !commits->empty()) trace_step("read", commits->back().seq);
+    const bool more = commits->size() >= kCatchUpPage;
     {
       std::lock_guard lock(listener_mu_);
       for (auto& c : commits.value()) {
-        if (listener_ && !c.changes.empty()) {
-          listener_(std::make_shared<const std::vector<backend::Change>>(std::move(c.changes)));
-        }
-        delivered_ = c.seq;
+        if (c.seq <= delivered_.load()) continue;
+        ready_[c.seq] = std::make_shared<const std::vector<backend::Change>>(std::move(c.changes));
       }
+      deliver_ready();
     }
     acknowledge_delivered(false);
-    if (commits->size() < kCatchUpPage) return true;
+    if (!more) return true;
   }
   return true;
 }
@@ -233,6 +273,7 @@ void PgStore::trim_log() {
 void PgStore::follow_loop() {
   std::unique_ptr<CommitListener> listening;
   auto backoff = std::chrono::milliseconds(50);
+  bool behind = true;  // the log must be read before the announcements can be relied on
   while (!stopping_) {
     if (!listening) {
       auto opened = CommitListener::open(url_);
@@ -245,15 +286,49 @@ void PgStore::follow_loop() {
       listening = std::move(opened.value());
       backoff = std::chrono::milliseconds(50);
       // Listening again: whatever was committed while no announcement could arrive is in the log.
+      behind = true;
     }
-    if (!catch_up()) {
-      acknowledge_delivered(false);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
+    if (behind) {
+      if (!catch_up()) {
+        acknowledge_delivered(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      behind = false;
     }
     trim_log();
     auto announced = listening->wait(static_cast<int>(options_.poll.count()));
-    if (!announced.ok()) listening.reset();
+    if (!announced.ok()) {
+      listening.reset();
+      continue;
+    }
+    // Quiet for a while: the log is read anyway, in case an announcement was missed.
+    if (announced->empty()) behind = true;
+    // The announced changes, decoded before the listeners are held up.
+    std::vector<std::pair<int64_t, ChangeBatch>> known;
+    for (auto& a : announced.value()) {
+      if (options_.trace) trace_step("announced", a.seq);
+      if (a.seq <= delivered_.load()) continue;
+      std::optional<std::vector<backend::Change>> changes;
+      if (a.changes) {
+        auto decoded = decode_changes(*a.changes);
+        if (decoded.ok()) changes = std::move(decoded.value());
+      }
+      if (!changes) {
+        behind = true;  // too large to announce (or unreadable): the log has it
+        continue;
+      }
+      known.emplace_back(a.seq, std::make_shared<const std::vector<backend::Change>>(std::move(*changes)));
+    }
+    {
+      std::lock_guard lock(listener_mu_);
+      for (auto& [seq, batch] : known) {
+        if (seq > delivered_.load()) ready_.emplace(seq, std::move(batch));
+      }
+      deliver_ready();
+      // A number missing before known ones: it is committed (numbers become visible in order) and in the log.
+      if (!ready_.empty()) behind = true;
+    }
     acknowledge_delivered(false);
   }
 }
@@ -270,7 +345,9 @@ Result<std::unique_ptr<backend::Store>> open_store(const backend::Config& config
     return backend::error(Code::kInvalidArgument,
                           "--database must be a postgresql:// address (or be left out for the embedded store)");
   }
-  auto store = PgStore::open(database, std::move(composites));
+  StoreEngineOptions options;
+  options.trace = config.log_level == "debug";
+  auto store = PgStore::open(database, std::move(composites), options);
   if (!store.ok()) {
     return backend::error(store.status().code, "Cannot open the PostgreSQL store at " + redact_url(database) + ": " +
                                                    store.status().message);

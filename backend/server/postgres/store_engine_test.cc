@@ -110,6 +110,82 @@ TEST_F(PgStoreTest, ACommitIsAcknowledgedAfterItsChangesReachedTheListener) {
   }
 }
 
+// Commits queued back to back (one connection's unacknowledged writes to different documents) take effect,
+// reach the listener and are acknowledged in the order they were queued.
+TEST_F(PgStoreTest, QueuedCommitsTakeEffectInTheOrderQueued) {
+  auto a = open();
+  ASSERT_TRUE(a);
+  Heard heard;
+  a->set_change_listener([&](ChangeBatch batch) { heard.add(batch); });
+  constexpr int kCommits = 120;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<int> acknowledged;
+  std::vector<std::string> queued;
+  for (int i = 0; i < kCommits; ++i) {
+    queued.push_back("order/d" + std::to_string(i * 7919 % 1000));  // paths that do not sort in queue order
+    a->commit_async({set_doc(queued.back(), i)}, nullptr, [&, i](Result<backend::CommitResult> r) {
+      EXPECT_TRUE(r.ok()) << r.status().message;
+      std::lock_guard lock(mu);
+      acknowledged.push_back(i);
+      cv.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return acknowledged.size() == kCommits; }));
+  }
+  for (int i = 0; i < kCommits; ++i) EXPECT_EQ(acknowledged[i], i);
+  EXPECT_EQ(heard.wait_for(kCommits), queued);
+  auto log = a->documents().read_changes(0, 1000);
+  ASSERT_TRUE(log.ok()) << log.status().message;
+  std::vector<std::string> logged;
+  for (const auto& c : log.value()) logged.push_back(c.changes.at(0).path);
+  EXPECT_EQ(logged, queued);
+}
+
+// Two nodes whose queued commits lock the same documents in opposite orders: the groups may deadlock, and the
+// commits of the group that loses run again one by one; every commit takes effect once.
+TEST_F(PgStoreTest, GroupsThatDeadlockAcrossNodesStillCommitEveryCommit) {
+  auto a = open();
+  auto b = open();
+  ASSERT_TRUE(a && b);
+  constexpr int kRounds = 3;
+  std::atomic<int> failed{0};
+  std::atomic<int> done{0};
+  std::mutex mu;
+  std::condition_variable cv;
+  auto finish = [&](Result<backend::CommitResult> r) {
+    if (!r.ok()) ++failed;
+    std::lock_guard lock(mu);
+    ++done;
+    cv.notify_all();
+  };
+  auto bump = [](const std::string& path) {
+    Write w = set_doc(path, 0);
+    w.fields.clear();
+    w.merge = true;
+    w.transforms.push_back(backend::FieldTransform{{"n"}, backend::TransformKind::kIncrement, backend::Value(1)});
+    return w;
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    a->commit_async({bump("dead/x")}, nullptr, finish);
+    a->commit_async({bump("dead/y")}, nullptr, finish);
+    b->commit_async({bump("dead/y")}, nullptr, finish);
+    b->commit_async({bump("dead/x")}, nullptr, finish);
+  }
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return done.load() == 4 * kRounds; }));
+  EXPECT_EQ(failed.load(), 0);
+  auto reader = a->documents().reader();
+  ASSERT_TRUE(reader.ok());
+  for (const char* path : {"dead/x", "dead/y"}) {
+    auto doc = reader.value()->get(path);
+    ASSERT_TRUE(doc.ok() && doc.value()) << path;
+    EXPECT_TRUE(doc.value()->fields.at("n") == backend::Value(int64_t{2 * kRounds})) << path;
+  }
+}
+
 TEST_F(PgStoreTest, ANodeThatLostItsConnectionCatchesUpFromTheLog) {
   auto a = open();
   auto b = open();
@@ -162,9 +238,18 @@ TEST_F(PgStoreTest, ANodeTheLogWasTrimmedPastIsToldSo) {
   a->set_gap_listener([&] { ++gaps; });
   ASSERT_TRUE(b->commit({set_doc("trim/first", 0)}).ok());
   ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(b->commit({set_doc("trim/d" + std::to_string(i), i)}).ok());
+  // A misses the announcements of what follows (its connections are cut), and the log loses it.
   auto admin = Connection::open(db_.url());
   ASSERT_TRUE(admin.ok());
+  ASSERT_TRUE(admin.value()
+                  ->run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                        "AND pid <> pg_backend_pid()")
+                  .ok());
+  for (int i = 0; i < 5; ++i) {
+    auto r = b->commit({set_doc("trim/d" + std::to_string(i), i)});
+    if (!r.ok()) r = b->commit({set_doc("trim/d" + std::to_string(i), i)});  // B's pool was cut too
+    ASSERT_TRUE(r.ok()) << r.status().message;
+  }
   for (int tries = 0; tries < 300; ++tries) {
     auto left = admin.value()->query("SELECT count(*) FROM change_log");
     ASSERT_TRUE(left.ok());

@@ -88,6 +88,8 @@ class Connection {
   bool healthy() const;
   // True while a transaction is open (or failed and not yet rolled back).
   bool in_transaction() const;
+  // True while a transaction is open and a statement of it failed (only ROLLBACK can follow).
+  bool in_failed_transaction() const;
   // Waits up to `timeout_ms` for notifications (after LISTEN) and returns those received.
   Result<std::vector<Notification>> wait_for_notifications(int timeout_ms);
   // The process id of the server backend serving this connection (for tests and logs).

@@ -1,17 +1,19 @@
 #pragma once
 // The server's document store on PostgreSQL, for several nodes sharing one database.
 //
-// Commits run on a small pool of commit threads of their own (never on the server's I/O threads); commits
-// whose first write names the same document go to the same thread, so one client's successive writes to a
-// document apply in the order it sent them. A commit is acknowledged once its transaction is durable and
+// Commits run on a thread of their own (never on the server's I/O threads), in the order they were queued:
+// the commits waiting when the thread comes round share one PostgreSQL transaction (a group, made durable
+// with one flush), each keeping its own result. A commit is acknowledged once its transaction is durable and
 // its changes have gone to the change listener.
 //
-// The change listener is fed from the shared change log, not from this node's commits: one thread LISTENs
-// for the commit announcements and reads the log from the last sequence number it delivered, so every
-// commit, this node's and the other nodes', reaches the listener exactly once and in sequence order. It
-// also reads the log every half second without an announcement, and after a lost connection it reconnects
-// and catches up from its place. When the log was trimmed past that place, the gap listener is told (the
-// live queries run their queries afresh) and delivery continues from the newest commit.
+// Every commit, this node's and the other nodes', reaches the change listener exactly once and in sequence
+// order. This node's own commits are handed over by the commit thread as soon as they are durable (once
+// every earlier number has been); the other nodes' come with their announcements (NOTIFY carries the
+// changes when they fit). One thread LISTENs for the announcements and reads the shared change log from
+// the last number delivered whenever an announcement comes without its changes, a number is missing, no
+// announcement came for half a second, or the connection was lost (it reconnects and catches up from its
+// place). When the log was trimmed past that place, the gap listener is told (the live queries run their
+// queries afresh) and delivery continues from the newest commit.
 //
 // The log is trimmed by whichever node gets there: commits older than `log_keep` and beyond the newest
 // `log_keep_commits` go.
@@ -35,7 +37,7 @@ namespace uvo::postgres {
 
 struct StoreEngineOptions {
   size_t pool_size = 40;                // connections for reads and commits
-  size_t commit_threads = 4;            // commits running at once
+  size_t max_group = 128;               // commits sharing one transaction at most
   std::chrono::milliseconds poll{500};  // the log is read this often without an announcement
   std::chrono::milliseconds log_keep{std::chrono::minutes(10)};
   int64_t log_keep_commits = 100000;
@@ -43,6 +45,9 @@ struct StoreEngineOptions {
   // An acknowledgement waits at most this long for its changes to reach the listener (the log cannot be
   // read, say); the commit is durable either way.
   std::chrono::milliseconds ack_wait{std::chrono::seconds(10)};
+  // Logs each commit's way to the listener (committed, announced, read from the log, delivered) with
+  // wall-clock timestamps to stderr (--log-level debug).
+  bool trace = false;
 };
 
 class PgStore final : public backend::Store {
@@ -73,20 +78,17 @@ class PgStore final : public backend::Store {
     WriteCheck check;
     std::function<void(Result<backend::CommitResult>)> done;
   };
-  struct Lane {
-    std::mutex mu;
-    std::condition_variable cv;
-    std::deque<Pending> queue;
-    std::thread thread;
-  };
   struct Waiting {
     backend::CommitResult result;
     std::function<void(Result<backend::CommitResult>)> done;
     std::chrono::steady_clock::time_point since;
   };
   PgStore(std::string url, StoreEngineOptions options) : url_(std::move(url)), options_(options) {}
-  void commit_loop(Lane& lane);
+  void commit_loop();
   void follow_loop();
+  // Takes the commits numbered after delivered_ (their changes; null when they changed nothing) and hands
+  // every one that follows on without a gap to the listener. Caller holds listener_mu_.
+  void deliver_ready();
   // Delivers the log's commits after delivered_; false when the log could not be read.
   bool catch_up();
   void acknowledge_delivered(bool all_late);
@@ -96,13 +98,19 @@ class PgStore final : public backend::Store {
   StoreEngineOptions options_;
   uint64_t id_ = 0;  // tells this store's thread readers apart from another's
   std::unique_ptr<PgDocumentStore> docs_;
-  std::vector<std::unique_ptr<Lane>> lanes_;
   std::atomic<bool> stopping_{false};
 
-  // Held while the listeners run, so that once a listener is replaced the old one is no longer running.
+  std::mutex queue_mu_;
+  std::condition_variable queue_cv_;
+  std::deque<Pending> queue_;
+  std::thread committer_;
+
+  // Held while the listeners run (and while delivered_ moves), so that once a listener is replaced the old
+  // one is no longer running, and commits are handed over one at a time in order.
   std::mutex listener_mu_;
   std::function<void(backend::ChangeBatch)> listener_;
   std::function<void()> gap_listener_;
+  std::map<int64_t, backend::ChangeBatch> ready_;  // known commits not yet deliverable, by number
 
   std::atomic<int64_t> delivered_{0};
   std::mutex ack_mu_;
