@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "delivery_timing.h"
 #include "key_encoding.h"
 #include "paths.h"
 
@@ -226,7 +227,26 @@ void LiveQueries::run() {
   }
 }
 
+namespace {
+
+// The commit times of a batch's commits, each once, in commit order (deletes carry none).
+std::vector<int64_t> commit_times(const std::vector<Change>& batch) {
+  std::vector<int64_t> out;
+  for (const auto& c : batch) {
+    if (c.after && (out.empty() || out.back() != c.after->update_time_us)) out.push_back(c.after->update_time_us);
+  }
+  return out;
+}
+
+void record_stage(delivery_timing::Stage stage, const std::vector<Change>& batch) {
+  if (!delivery_timing::enabled()) return;
+  for (int64_t t : commit_times(batch)) delivery_timing::record(stage, t);
+}
+
+}  // namespace
+
 void LiveQueries::on_changes(ChangeBatch batch) {
+  record_stage(delivery_timing::Stage::kDurable, *batch);
   post([this, batch = std::move(batch)] { apply(batch); });
 }
 
@@ -535,7 +555,10 @@ void LiveQueries::apply(const ChangeBatch& batch) {
     }
     add_to_frames(g, tail, epoch, outgoing);
   }
-  send_frames(outgoing);
+  record_stage(delivery_timing::Stage::kMatched, *batch);
+  const std::vector<int64_t> times = delivery_timing::enabled() ? commit_times(*batch) : std::vector<int64_t>{};
+  send_frames(outgoing, times.empty() ? 0 : times.front());
+  record_stage(delivery_timing::Stage::kQueued, *batch);
   for (auto& [g, status] : failures) fail(g, status);
 }
 
@@ -592,14 +615,14 @@ void LiveQueries::add_to_frames(Group* g, const std::string& tail, uint64_t epoc
   }
 }
 
-void LiveQueries::send_frames(std::vector<Session*>& outgoing) {
+void LiveQueries::send_frames(std::vector<Session*>& outgoing, int64_t commit_time_us) {
   // One frame per connection: a JSON array when several of its listeners changed.
   for (Session* s : outgoing) {
     if (s->frame_count == 1) {
-      s->out->send(s->frame.substr(1));
+      s->out->send_timed(s->frame.substr(1), commit_time_us);
     } else {
       s->frame += ']';
-      s->out->send(std::move(s->frame));
+      s->out->send_timed(std::move(s->frame), commit_time_us);
     }
     s->frame = std::string();
   }
@@ -638,7 +661,7 @@ void LiveQueries::reread_all() {
     }
     add_to_frames(g, tail, epoch, outgoing);
   }
-  send_frames(outgoing);
+  send_frames(outgoing, 0);
   for (auto& [g, status] : failures) fail(g, status);
 }
 

@@ -68,8 +68,9 @@ class LiveQueries {
   // Adds a group's change message `tail` to the frame of each of its listeners' connections for commit
   // `epoch`, noting each connection in `outgoing` once.
   void add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing);
-  // Sends each noted connection its frame: one message, or a JSON array of several.
-  void send_frames(std::vector<Session*>& outgoing);
+  // Sends each noted connection its frame: one message, or a JSON array of several (`commit_time_us`: the
+  // commit the frames carry, for delivery timing; 0 when none).
+  void send_frames(std::vector<Session*>& outgoing, int64_t commit_time_us);
   // Ends every listener of a group with an error message.
   void fail(Group* g, const Status& status);
   void index(Group* g);
