@@ -126,10 +126,14 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
   void send(std::string text) override { send_timed(std::move(text), 0); }
 
   void send_timed(std::string text, int64_t commit_time_us) override {
+    send_shared(std::make_shared<const std::string>(std::move(text)), commit_time_us);
+  }
+
+  void send_shared(std::shared_ptr<const std::string> text, int64_t commit_time_us) override {
     auto self = shared_from_this();
     asio::post(ws_.get_executor(), [self, text = std::move(text), commit_time_us]() mutable {
       if (self->closed_) return;
-      self->queued_bytes_ += text.size();
+      self->queued_bytes_ += text->size();
       if (self->queued_bytes_ > self->options_.max_ws_queue_bytes) {
         self->fail_close("client too slow");
         return;
@@ -195,9 +199,9 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     queue_.pop_front();
     writing_ = true;
     ws_.text(true);
-    ws_.async_write(asio::buffer(frame->text), [self, frame](beast::error_code ec, size_t) {
+    ws_.async_write(asio::buffer(*frame->text), [self, frame](beast::error_code ec, size_t) {
       self->writing_ = false;
-      self->queued_bytes_ -= std::min(self->queued_bytes_, frame->text.size());
+      self->queued_bytes_ -= std::min(self->queued_bytes_, frame->text->size());
       if (!ec && frame->commit_time_us)
         delivery_timing::record(delivery_timing::Stage::kWritten, frame->commit_time_us);
       if (ec) {
@@ -229,9 +233,10 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     }
   }
 
-  // A frame waiting to be written, and the commit whose changes it carries (0: none).
+  // A frame waiting to be written (its bytes maybe shared with other connections' frames), and the commit
+  // whose changes it carries (0: none).
   struct Outgoing {
-    std::string text;
+    std::shared_ptr<const std::string> text;
     int64_t commit_time_us = 0;
   };
 

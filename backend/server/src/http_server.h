@@ -23,6 +23,10 @@ class WsOutput {
     (void)commit_time_us;
     send(std::move(text));
   }
+  // As send_timed, for bytes that other connections' frames share (kept, not copied).
+  virtual void send_shared(std::shared_ptr<const std::string> text, int64_t commit_time_us) {
+    send_timed(std::string(*text), commit_time_us);
+  }
   // Closes the connection (policy violation) with a reason.
   virtual void close(std::string reason) = 0;
   // Sets the largest message the client may send (small until the connection has signed in).
