@@ -359,21 +359,25 @@ async function main() {
     const act = async () => {
       seq++;
       const action = { t0: performance.now(), left: 0, acks: [], commits: 0, what: "" };
-      // Every tenth action is a teacher approving a request; the others are students' own.
+      // Every tenth action is a teacher approving a request; the others are students' own. A user does one
+      // action at a time (a listener may see two quick changes of one document as one, the latest).
       let actor = null;
       let commits = null;
       if (seq % 10 === 0) {
         const t = teachers[(seq / 10) % teachers.length];
-        actor = t.pending.length ? t : teachers.find((x) => x.pending.length);
+        const free = (x) => x.pending.length && !x.busy;
+        actor = free(t) ? t : teachers.find(free);
         if (actor) commits = approve(actor, action);
         action.what = `approval by ${actor?.name}`;
       }
       if (!commits) {
-        actor = students[Math.floor(Math.random() * students.length)];
+        const first = Math.floor(Math.random() * students.length);
+        for (let k = 0; k < students.length && (!actor || actor.busy); k++) actor = students[(first + k) % students.length];
         commits = studentActions[seq % studentActions.length](actor, action) ?? studentActions[0](actor, action);
         action.what = `action ${seq} (kind ${seq % studentActions.length}) by ${actor.name}`;
       }
       outstanding++;
+      actor.busy = true;
       action.commits = commits.length;
       for (const writes of commits) {
         const answer = await commit(actor, writes);
@@ -383,6 +387,7 @@ async function main() {
         check(answer, writes);
         if (!answer.error && writes === commits[0]) commits.stored?.();
       }
+      actor.busy = false;
     };
 
     // The steady load: RATE actions a second for SECONDS, then the last ones settle.
