@@ -14,6 +14,7 @@
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { monitorEventLoopDelay } from "node:perf_hooks";
 import WebSocket from "ws";
 import { postJson as post, startBackend } from "./bench_backend.mjs";
 
@@ -233,6 +234,9 @@ async function main() {
     // Expectations: "user:target:path" → the actions waiting for that listener to see that document so.
     const expected = new Map();
     const latencies = [];
+    // Where an action's time goes: each commit's answer, and the last listener after the last answer.
+    const ackTimes = [[], []];
+    const afterLastAck = [];
     let failures = 0;
     let firstFailure = "";
     let outstanding = 0;
@@ -247,6 +251,7 @@ async function main() {
         list.splice(k, 1);
         if (--e.action.left === 0) {
           latencies.push(now - e.action.t0);
+          if (e.action.acks.length === e.action.commits) afterLastAck.push(now - e.action.t0 - e.action.acks.at(-1));
           outstanding--;
         }
       }
@@ -353,28 +358,42 @@ async function main() {
 
     const act = async () => {
       seq++;
-      const action = { t0: performance.now(), left: 0 };
-      // Every tenth action is a teacher approving a request; the others are students' own.
+      const action = { t0: performance.now(), left: 0, acks: [], commits: 0, what: "" };
+      // Every tenth action is a teacher approving a request; the others are students' own. A user does one
+      // action at a time (a listener may see two quick changes of one document as one, the latest).
       let actor = null;
       let commits = null;
       if (seq % 10 === 0) {
         const t = teachers[(seq / 10) % teachers.length];
-        actor = t.pending.length ? t : teachers.find((x) => x.pending.length);
+        const free = (x) => x.pending.length && !x.busy;
+        actor = free(t) ? t : teachers.find(free);
         if (actor) commits = approve(actor, action);
+        action.what = `approval by ${actor?.name}`;
       }
       if (!commits) {
-        actor = students[Math.floor(Math.random() * students.length)];
+        const first = Math.floor(Math.random() * students.length);
+        for (let k = 0; k < students.length && (!actor || actor.busy); k++) actor = students[(first + k) % students.length];
         commits = studentActions[seq % studentActions.length](actor, action) ?? studentActions[0](actor, action);
+        action.what = `action ${seq} (kind ${seq % studentActions.length}) by ${actor.name}`;
       }
       outstanding++;
+      actor.busy = true;
+      action.commits = commits.length;
       for (const writes of commits) {
         const answer = await commit(actor, writes);
+        const acked = performance.now() - action.t0;
+        ackTimes[action.acks.length]?.push(acked);
+        action.acks.push(acked);
         check(answer, writes);
         if (!answer.error && writes === commits[0]) commits.stored?.();
       }
+      actor.busy = false;
     };
 
     // The steady load: RATE actions a second for SECONDS, then the last ones settle.
+    // The client's own delay in running what is due: when it is large, the figures measure this process.
+    const loopDelay = monitorEventLoopDelay({ resolution: 5 });
+    loopDelay.enable();
     const cpu0 = cpuSeconds(server.pid);
     const t0 = performance.now();
     const total = Math.round(SECONDS * RATE);
@@ -390,8 +409,20 @@ async function main() {
     while (outstanding > 0 && performance.now() < settleEnd) await new Promise((r) => setTimeout(r, 20));
     const elapsed = (performance.now() - t0) / 1000;
     const cpu = cpuSeconds(server.pid) - cpu0;
+    loopDelay.disable();
+    const spread = (list) => {
+      const sorted = [...list].sort((a, b) => a - b);
+      return `p50 ${percentile(sorted, 0.5)?.toFixed(1)} ms, p99 ${percentile(sorted, 0.99)?.toFixed(1)} ms`;
+    };
+    const ms = (ns) => (ns / 1e6).toFixed(1);
+    progress(`first commit answered: ${spread(ackTimes[0])}; second: ${spread(ackTimes[1])}`);
+    progress(`last listener after the last answer: ${spread(afterLastAck)}`);
+    progress(`client event-loop delay: p50 ${ms(loopDelay.percentile(50))} ms, p99 ${ms(loopDelay.percentile(99))} ms, max ${ms(loopDelay.max)} ms`);
     if (failures) throw new Error(`${failures} commits failed, the first: ${firstFailure}`);
-    if (outstanding) throw new Error(`${outstanding} of ${total} actions never reached all their listeners`);
+    if (outstanding) {
+      const waiting = [...expected].flatMap(([key, list]) => list.map((e) => `${e.action.what} at listener ${key}`));
+      throw new Error(`${outstanding} of ${total} actions never reached all their listeners: ${waiting.slice(0, 5).join("; ")}`);
+    }
     latencies.sort((a, b) => a - b);
     console.log(`bench backend.studio.action_to_listener_p50_ms ${percentile(latencies, 0.5).toFixed(1)} ms`);
     console.log(`bench backend.studio.action_to_listener_p99_ms ${percentile(latencies, 0.99).toFixed(1)} ms`);

@@ -1,5 +1,6 @@
 #include "client_api.h"
 
+#include "delivery_timing.h"
 #include "paths.h"
 
 namespace json = boost::json;
@@ -116,8 +117,11 @@ void ClientApi::handle(Request request, const Caller& caller, Answer answer) {
         if (op == Operation::kCreate) return within_limit(*rules, who, w.path);
         return Status::Ok();
       };
-      store_.commit_async(std::move(request.writes), std::move(check), [answer](Result<CommitResult> r) {
+      const int64_t arrived_us = delivery_timing::enabled() ? delivery_timing::now_us() : 0;
+      store_.commit_async(std::move(request.writes), std::move(check), [answer, arrived_us](Result<CommitResult> r) {
         if (!r.ok()) return answer(r.status());
+        delivery_timing::record(delivery_timing::Stage::kAcked, r->commit_time_us);
+        delivery_timing::record(delivery_timing::Stage::kAnswered, arrived_us);
         json::array times;
         for (auto t : r->update_times_us) times.push_back(t);
         answer(json::value(json::object{{"commitTime", r->commit_time_us}, {"updateTimes", std::move(times)}}));

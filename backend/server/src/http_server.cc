@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "delivery_timing.h"
 #include "static_files.h"
 
 namespace beast = boost::beast;
@@ -122,16 +123,22 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
                      }));
   }
 
-  void send(std::string text) override {
+  void send(std::string text) override { send_timed(std::move(text), 0); }
+
+  void send_timed(std::string text, int64_t commit_time_us) override {
+    send_shared(std::make_shared<const std::string>(std::move(text)), commit_time_us);
+  }
+
+  void send_shared(std::shared_ptr<const std::string> text, int64_t commit_time_us) override {
     auto self = shared_from_this();
-    asio::post(ws_.get_executor(), [self, text = std::move(text)]() mutable {
+    asio::post(ws_.get_executor(), [self, text = std::move(text), commit_time_us]() mutable {
       if (self->closed_) return;
-      self->queued_bytes_ += text.size();
+      self->queued_bytes_ += text->size();
       if (self->queued_bytes_ > self->options_.max_ws_queue_bytes) {
         self->fail_close("client too slow");
         return;
       }
-      self->queue_.push_back(std::move(text));
+      self->queue_.push_back(Outgoing{std::move(text), commit_time_us});
       if (!self->writing_) self->write_next();
     });
   }
@@ -188,13 +195,15 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
   // completion handler, so a close that empties the queue meanwhile never touches it.
   void write_next() {
     auto self = shared_from_this();
-    auto frame = std::make_shared<std::string>(std::move(queue_.front()));
+    auto frame = std::make_shared<Outgoing>(std::move(queue_.front()));
     queue_.pop_front();
     writing_ = true;
     ws_.text(true);
-    ws_.async_write(asio::buffer(*frame), [self, frame](beast::error_code ec, size_t) {
+    ws_.async_write(asio::buffer(*frame->text), [self, frame](beast::error_code ec, size_t) {
       self->writing_ = false;
-      self->queued_bytes_ -= std::min(self->queued_bytes_, frame->size());
+      self->queued_bytes_ -= std::min(self->queued_bytes_, frame->text->size());
+      if (!ec && frame->commit_time_us)
+        delivery_timing::record(delivery_timing::Stage::kWritten, frame->commit_time_us);
       if (ec) {
         self->closed_ = true;
         self->queue_.clear();
@@ -224,10 +233,17 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
     }
   }
 
+  // A frame waiting to be written (its bytes maybe shared with other connections' frames), and the commit
+  // whose changes it carries (0: none).
+  struct Outgoing {
+    std::shared_ptr<const std::string> text;
+    int64_t commit_time_us = 0;
+  };
+
   websocket::stream<beast::tcp_stream> ws_;
   const HttpServerOptions& options_;
   beast::flat_buffer buffer_;
-  std::deque<std::string> queue_;
+  std::deque<Outgoing> queue_;
   size_t queued_bytes_ = 0;  // queued plus the frame being written
   bool writing_ = false;
   bool paused_ = false;

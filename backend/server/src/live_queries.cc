@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "delivery_timing.h"
 #include "key_encoding.h"
 #include "paths.h"
 
@@ -18,19 +19,23 @@ struct LiveQueries::Identity {
 };
 
 // One connection: its listeners (target -> group and place among the group's listeners) and, during a
-// commit's fan-out, the frame being built for it.
+// commit's fan-out, the messages of its frame.
 struct LiveQueries::Session {
   struct Membership {
     Group* group = nullptr;
     size_t slot = 0;
   };
+  // One message of the frame: a group's message (an index into tails_) under one listener's target.
+  struct Part {
+    uint64_t tail = 0;
+    int64_t target = 0;
+  };
   uint64_t id = 0;
   std::shared_ptr<WsOutput> out;
   std::unordered_map<int64_t, Membership> listeners;
   size_t windowed = 0;  // listeners with a limit
-  uint64_t epoch = 0;   // the commit `frame` belongs to
-  size_t frame_count = 0;
-  std::string frame;
+  uint64_t epoch = 0;   // the commit `parts` belong to
+  std::vector<Part> parts;
 };
 
 namespace {
@@ -226,7 +231,26 @@ void LiveQueries::run() {
   }
 }
 
+namespace {
+
+// The commit times of a batch's commits, each once, in commit order (deletes carry none).
+std::vector<int64_t> commit_times(const std::vector<Change>& batch) {
+  std::vector<int64_t> out;
+  for (const auto& c : batch) {
+    if (c.after && (out.empty() || out.back() != c.after->update_time_us)) out.push_back(c.after->update_time_us);
+  }
+  return out;
+}
+
+void record_stage(delivery_timing::Stage stage, const std::vector<Change>& batch) {
+  if (!delivery_timing::enabled()) return;
+  for (int64_t t : commit_times(batch)) delivery_timing::record(stage, t);
+}
+
+}  // namespace
+
 void LiveQueries::on_changes(ChangeBatch batch) {
+  record_stage(delivery_timing::Stage::kDurable, *batch);
   post([this, batch = std::move(batch)] { apply(batch); });
 }
 
@@ -535,7 +559,10 @@ void LiveQueries::apply(const ChangeBatch& batch) {
     }
     add_to_frames(g, tail, epoch, outgoing);
   }
-  send_frames(outgoing);
+  record_stage(delivery_timing::Stage::kMatched, *batch);
+  const std::vector<int64_t> times = delivery_timing::enabled() ? commit_times(*batch) : std::vector<int64_t>{};
+  send_frames(outgoing, times.empty() ? 0 : times.front());
+  record_stage(delivery_timing::Stage::kQueued, *batch);
   for (auto& [g, status] : failures) fail(g, status);
 }
 
@@ -578,31 +605,46 @@ Status LiveQueries::requery_tail(Group* g, const Rules& rules, std::string& tail
 
 void LiveQueries::add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing) {
   // The same bytes for every listener of the group, each under its own target, in its connection's frame.
+  const uint64_t index = tails_.size();
+  tails_.push_back(tail);
   for (const auto& l : g->listeners) {
     Session* s = l.session;
     if (s->epoch != epoch) {
       s->epoch = epoch;
-      s->frame_count = 0;
-      s->frame.assign(1, '[');
+      s->parts.clear();
       outgoing.push_back(s);
     }
-    if (s->frame_count++) s->frame += ',';
-    append_target_prefix(s->frame, l.target);
-    s->frame += tail;
+    s->parts.push_back(Session::Part{index, l.target});
   }
 }
 
-void LiveQueries::send_frames(std::vector<Session*>& outgoing) {
-  // One frame per connection: a JSON array when several of its listeners changed.
+void LiveQueries::send_frames(std::vector<Session*>& outgoing, int64_t commit_time_us) {
+  // One frame per connection: a JSON array when several of its listeners changed. A frame is built once
+  // for every connection whose parts are the same (the same messages under the same targets, in order).
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> built;
+  std::string key;
   for (Session* s : outgoing) {
-    if (s->frame_count == 1) {
-      s->out->send(s->frame.substr(1));
-    } else {
-      s->frame += ']';
-      s->out->send(std::move(s->frame));
+    key.assign(reinterpret_cast<const char*>(s->parts.data()), s->parts.size() * sizeof(Session::Part));
+    std::shared_ptr<const std::string>& frame = built[key];
+    if (!frame) {
+      const bool several = s->parts.size() > 1;
+      size_t size = 2;
+      for (const auto& p : s->parts) size += tails_[p.tail].size() + 48;
+      std::string text;
+      text.reserve(size);
+      if (several) text += '[';
+      for (const auto& p : s->parts) {
+        if (&p != s->parts.data()) text += ',';
+        append_target_prefix(text, p.target);
+        text += tails_[p.tail];
+      }
+      if (several) text += ']';
+      frame = std::make_shared<const std::string>(std::move(text));
     }
-    s->frame = std::string();
+    s->out->send_shared(frame, commit_time_us);
+    std::vector<Session::Part>().swap(s->parts);
   }
+  tails_.clear();
 }
 
 void LiveQueries::reread_all() {
@@ -638,7 +680,7 @@ void LiveQueries::reread_all() {
     }
     add_to_frames(g, tail, epoch, outgoing);
   }
-  send_frames(outgoing);
+  send_frames(outgoing, 0);
   for (auto& [g, status] : failures) fail(g, status);
 }
 

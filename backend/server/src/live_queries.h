@@ -68,8 +68,10 @@ class LiveQueries {
   // Adds a group's change message `tail` to the frame of each of its listeners' connections for commit
   // `epoch`, noting each connection in `outgoing` once.
   void add_to_frames(Group* g, const std::string& tail, uint64_t epoch, std::vector<Session*>& outgoing);
-  // Sends each noted connection its frame: one message, or a JSON array of several.
-  void send_frames(std::vector<Session*>& outgoing);
+  // Sends each noted connection its frame: one message, or a JSON array of several (`commit_time_us`: the
+  // commit the frames carry, for delivery timing; 0 when none). Connections whose frames hold the same
+  // messages under the same targets share one copy of the bytes.
+  void send_frames(std::vector<Session*>& outgoing, int64_t commit_time_us);
   // Ends every listener of a group with an error message.
   void fail(Group* g, const Status& status);
   void index(Group* g);
@@ -91,7 +93,8 @@ class LiveQueries {
   std::unordered_map<std::string, Group*> joinable_;  // by query and caller: the group a new listener joins
   std::unordered_map<std::string, CollectionGroups> by_collection_;
   std::unordered_map<std::string, std::unordered_set<Group*>> by_document_;
-  uint64_t epoch_ = 0;  // one per applied commit: marks the groups and connections it touched
+  uint64_t epoch_ = 0;              // one per applied commit: marks the groups and connections it touched
+  std::vector<std::string> tails_;  // the messages of the commit being sent, by group (see add_to_frames)
   std::thread thread_;
 };
 

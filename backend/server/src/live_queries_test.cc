@@ -55,6 +55,18 @@ class RecordingOutput : public WsOutput {
   size_t frames_seen = 0;
 };
 
+// Also notes which buffer each frame came in, to tell frames that share their bytes.
+class SharingOutput : public RecordingOutput {
+ public:
+  void send_shared(std::shared_ptr<const std::string> text, int64_t) override {
+    buffers.push_back(text.get());
+    send(*text);
+    kept.push_back(std::move(text));  // no address is reused while the test compares them
+  }
+  std::vector<const std::string*> buffers;
+  std::vector<std::shared_ptr<const std::string>> kept;
+};
+
 // "<type> <path>" of each change a snapshot message carries, in order.
 std::vector<std::string> changes_of(const json::object& m) {
   std::vector<std::string> out;
@@ -297,6 +309,55 @@ TEST_F(LiveQueriesTest, ConnectionsGetTheirOwnFramesAndEndedListenersNoneAtAll) 
   live_->drop_session(1);
   settle();
   EXPECT_EQ(live_->size(), 0u);
+}
+
+TEST_F(LiveQueriesTest, ConnectionsWithTheSameMessagesShareOneFrameAndTheOthersGetTheirOwn) {
+  // a and b: the same listeners under the same targets; c: the same listeners under other targets;
+  // d: one of them only; e: the same targets as a, listened to in the other order.
+  std::map<std::string, std::shared_ptr<SharingOutput>> out;
+  for (const char* name : {"a", "b", "c", "d", "e"}) out[name] = std::make_shared<SharingOutput>();
+  const std::string all = R"("query":{"collection":"links"})";
+  const std::string one = R"("path":"links/x")";
+  listen(1, out["a"], 1, all);
+  listen(1, out["a"], 2, one);
+  listen(2, out["b"], 1, all);
+  listen(2, out["b"], 2, one);
+  listen(3, out["c"], 7, all);
+  listen(3, out["c"], 2, one);
+  listen(4, out["d"], 1, all);
+  listen(5, out["e"], 2, one);
+  listen(5, out["e"], 1, all);
+  settle();
+  for (auto& [name, o] : out) {
+    o->take();
+    o->buffers.clear();
+  }
+  commit({set("links/x", Map{{"teacher", Value("t1")}})});
+  settle();
+  std::map<std::string, std::string> frames;
+  for (auto& [name, o] : out) {
+    ASSERT_EQ(o->frames.size(), 1u) << name;
+    ASSERT_EQ(o->buffers.size(), 1u) << name;
+    frames[name] = o->frames[0];
+  }
+  EXPECT_EQ(out["a"]->buffers[0], out["b"]->buffers[0]);
+  EXPECT_EQ(frames["a"], frames["b"]);
+  // The same messages in the same order: a connection's messages go in the order the commit touches groups.
+  EXPECT_EQ(out["a"]->buffers[0], out["e"]->buffers[0]);
+  EXPECT_EQ(frames["a"], frames["e"]);
+  for (const char* other : {"c", "d"}) EXPECT_NE(out["a"]->buffers[0], out[other]->buffers[0]) << other;
+  using Seen = std::map<int64_t, std::vector<std::string>>;
+  EXPECT_EQ(by_target(out["a"]->take()), (Seen{{1, {"added links/x"}}, {2, {"doc links/x"}}}));
+  EXPECT_EQ(by_target(out["b"]->take()), (Seen{{1, {"added links/x"}}, {2, {"doc links/x"}}}));
+  EXPECT_EQ(by_target(out["c"]->take()), (Seen{{7, {"added links/x"}}, {2, {"doc links/x"}}}));
+  EXPECT_EQ(by_target(out["d"]->take()), (Seen{{1, {"added links/x"}}}));  // one message, no array around it
+  EXPECT_EQ(by_target(out["e"]->take()), (Seen{{1, {"added links/x"}}, {2, {"doc links/x"}}}));
+
+  // The next commit builds its frames afresh: nothing of the last one's is sent again.
+  commit({set("links/x", Map{{"teacher", Value("t2")}})});
+  settle();
+  EXPECT_EQ(by_target(out["d"]->take()), (Seen{{1, {"modified links/x"}}}));
+  EXPECT_EQ(by_target(out["c"]->take()), (Seen{{7, {"modified links/x"}}, {2, {"doc links/x"}}}));
 }
 
 }  // namespace
