@@ -30,6 +30,9 @@ xvfb_pid=$!
 read -r -u "$fd" display_number
 export DISPLAY=":$display_number"
 export XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config"
+# A private rendezvous folder: a copy of the program the same user runs elsewhere must not take over the
+# measured one (it would hand over its arguments and end before painting).
+export UVO_RENDEZVOUS_DIR="$WORK"
 unset WAYLAND_DISPLAY WEBKIT_INSPECTOR_SERVER
 
 measure() {  # measure <name> <program…>: appends "<ms> <kib>" lines to $WORK/<name>

@@ -1,5 +1,6 @@
 // The updater service: "plugin:updater|check" and "plugin:updater|download_and_install". The network
-// and disk work runs on a background thread; answers and progress reach the page on the main thread.
+// and disk work runs on a background thread, in the updater module that thread loads on first use;
+// answers and progress reach the page on the main thread.
 #include <unistd.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include "command_helpers.h"
 #include "uvo/shell/services.h"
 #include "uvo/shell/updater.h"
+#include "uvo/shell/updater_module.h"
 
 namespace uvo::shell {
 namespace {
@@ -62,7 +64,9 @@ class UpdaterService : public Service {
   void check(Reply reply) {
     auto settings = settings_;
     std::thread([this, settings, reply = std::move(reply), runner = runner_]() mutable {
-      auto result = check_for_update(settings);
+      auto module = load_updater_module();
+      auto result = module.ok() ? module.value()->check_for_update(settings)
+                                : Result<std::optional<PendingUpdate>>::error(module.error_message());
       runner->post([this, result = std::move(result), reply = std::move(reply)]() mutable {
         if (!result.ok()) return reply(command_error(result.error_message()));
         if (!result.value()) return reply(json::value(nullptr));
@@ -94,9 +98,12 @@ class UpdaterService : public Service {
     auto channel = std::make_shared<Channel>(channel_id.value(), callbacks_);
     auto settings = settings_;
     std::thread([this, settings, update, channel, reply = std::move(reply), runner = runner_]() mutable {
-      auto st = uvo::shell::download_and_install(settings, *update, [&](const json::value& event) {
+      DownloadEventSink on_event = [&](const json::value& event) {
         runner->post([channel, event] { channel->send(event); });
-      });
+      };
+      auto module = load_updater_module();
+      Status st = module.ok() ? module.value()->download_and_install(settings, *update, on_event)
+                              : Status::error(module.error_message());
       runner->post([this, st, channel, reply = std::move(reply)] {
         channel->close();
         installing_ = false;

@@ -87,20 +87,6 @@ Status install_unpacked(const UpdaterSettings& settings, const std::string& unpa
 
 }  // namespace
 
-UpdaterSettings updater_settings_from(const std::vector<std::string>& endpoints, const std::string& pubkey,
-                                      const std::string& current_version, const std::string& executable_path) {
-  UpdaterSettings s;
-  s.endpoints = endpoints;
-  s.pubkey = pubkey;
-  s.current_version = current_version;
-  if (const char* e = std::getenv("UVO_UPDATER_ENDPOINT"); e != nullptr && *e != '\0') s.endpoints = {e};
-  if (const char* k = std::getenv("UVO_UPDATER_PUBKEY"); k != nullptr && *k != '\0') s.pubkey = k;
-  fs::path exe(executable_path);
-  s.program_folder = exe.parent_path().string();
-  s.executable_name = exe.filename().string();
-  return s;
-}
-
 Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& settings) {
   using R = Result<std::optional<PendingUpdate>>;
   if (settings.endpoints.empty()) return R::error("no update endpoint is configured");
@@ -111,17 +97,6 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
     last_error = result.error_message();
   }
   return R::error(last_error);
-}
-
-json::value describe_update(const PendingUpdate& update, std::uint32_t rid) {
-  json::object out;
-  out["rid"] = rid;
-  out["currentVersion"] = update.current_version;
-  out["version"] = update.version;
-  out["date"] = update.date ? json::value(*update.date) : json::value(nullptr);
-  out["body"] = update.body ? json::value(*update.body) : json::value(nullptr);
-  out["rawJson"] = update.raw;
-  return out;
 }
 
 Status download_and_install(const UpdaterSettings& settings, const PendingUpdate& update,
