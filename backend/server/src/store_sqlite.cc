@@ -9,12 +9,15 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 #include "index_keys.h"
+#include "key_encoding.h"
 #include "paths.h"
 #include "value_json.h"
 #include "write_application.h"
@@ -206,6 +209,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
   }
   sqlite3_wal_hook(db, &SqliteStore::on_wal_commit, store.get());
   if (auto s = store->backfill_composites(); !s.ok()) return s;
+  if (auto s = store->apply_field_overrides(); !s.ok()) return s;
   {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT MAX(utime) FROM docs", -1, &s, nullptr);
@@ -271,6 +275,7 @@ SqliteStore::~SqliteStore() {
 
 Status SqliteStore::backfill_composites() {
   for (auto& index : composites_) {
+    if (index.field_override) continue;
     std::string key = "composite:" + index.collection_group + ":" + index.name();
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(writer_, "SELECT 1 FROM meta WHERE key = ?1", -1, &s, nullptr);
@@ -299,6 +304,81 @@ Status SqliteStore::backfill_composites() {
     bind_text(s, 1, key);
     sqlite3_step(s);
     sqlite3_finalize(s);
+    if (auto st = exec(writer_, "COMMIT"); !st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
+Status SqliteStore::apply_field_overrides() {
+  // What each collection group's overrides are now, and what they were when its entries were last written.
+  std::map<std::string, std::string> wanted, recorded;
+  std::map<std::string, std::vector<std::string>> names;
+  for (const auto& d : composites_) {
+    if (d.field_override) names[d.collection_group].push_back(d.name());
+  }
+  for (auto& [group, list] : names) {
+    std::sort(list.begin(), list.end());
+    for (const auto& n : list) wanted[group] += n + "\n";
+  }
+  const std::string prefix = "overrides:";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(writer_, "SELECT key, value FROM meta WHERE key >= ?1 AND key < ?2", -1, &s, nullptr);
+  bind_text(s, 1, prefix);
+  bind_text(s, 2, prefix_successor(prefix));
+  while (sqlite3_step(s) == SQLITE_ROW) recorded[column_string(s, 0).substr(prefix.size())] = column_string(s, 1);
+  sqlite3_finalize(s);
+  std::vector<std::string> changed;
+  for (const auto& [group, list] : wanted) {
+    auto it = recorded.find(group);
+    if (it == recorded.end() || it->second != list) changed.push_back(group);
+  }
+  for (const auto& [group, list] : recorded) {
+    if (!wanted.count(group)) changed.push_back(group);
+  }
+  if (changed.empty()) return Status::Ok();
+
+  // Every single-field entry a document can have is among its entries without overrides: those the overrides
+  // now switch off go, the others are (re)written.
+  std::vector<CompositeIndex> unrestricted;
+  for (const auto& d : composites_) {
+    if (!d.field_override) unrestricted.push_back(d);
+  }
+  for (const auto& group : changed) {
+    if (auto st = exec(writer_, "BEGIN IMMEDIATE"); !st.ok()) return st;
+    sqlite3_prepare_v2(writer_, "SELECT path, data FROM docs WHERE grp = ?1", -1, &s, nullptr);
+    bind_text(s, 1, group);
+    Status failed = Status::Ok();
+    while (failed.ok() && sqlite3_step(s) == SQLITE_ROW) {
+      std::string path = column_string(s, 0);
+      auto doc = decode_document(path, column_string(s, 1), 0, 0);
+      if (!doc.ok()) continue;
+      std::vector<std::string> all = index_keys(path, doc->fields, unrestricted);
+      std::vector<std::string> kept = index_keys(path, doc->fields, composites_);
+      for (const auto& k : all) {
+        const bool keep = std::binary_search(kept.begin(), kept.end(), k);
+        sqlite3_stmt* w = keep ? w_idx_put_ : w_idx_del_;
+        sqlite3_reset(w);
+        bind_blob(w, 1, k);
+        if (keep) bind_text(w, 2, path);
+        if (sqlite3_step(w) != SQLITE_DONE) failed = sql_error(writer_, "index");
+      }
+    }
+    sqlite3_finalize(s);
+    if (failed.ok()) {
+      auto it = wanted.find(group);
+      sqlite3_prepare_v2(writer_,
+                         it == wanted.end() ? "DELETE FROM meta WHERE key = ?1"
+                                            : "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)",
+                         -1, &s, nullptr);
+      bind_text(s, 1, prefix + group);
+      if (it != wanted.end()) bind_text(s, 2, it->second);
+      if (sqlite3_step(s) != SQLITE_DONE) failed = sql_error(writer_, "index");
+      sqlite3_finalize(s);
+    }
+    if (!failed.ok()) {
+      exec(writer_, "ROLLBACK");
+      return failed;
+    }
     if (auto st = exec(writer_, "COMMIT"); !st.ok()) return st;
   }
   return Status::Ok();

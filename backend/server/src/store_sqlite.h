@@ -71,6 +71,9 @@ class SqliteStore final : public Store {
   static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
   Result<CommitResult> apply(Pending& p, std::vector<Change>& changes);
   Status backfill_composites();
+  // Rewrites the single-field entries of the collection groups whose field overrides changed since the last
+  // start (recorded in meta as "overrides:<group>").
+  Status apply_field_overrides();
   int64_t next_commit_time();
 
   std::string file_;
