@@ -243,6 +243,9 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     if (!store.ok()) return store.status();
     store_ = std::move(store.value());
   }
+  if (auto* sqlite = dynamic_cast<SqliteStore*>(store_.get()); sqlite && config_.log_level == "debug") {
+    sqlite->set_activity_log([](const std::string& line) { std::cerr << "uvo-backend: " << line << "\n"; });
+  }
   engine_ = std::make_unique<QueryEngine>(*store_, config_.console_url);
   api_ = std::make_unique<ClientApi>(*store_, *engine_, *rules_);
   database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
