@@ -17,6 +17,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "batched_wal_vfs.h"
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "paths.h"
@@ -181,8 +182,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
     (void)::fchmod(fd, 0600);
     ::close(fd);
   }
+  // The writer gathers each commit's log writes into one (the readers and the checkpointer never write it).
   if (sqlite3_open_v2(store->file_.c_str(), &store->writer_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      batched_wal_vfs_name()) != SQLITE_OK) {
     return error(Code::kUnavailable, "Cannot open " + store->file_ + ".");
   }
   sqlite3* db = store->writer_;
@@ -574,9 +577,8 @@ void SqliteStore::writer_loop() {
     if (begin.ok()) {
       const auto syncing = std::chrono::steady_clock::now();
       Status commit = exec(writer_, "COMMIT");
-      activity_.sync_us += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                                 syncing)
-                               .count();
+      activity_.sync_us +=
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - syncing).count();
       ++activity_.groups;
       activity_.commits += batch.size();
       activity_.largest_group = std::max<uint64_t>(activity_.largest_group, batch.size());

@@ -58,6 +58,46 @@ TEST(Store, KeepsEveryCommitThroughCheckpointsAndReopening) {
   fs::remove_all(dir);
 }
 
+// Commits whose write-ahead log pages add up to far more than one write call takes (the writer gathers each
+// commit's log writes): every document is there, whole, for another connection at once and after reopening.
+TEST(Store, KeepsLargeCommitsWhole) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-large-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::vector<int> documents_per_commit = {1, 40, 128, 300, 129};
+  auto body = [](int n) {
+    return std::string(static_cast<size_t>(900 + n % 7 * 300), static_cast<char>('a' + n % 26));
+  };
+  auto check = [&](Store& store, int upto) {
+    for (int n = 0; n < upto; ++n) {
+      auto doc = store.reader().get("pages/p" + std::to_string(n));
+      ASSERT_TRUE(doc.ok() && doc.value()) << n;
+      EXPECT_TRUE(doc.value()->fields.at("body") == Value(body(n))) << n;
+    }
+  };
+  int written = 0;
+  {
+    auto store = SqliteStore::open(dir.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    for (int count : documents_per_commit) {
+      std::vector<Write> writes;
+      for (int i = 0; i < count; ++i, ++written) {
+        Write w;
+        w.path = "pages/p" + std::to_string(written);
+        w.fields = Map{{"body", Value(body(written))}, {"n", Value(int64_t{written})}};
+        writes.push_back(std::move(w));
+      }
+      auto r = store.value()->commit(std::move(writes));
+      ASSERT_TRUE(r.ok()) << count << " documents: " << r.status().message;
+      check(*store.value(), written);
+    }
+  }
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_TRUE(store.ok()) << store.status().message;
+  check(*store.value(), written);
+  store.value().reset();
+  fs::remove_all(dir);
+}
+
 // A field override added to the index file drops the entries it switches off from the documents already
 // stored; lifting it again writes them back, so a query then finds every document.
 TEST(Store, FieldOverrideChangesRewriteStoredEntries) {
