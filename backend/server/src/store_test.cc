@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "index_keys.h"
+#include "key_encoding.h"
 #include "query_engine.h"
 
 namespace uvo::backend {
