@@ -22,13 +22,28 @@ std::string head(char kind, const std::string& collection) {
   return out;
 }
 
+// The field overrides of one collection group, and the one deciding for a field path.
+struct Overrides {
+  std::vector<const CompositeIndex*> of_group;
+  const FieldOverride* decide(const FieldPath& at, const FieldOverride* inherited) const {
+    for (const CompositeIndex* d : of_group) {
+      if (d->fields[0].field == at) return &*d->field_override;
+    }
+    return inherited;
+  }
+};
+
 void walk(const std::string& collection, const std::string& path, FieldPath& at, const Value& value,
-          std::vector<std::string>& out) {
-  std::string key = single_field_prefix(collection, at);
-  encode_key_value(value, key);
-  encode_key_string(path, key);
-  out.push_back(std::move(key));
+          const Overrides& overrides, const FieldOverride* inherited, std::vector<std::string>& out) {
+  const FieldOverride* kept = overrides.of_group.empty() ? nullptr : overrides.decide(at, inherited);
+  if (!kept || kept->ordered) {
+    std::string key = single_field_prefix(collection, at);
+    encode_key_value(value, key);
+    encode_key_string(path, key);
+    out.push_back(std::move(key));
+  }
   if (const Array* array = value.array()) {
+    if (kept && !kept->contains) return;
     std::string prefix = contains_prefix(collection, at);
     for (auto& element : *array) {
       std::string k = prefix;
@@ -39,7 +54,7 @@ void walk(const std::string& collection, const std::string& path, FieldPath& at,
   } else if (const Map* map = value.map()) {
     for (auto& [name, child] : *map) {
       at.push_back(name);
-      walk(collection, path, at, child, out);
+      walk(collection, path, at, child, overrides, kept, out);
       at.pop_back();
     }
   }
@@ -69,15 +84,19 @@ std::vector<std::string> index_keys(const std::string& path, const Map& fields,
                                     const std::vector<CompositeIndex>& composites) {
   std::vector<std::string> out;
   std::string collection = parent_collection(path);
+  std::string group = last_segment(collection);
+  Overrides overrides;
+  for (auto& d : composites) {
+    if (d.field_override && d.collection_group == group) overrides.of_group.push_back(&d);
+  }
   FieldPath at;
   for (auto& [name, value] : fields) {
     at.push_back(name);
-    walk(collection, path, at, value, out);
+    walk(collection, path, at, value, overrides, nullptr, out);
     at.pop_back();
   }
-  std::string group = last_segment(collection);
   for (auto& index : composites) {
-    if (index.collection_group != group) continue;
+    if (index.field_override || index.collection_group != group) continue;
     std::vector<std::string> partial{composite_prefix(collection, index)};
     bool present = true;
     for (auto& f : index.fields) {

@@ -107,6 +107,20 @@ bool range_for(const std::string& prefix, const std::vector<const Filter*>& ineq
   return r.lower < r.upper;
 }
 
+// The missing-index error: a link to the console page for `wanted` (an index file entry) and the entry itself.
+Status index_needed(const std::string& console_url, const char* link_kind, const std::string& wanted) {
+  return error(Code::kFailedPrecondition, "The query requires an index. Visit " + console_url + "?" + link_kind + "=" +
+                                              percent_encode(wanted) +
+                                              " to create it, or declare it in backend/indexes.json: " + wanted);
+}
+
+// The field override entry that would give `field` the single-field index a query needs.
+std::string wanted_override(const std::string& group, const FieldPath& field, bool contains) {
+  return "{\"collectionGroup\":\"" + group + "\",\"fieldPath\":\"" + field_path_string(field) +
+         (contains ? "\",\"indexes\":[{\"arrayConfig\":\"CONTAINS\",\"queryScope\":\"COLLECTION\"}]}"
+                   : "\",\"indexes\":[{\"order\":\"ASCENDING\",\"queryScope\":\"COLLECTION\"}]}");
+}
+
 }  // namespace
 
 Result<Query> QueryEngine::normalize(const Query& query) {
@@ -276,6 +290,21 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
     return e.values.size() == 1 ? e.values[0] : e.values[combo];
   };
 
+  // A plan that reads single-field entries needs them kept by the field overrides.
+  const std::string group = last_segment(q.collection);
+  auto switched_off = [&](const FieldPath& field, bool contains) {
+    const FieldOverride* kept = field_override_for(store_.composites(), group, field);
+    return kept && !(contains ? kept->contains : kept->ordered);
+  };
+  if (order.empty() && inequalities.empty()) {
+    for (auto& e : eqs) {
+      if (switched_off(e.field, e.contains))
+        return index_needed(console_url_, "create_exemption", wanted_override(group, e.field, e.contains));
+    }
+  } else if (eqs.empty() && order.size() == 1 && switched_off(order[0].field, false)) {
+    return index_needed(console_url_, "create_exemption", wanted_override(group, order[0].field, false));
+  }
+
   std::set<std::string> seen;
   bool stop = false;
   // Visits one candidate path; collects it when it matches and is readable.
@@ -372,10 +401,12 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
     if (eqs.empty() && order.size() == 1) {
       base = single_field_prefix(q.collection, order[0].field);
     } else {
-      const std::string group = last_segment(q.collection);
       const CompositeIndex* found = nullptr;
       for (auto& index : store_.composites()) {
-        if (index.collection_group != group || index.fields.size() != eqs.size() + order.size()) continue;
+        if (index.field_override || index.collection_group != group ||
+            index.fields.size() != eqs.size() + order.size()) {
+          continue;
+        }
         bool ok = true;
         std::vector<const Eq*> picked;
         for (size_t i = 0; i < eqs.size() && ok; ++i) {
@@ -410,9 +441,7 @@ Status QueryEngine::execute(const Query& q, const Readable& readable, bool keep_
         if (!fields.empty()) fields.pop_back();
         std::string wanted =
             "{\"collectionGroup\":\"" + group + "\",\"queryScope\":\"COLLECTION\",\"fields\":[" + fields + "]}";
-        return error(Code::kFailedPrecondition, "The query requires an index. Visit " + console_url_ +
-                                                    "?create_composite=" + percent_encode(wanted) +
-                                                    " to create it, or declare it in backend/indexes.json: " + wanted);
+        return index_needed(console_url_, "create_composite", wanted);
       }
       base = composite_prefix(q.collection, *found);
     }

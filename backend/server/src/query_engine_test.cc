@@ -25,7 +25,13 @@ class QueryEngineTest : public ::testing::Test {
     fs::remove_all(dir_);
     auto composites = parse_index_config(R"({"indexes":[
       {"collectionGroup":"items","queryScope":"COLLECTION","fields":[{"fieldPath":"kind","order":"ASCENDING"},{"fieldPath":"n","order":"DESCENDING"}]},
-      {"collectionGroup":"items","queryScope":"COLLECTION","fields":[{"fieldPath":"tags","arrayConfig":"CONTAINS"},{"fieldPath":"n","order":"ASCENDING"}]}]})");
+      {"collectionGroup":"items","queryScope":"COLLECTION","fields":[{"fieldPath":"tags","arrayConfig":"CONTAINS"},{"fieldPath":"n","order":"ASCENDING"}]},
+      {"collectionGroup":"ledgers","queryScope":"COLLECTION","fields":[{"fieldPath":"owner","order":"ASCENDING"},{"fieldPath":"prefs.size","order":"DESCENDING"}]}],
+      "fieldOverrides":[
+      {"collectionGroup":"ledgers","fieldPath":"history","indexes":[]},
+      {"collectionGroup":"ledgers","fieldPath":"prefs","indexes":[]},
+      {"collectionGroup":"ledgers","fieldPath":"prefs.theme","indexes":[{"order":"ASCENDING","queryScope":"COLLECTION"}]},
+      {"collectionGroup":"ledgers","fieldPath":"tags","indexes":[{"arrayConfig":"CONTAINS","queryScope":"COLLECTION"}]}]})");
     ASSERT_TRUE(composites.ok()) << composites.status().message;
     auto store = testing::open_test_store(dir_.string(), composites.value());
     ASSERT_TRUE(store.ok()) << store.status().message;
@@ -161,6 +167,89 @@ TEST_F(QueryEngineTest, MissingCompositeIndexNamesTheIndex) {
   EXPECT_EQ(r.status().code, Code::kFailedPrecondition);
   EXPECT_NE(r.status().message.find("Visit http://console?create_composite="), std::string::npos);
   EXPECT_NE(r.status().message.find("\"fieldPath\":\"tags\""), std::string::npos);
+}
+
+// Fields whose single-field index a field override switches off: the queries that would read it are refused
+// as a missing index is, everything else is answered as before (composite indexes included).
+TEST_F(QueryEngineTest, FieldOverridesSwitchOffSingleFieldIndexes) {
+  const std::string ledgers = "accounts/a1/ledgers";
+  auto ledger = [&](const char* id, const char* owner, int64_t n, Array history, const char* theme, int64_t size,
+                    Array tags) {
+    Write w;
+    w.path = ledgers + "/" + id;
+    w.fields = Map{{"owner", Value(owner)},
+                   {"n", Value(n)},
+                   {"history", Value(std::move(history))},
+                   {"prefs", Value(Map{{"theme", Value(theme)}, {"size", Value(size)}})},
+                   {"tags", Value(std::move(tags))}};
+    return w;
+  };
+  const Value entry(Map{{"id", Value("e1")}});
+  ASSERT_TRUE(store_
+                  ->commit({ledger("l1", "ann", 1, Array{entry}, "dark", 2, Array{Value("a")}),
+                            ledger("l2", "bob", 2, Array{}, "light", 1, Array{Value("a"), Value("b")}),
+                            ledger("l3", "ann", 3, Array{entry}, "light", 5, Array{})})
+                  .ok());
+  struct Answered {
+    const char* name;
+    Query query;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Answered> answered = {
+      {"a field without override", {ledgers, {where("owner", FilterOp::kEq, Value("ann"))}, {}, {}}, {"l1", "l3"}},
+      {"a nested override keeps its field",
+       {ledgers, {Filter{{"prefs", "theme"}, FilterOp::kEq, Value("light")}}, {}, {}},
+       {"l2", "l3"}},
+      {"contains kept", {ledgers, {where("tags", FilterOp::kArrayContains, Value("b"))}, {}, {}}, {"l2"}},
+      {"order by a field without override", {ledgers, {}, {by("n", true)}, {}}, {"l3", "l2", "l1"}},
+      {"a composite over an overridden field",
+       {ledgers, {where("owner", FilterOp::kEq, Value("ann"))}, {OrderBy{{"prefs", "size"}, true}}, {}},
+       {"l3", "l1"}},
+      {"the same field in another collection group",
+       {"items", {where("tags", FilterOp::kArrayContains, Value("red"))}, {}, {}},
+       {"a", "b"}},
+  };
+  for (const auto& c : answered) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ids(c.query), c.expected);
+  }
+  struct Refused {
+    const char* name;
+    Query query;
+    const char* field;
+  };
+  const std::vector<Refused> refused = {
+      {"array-contains on a field without indexes",
+       {ledgers, {where("history", FilterOp::kArrayContains, entry)}, {}, {}},
+       "history"},
+      {"equality on a field without indexes",
+       {ledgers, {where("history", FilterOp::kEq, Value(Array{}))}, {}, {}},
+       "history"},
+      {"order by a field without indexes", {ledgers, {}, {by("history")}, {}}, "history"},
+      {"range on a field under an override",
+       {ledgers, {Filter{{"prefs", "size"}, FilterOp::kGt, Value(int64_t{1})}}, {}, {}},
+       "prefs.size"},
+      {"equality on a map without indexes", {ledgers, {where("prefs", FilterOp::kEq, Value(Map{}))}, {}, {}}, "prefs"},
+      {"order by a field that keeps only contains", {ledgers, {}, {by("tags")}, {}}, "tags"},
+      {"one of merged equalities without indexes",
+       {ledgers,
+        {where("owner", FilterOp::kEq, Value("ann")), where("history", FilterOp::kArrayContains, entry)},
+        {},
+        {}},
+       "history"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    auto r = engine_->run(c.query);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.status().code, Code::kFailedPrecondition) << r.status().message;
+    EXPECT_NE(r.status().message.find("The query requires an index. Visit http://console?create_exemption="),
+              std::string::npos)
+        << r.status().message;
+    EXPECT_NE(r.status().message.find(std::string("\"fieldPath\":\"") + c.field + "\""), std::string::npos)
+        << r.status().message;
+    EXPECT_EQ(engine_->count(c.query).status().code, Code::kFailedPrecondition);
+  }
 }
 
 TEST_F(QueryEngineTest, RejectsMalformedQueries) {

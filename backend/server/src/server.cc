@@ -243,6 +243,9 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     if (!store.ok()) return store.status();
     store_ = std::move(store.value());
   }
+  if (auto* sqlite = dynamic_cast<SqliteStore*>(store_.get()); sqlite && config_.log_level == "debug") {
+    sqlite->set_activity_log([](const std::string& line) { std::cerr << "uvo-backend: " << line << "\n"; });
+  }
   engine_ = std::make_unique<QueryEngine>(*store_, config_.console_url);
   api_ = std::make_unique<ClientApi>(*store_, *engine_, *rules_);
   database_ = std::make_unique<ServerDatabase>(*store_, *engine_);
@@ -276,15 +279,22 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
 
   // The page that missing-index errors link to: shows the index to declare in backend/indexes.json.
   router_.add("GET", "/console/indexes", [](const HttpRequest& req, const Caller&) {
-    std::string wanted = req.query_param("create_composite").value_or("");
+    // A single-field index switched off by a field override: its entry in "fieldOverrides" changes.
+    const auto single_field = req.query_param("create_exemption");
+    std::string wanted = single_field ? *single_field : req.query_param("create_composite").value_or("");
     std::string escaped = html_escape(wanted);
     HttpResponse r;
     r.content_type = "text/html; charset=utf-8";
-    r.body =
-        "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index needed</h1>"
-        "<p>Add this entry to the <code>indexes</code> array of <code>backend/indexes.json</code> and restart "
-        "uvo-backend; existing documents are indexed at start-up.</p><pre>" +
-        escaped + "</pre>";
+    r.body = single_field
+                 ? "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Single-field index "
+                   "needed</h1><p>Put this entry in place of the field's entry in the <code>fieldOverrides</code> "
+                   "array of <code>backend/indexes.json</code> and restart uvo-backend.</p><pre>" +
+                       escaped + "</pre>"
+                 : "<!doctype html><meta charset=utf-8><title>uvo-backend indexes</title><h1>Composite index "
+                   "needed</h1><p>Add this entry to the <code>indexes</code> array of "
+                   "<code>backend/indexes.json</code> and restart uvo-backend; existing documents are indexed at "
+                   "start-up.</p><pre>" +
+                       escaped + "</pre>";
     return r;
   });
 

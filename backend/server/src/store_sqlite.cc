@@ -9,12 +9,17 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
+#include "batched_wal_vfs.h"
 #include "index_keys.h"
+#include "key_encoding.h"
 #include "paths.h"
 #include "value_json.h"
 #include "write_application.h"
@@ -26,10 +31,17 @@ namespace {
 
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
-// The checkpointer copies the log back once it holds this many pages; should it fall behind this far, the
-// writer does it itself so the log stays bounded.
-constexpr int kCheckpointPages = 1000;
-constexpr int kWriterCheckpointPages = 20000;
+// The checkpointer copies the log back once it holds this many bytes of pages (a page rewritten by many
+// commits in between is copied once); should it fall behind this far, the writer does it itself so the log
+// stays bounded.
+constexpr int64_t kCheckpointBytes = 16 << 20;
+constexpr int64_t kWriterCheckpointBytes = 64 << 20;
+// The page size of a new database file. Every commit appends each page it changed to the write-ahead log
+// and syncs it; a document write changes about a dozen pages (its row, its collection entries and one leaf
+// per index entry), so small pages keep the bytes written and synced per commit low.
+constexpr const char* kNewFilePageSize = "PRAGMA page_size=1024";
+// How often the writer reports its activity when asked to (set_activity_log).
+constexpr auto kActivityPeriod = std::chrono::seconds(10);
 
 Status sql_error(sqlite3* db, const std::string& what) {
   return error(Code::kInternal, what + ": " + sqlite3_errmsg(db));
@@ -170,13 +182,16 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
     (void)::fchmod(fd, 0600);
     ::close(fd);
   }
+  // The writer gathers each commit's log writes into one (the readers and the checkpointer never write it).
   if (sqlite3_open_v2(store->file_.c_str(), &store->writer_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      batched_wal_vfs_name()) != SQLITE_OK) {
     return error(Code::kUnavailable, "Cannot open " + store->file_ + ".");
   }
   sqlite3* db = store->writer_;
   sqlite3_busy_timeout(db, 10000);
   for (const char* sql : {
+           kNewFilePageSize,  // before anything is created; an existing file keeps its own
            "PRAGMA journal_mode=WAL",
            // FULL: the WAL is synced at every commit, so an acknowledged write survives power loss too.
            "PRAGMA synchronous=FULL",
@@ -204,8 +219,17 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
       !prep("ROLLBACK TO w", &store->w_rollback_to_)) {
     return sql_error(db, "prepare");
   }
+  {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+    const int64_t page = s && sqlite3_step(s) == SQLITE_ROW ? std::max<int64_t>(512, sqlite3_column_int64(s, 0)) : 4096;
+    sqlite3_finalize(s);
+    store->checkpoint_pages_ = static_cast<int>(kCheckpointBytes / page);
+    store->writer_checkpoint_pages_ = static_cast<int>(kWriterCheckpointBytes / page);
+  }
   sqlite3_wal_hook(db, &SqliteStore::on_wal_commit, store.get());
   if (auto s = store->backfill_composites(); !s.ok()) return s;
+  if (auto s = store->apply_field_overrides(); !s.ok()) return s;
   {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT MAX(utime) FROM docs", -1, &s, nullptr);
@@ -219,9 +243,12 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
 
 int SqliteStore::on_wal_commit(void* store, sqlite3* db, const char*, int pages) {
   auto* self = static_cast<SqliteStore*>(store);
-  if (pages >= kWriterCheckpointPages) {
+  // The log holds `pages` frames after this commit: fewer than before means it started over.
+  self->activity_.wal_frames += pages >= self->wal_pages_ ? pages - self->wal_pages_ : pages;
+  self->wal_pages_ = pages;
+  if (pages >= self->writer_checkpoint_pages_) {
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  } else if (pages >= kCheckpointPages) {
+  } else if (pages >= self->checkpoint_pages_) {
     {
       std::lock_guard lock(self->checkpoint_mu_);
       self->checkpoint_wanted_ = true;
@@ -271,6 +298,7 @@ SqliteStore::~SqliteStore() {
 
 Status SqliteStore::backfill_composites() {
   for (auto& index : composites_) {
+    if (index.field_override) continue;
     std::string key = "composite:" + index.collection_group + ":" + index.name();
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(writer_, "SELECT 1 FROM meta WHERE key = ?1", -1, &s, nullptr);
@@ -299,6 +327,81 @@ Status SqliteStore::backfill_composites() {
     bind_text(s, 1, key);
     sqlite3_step(s);
     sqlite3_finalize(s);
+    if (auto st = exec(writer_, "COMMIT"); !st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
+Status SqliteStore::apply_field_overrides() {
+  // What each collection group's overrides are now, and what they were when its entries were last written.
+  std::map<std::string, std::string> wanted, recorded;
+  std::map<std::string, std::vector<std::string>> names;
+  for (const auto& d : composites_) {
+    if (d.field_override) names[d.collection_group].push_back(d.name());
+  }
+  for (auto& [group, list] : names) {
+    std::sort(list.begin(), list.end());
+    for (const auto& n : list) wanted[group] += n + "\n";
+  }
+  const std::string prefix = "overrides:";
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(writer_, "SELECT key, value FROM meta WHERE key >= ?1 AND key < ?2", -1, &s, nullptr);
+  bind_text(s, 1, prefix);
+  bind_text(s, 2, prefix_successor(prefix));
+  while (sqlite3_step(s) == SQLITE_ROW) recorded[column_string(s, 0).substr(prefix.size())] = column_string(s, 1);
+  sqlite3_finalize(s);
+  std::vector<std::string> changed;
+  for (const auto& [group, list] : wanted) {
+    auto it = recorded.find(group);
+    if (it == recorded.end() || it->second != list) changed.push_back(group);
+  }
+  for (const auto& [group, list] : recorded) {
+    if (!wanted.count(group)) changed.push_back(group);
+  }
+  if (changed.empty()) return Status::Ok();
+
+  // Every single-field entry a document can have is among its entries without overrides: those the overrides
+  // now switch off go, the others are (re)written.
+  std::vector<CompositeIndex> unrestricted;
+  for (const auto& d : composites_) {
+    if (!d.field_override) unrestricted.push_back(d);
+  }
+  for (const auto& group : changed) {
+    if (auto st = exec(writer_, "BEGIN IMMEDIATE"); !st.ok()) return st;
+    sqlite3_prepare_v2(writer_, "SELECT path, data FROM docs WHERE grp = ?1", -1, &s, nullptr);
+    bind_text(s, 1, group);
+    Status failed = Status::Ok();
+    while (failed.ok() && sqlite3_step(s) == SQLITE_ROW) {
+      std::string path = column_string(s, 0);
+      auto doc = decode_document(path, column_string(s, 1), 0, 0);
+      if (!doc.ok()) continue;
+      std::vector<std::string> all = index_keys(path, doc->fields, unrestricted);
+      std::vector<std::string> kept = index_keys(path, doc->fields, composites_);
+      for (const auto& k : all) {
+        const bool keep = std::binary_search(kept.begin(), kept.end(), k);
+        sqlite3_stmt* w = keep ? w_idx_put_ : w_idx_del_;
+        sqlite3_reset(w);
+        bind_blob(w, 1, k);
+        if (keep) bind_text(w, 2, path);
+        if (sqlite3_step(w) != SQLITE_DONE) failed = sql_error(writer_, "index");
+      }
+    }
+    sqlite3_finalize(s);
+    if (failed.ok()) {
+      auto it = wanted.find(group);
+      sqlite3_prepare_v2(writer_,
+                         it == wanted.end() ? "DELETE FROM meta WHERE key = ?1"
+                                            : "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)",
+                         -1, &s, nullptr);
+      bind_text(s, 1, prefix + group);
+      if (it != wanted.end()) bind_text(s, 2, it->second);
+      if (sqlite3_step(s) != SQLITE_DONE) failed = sql_error(writer_, "index");
+      sqlite3_finalize(s);
+    }
+    if (!failed.ok()) {
+      exec(writer_, "ROLLBACK");
+      return failed;
+    }
     if (auto st = exec(writer_, "COMMIT"); !st.ok()) return st;
   }
   return Status::Ok();
@@ -472,7 +575,13 @@ void SqliteStore::writer_loop() {
       results.push_back(std::move(r));
     }
     if (begin.ok()) {
+      const auto syncing = std::chrono::steady_clock::now();
       Status commit = exec(writer_, "COMMIT");
+      activity_.sync_us +=
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - syncing).count();
+      ++activity_.groups;
+      activity_.commits += batch.size();
+      activity_.largest_group = std::max<uint64_t>(activity_.largest_group, batch.size());
       if (!commit.ok()) {
         exec(writer_, "ROLLBACK");
         changes->clear();
@@ -485,7 +594,38 @@ void SqliteStore::writer_loop() {
     // learns that its commit is done, so the writer's next request is judged on the new data.
     if (listener && !changes->empty()) listener(std::move(changes));
     for (size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(results[i]));
+    report_activity();
   }
+}
+
+void SqliteStore::set_activity_log(std::function<void(const std::string&)> log) {
+  std::lock_guard lock(mu_);
+  activity_log_ = std::move(log);
+}
+
+void SqliteStore::report_activity() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - activity_since_ < kActivityPeriod) return;
+  std::function<void(const std::string&)> log;
+  {
+    std::lock_guard lock(mu_);
+    log = activity_log_;
+  }
+  const double seconds = std::chrono::duration<double>(now - activity_since_).count();
+  const Activity a = activity_;
+  activity_ = Activity{};
+  activity_since_ = now;
+  if (!log || a.groups == 0) return;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "store: %.0f commits/s in %.0f transactions/s (one sync each; %.1f commits per transaction, at most "
+                "%llu), %.1f log pages per transaction, %.2f ms per sync",
+                static_cast<double>(a.commits) / seconds, static_cast<double>(a.groups) / seconds,
+                static_cast<double>(a.commits) / static_cast<double>(a.groups),
+                static_cast<unsigned long long>(a.largest_group),
+                static_cast<double>(a.wal_frames) / static_cast<double>(a.groups),
+                static_cast<double>(a.sync_us) / 1000.0 / static_cast<double>(a.groups));
+  log(line);
 }
 
 }  // namespace uvo::backend

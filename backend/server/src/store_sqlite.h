@@ -5,6 +5,7 @@
 // only after the transaction holding it is durable (synchronous=FULL).
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -57,6 +58,9 @@ class SqliteStore final : public Store {
   // Listeners run on the writer thread, before the commits' writers are told.
   void set_change_listener(std::function<void(ChangeBatch)> listener) override;
   const std::vector<CompositeIndex>& composites() const override { return composites_; }
+  // Receives, every few seconds while commits come in, a line on the writer's work: commits and
+  // transactions (each one sync of the log) per second, commits per transaction, log pages and sync time.
+  void set_activity_log(std::function<void(const std::string&)> log);
 
  private:
   struct Pending {
@@ -70,7 +74,11 @@ class SqliteStore final : public Store {
   // SQLite's hook after each commit with the pages in the write-ahead log.
   static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
   Result<CommitResult> apply(Pending& p, std::vector<Change>& changes);
+  void report_activity();
   Status backfill_composites();
+  // Rewrites the single-field entries of the collection groups whose field overrides changed since the last
+  // start (recorded in meta as "overrides:<group>").
+  Status apply_field_overrides();
   int64_t next_commit_time();
 
   std::string file_;
@@ -90,6 +98,17 @@ class SqliteStore final : public Store {
   bool checkpoint_stopping_ = false;
   std::function<void(ChangeBatch)> listener_;
   int64_t last_commit_us_ = 0;
+  // The log sizes (in pages) that start a checkpoint by the checkpointer and by the writer itself.
+  int checkpoint_pages_ = 1000;
+  int writer_checkpoint_pages_ = 20000;
+  // The writer's work since the last report (writer thread only).
+  struct Activity {
+    uint64_t groups = 0, commits = 0, largest_group = 0, wal_frames = 0, sync_us = 0;
+  };
+  Activity activity_;
+  int wal_pages_ = 0;
+  std::chrono::steady_clock::time_point activity_since_ = std::chrono::steady_clock::now();
+  std::function<void(const std::string&)> activity_log_;
   // Prepared writer statements.
   sqlite3_stmt* w_get_ = nullptr;
   sqlite3_stmt* w_put_ = nullptr;

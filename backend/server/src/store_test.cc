@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#include "index_keys.h"
+#include "key_encoding.h"
+#include "query_engine.h"
+
 namespace uvo::backend {
 namespace {
 
@@ -52,6 +56,116 @@ TEST(Store, KeepsEveryCommitThroughCheckpointsAndReopening) {
     EXPECT_TRUE(doc.value()->fields.at("body") == Value(body));
   }
   store.value().reset();
+  fs::remove_all(dir);
+}
+
+// Commits whose write-ahead log pages add up to far more than one write call takes (the writer gathers each
+// commit's log writes): every document is there, whole, for another connection at once and after reopening.
+TEST(Store, KeepsLargeCommitsWhole) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-large-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::vector<int> documents_per_commit = {1, 40, 128, 300, 129};
+  auto body = [](int n) {
+    return std::string(static_cast<size_t>(900 + n % 7 * 300), static_cast<char>('a' + n % 26));
+  };
+  auto check = [&](Store& store, int upto) {
+    for (int n = 0; n < upto; ++n) {
+      auto doc = store.reader().get("pages/p" + std::to_string(n));
+      ASSERT_TRUE(doc.ok() && doc.value()) << n;
+      EXPECT_TRUE(doc.value()->fields.at("body") == Value(body(n))) << n;
+    }
+  };
+  int written = 0;
+  {
+    auto store = SqliteStore::open(dir.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    for (int count : documents_per_commit) {
+      std::vector<Write> writes;
+      for (int i = 0; i < count; ++i, ++written) {
+        Write w;
+        w.path = "pages/p" + std::to_string(written);
+        w.fields = Map{{"body", Value(body(written))}, {"n", Value(int64_t{written})}};
+        writes.push_back(std::move(w));
+      }
+      auto r = store.value()->commit(std::move(writes));
+      ASSERT_TRUE(r.ok()) << count << " documents: " << r.status().message;
+      check(*store.value(), written);
+    }
+  }
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_TRUE(store.ok()) << store.status().message;
+  check(*store.value(), written);
+  store.value().reset();
+  fs::remove_all(dir);
+}
+
+// A field override added to the index file drops the entries it switches off from the documents already
+// stored; lifting it again writes them back, so a query then finds every document.
+TEST(Store, FieldOverrideChangesRewriteStoredEntries) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-overrides-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  auto declared = [](bool overridden) {
+    auto parsed = parse_index_config(
+        overridden ? R"({"fieldOverrides":[{"collectionGroup":"ledgers","fieldPath":"history","indexes":[]}]})"
+                   : R"({"fieldOverrides":[]})");
+    EXPECT_TRUE(parsed.ok());
+    return parsed.ok() ? parsed.value() : std::vector<CompositeIndex>{};
+  };
+  const Value entry(Map{{"id", Value("e1")}});
+  auto ledger = [&](const std::string& id) {
+    Write w;
+    w.path = "accounts/a1/ledgers/" + id;
+    w.fields = Map{{"owner", Value("ann")}, {"history", Value(Array{entry})}};
+    return w;
+  };
+  // Index entries under a prefix.
+  auto entries = [](Store& store, const std::string& prefix) {
+    int n = 0;
+    EXPECT_TRUE(store.reader()
+                    .scan_index(prefix, prefix_successor(prefix), false,
+                                [&](const std::string&, const std::string&) {
+                                  ++n;
+                                  return true;
+                                })
+                    .ok());
+    return n;
+  };
+  const std::string history = contains_prefix("accounts/a1/ledgers", {"history"});
+  const std::string history_value = single_field_prefix("accounts/a1/ledgers", {"history"});
+  const std::string owner = single_field_prefix("accounts/a1/ledgers", {"owner"});
+  const Query by_entry{"accounts/a1/ledgers", {Filter{{"history"}, FilterOp::kArrayContains, entry}}, {}, {}};
+  struct Step {
+    const char* name;
+    bool overridden;
+    const char* written;  // a document written while this configuration is in force
+    int history_entries;  // contains and single-field entries of "history" each
+    int owner_entries;
+  };
+  const std::vector<Step> steps = {
+      {"first start without the override", false, "l1", 1, 1},
+      {"the override added", true, "l2", 0, 2},
+      {"unchanged on the next start", true, nullptr, 0, 2},
+      {"the override lifted", false, "l3", 3, 3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto store = SqliteStore::open(dir.string(), declared(step.overridden));
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    if (step.written) {
+      ASSERT_TRUE(store.value()->commit({ledger(step.written)}).ok());
+    }
+    EXPECT_EQ(entries(*store.value(), history), step.history_entries);
+    EXPECT_EQ(entries(*store.value(), history_value), step.history_entries);
+    EXPECT_EQ(entries(*store.value(), owner), step.owner_entries);
+    QueryEngine engine(*store.value(), "http://console");
+    auto found = engine.run(by_entry);
+    if (step.overridden) {
+      EXPECT_EQ(found.status().code, Code::kFailedPrecondition);
+    } else {
+      ASSERT_TRUE(found.ok()) << found.status().message;
+      EXPECT_EQ(static_cast<int>(found->size()), step.history_entries);
+    }
+  }
   fs::remove_all(dir);
 }
 
