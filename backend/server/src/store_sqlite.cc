@@ -36,10 +36,10 @@ constexpr size_t kMaxGroup = 4096;
 // stays bounded.
 constexpr int64_t kCheckpointBytes = 16 << 20;
 constexpr int64_t kWriterCheckpointBytes = 64 << 20;
-// The page size of a new database file. Every commit appends each page it changed to the write-ahead log
-// and syncs it; a document write changes about a dozen pages (its row, its collection entries and one leaf
-// per index entry), so small pages keep the bytes written and synced per commit low.
-constexpr const char* kNewFilePageSize = "PRAGMA page_size=1024";
+// The page size of a new database file. Smaller pages write fewer log bytes per commit (a document write
+// changes about a dozen pages), but they make every query read more pages: with 1 KiB pages the studio load's
+// slowest deliveries took three times as long, so new files keep SQLite's usual 4 KiB.
+constexpr const char* kNewFilePageSize = "PRAGMA page_size=4096";
 // How often the writer reports its activity when asked to (set_activity_log).
 constexpr auto kActivityPeriod = std::chrono::seconds(10);
 
