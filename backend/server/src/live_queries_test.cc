@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -289,7 +290,11 @@ TEST_F(LiveQueriesTest, ConnectionsGetTheirOwnFramesAndEndedListenersNoneAtAll) 
   commit({set("news/n0", Map{{"author", Value("t1")}, {"day", Value(int64_t{0})}})});
   commit({set("news/n3", Map{{"author", Value("t1")}, {"day", Value(int64_t{3})}})});
   settle();
-  EXPECT_EQ(by_target(b->take())[1], (std::vector<std::string>{"added news/n2", "added news/n3", "removed news/n1"}));
+  // The window may be read again after each commit or once after the last (the commits are in flight
+  // together): either way n2 and n3 enter it, n1 leaves it, and n0 never shows.
+  auto window_changes = by_target(b->take())[1];
+  std::sort(window_changes.begin(), window_changes.end());
+  EXPECT_EQ(window_changes, (std::vector<std::string>{"added news/n2", "added news/n3", "removed news/n1"}));
   a->take();
   live_->unlisten(1, 2);
   live_->drop_session(2);
