@@ -31,15 +31,11 @@ namespace {
 
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
-// The checkpointer copies the log back once it holds this many bytes of pages (a page rewritten by many
-// commits in between is copied once); should it fall behind this far, the writer does it itself so the log
-// stays bounded.
-constexpr int64_t kCheckpointBytes = 16 << 20;
-constexpr int64_t kWriterCheckpointBytes = 64 << 20;
-// The page size of a new database file. Smaller pages write fewer log bytes per commit (a document write
-// changes about a dozen pages), but they make every query read more pages: with 1 KiB pages the studio load's
-// slowest deliveries took three times as long, so new files keep SQLite's usual 4 KiB.
-constexpr const char* kNewFilePageSize = "PRAGMA page_size=4096";
+// The checkpointer copies the log back once it holds this many pages (16 MiB of 4 KiB pages; a page rewritten
+// by many commits in between is copied once); should it fall behind this far (64 MiB), the writer does it itself
+// so the log stays bounded.
+constexpr int kCheckpointPages = 4096;
+constexpr int kWriterCheckpointPages = 16384;
 // How often the writer reports its activity when asked to (set_activity_log).
 constexpr auto kActivityPeriod = std::chrono::seconds(10);
 
@@ -191,7 +187,6 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
   sqlite3* db = store->writer_;
   sqlite3_busy_timeout(db, 10000);
   for (const char* sql : {
-           kNewFilePageSize,  // before anything is created; an existing file keeps its own
            "PRAGMA journal_mode=WAL",
            // FULL: the WAL is synced at every commit, so an acknowledged write survives power loss too.
            "PRAGMA synchronous=FULL",
@@ -219,14 +214,6 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
       !prep("ROLLBACK TO w", &store->w_rollback_to_)) {
     return sql_error(db, "prepare");
   }
-  {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
-    const int64_t page = s && sqlite3_step(s) == SQLITE_ROW ? std::max<int64_t>(512, sqlite3_column_int64(s, 0)) : 4096;
-    sqlite3_finalize(s);
-    store->checkpoint_pages_ = static_cast<int>(kCheckpointBytes / page);
-    store->writer_checkpoint_pages_ = static_cast<int>(kWriterCheckpointBytes / page);
-  }
   sqlite3_wal_hook(db, &SqliteStore::on_wal_commit, store.get());
   if (auto s = store->backfill_composites(); !s.ok()) return s;
   if (auto s = store->apply_field_overrides(); !s.ok()) return s;
@@ -246,9 +233,9 @@ int SqliteStore::on_wal_commit(void* store, sqlite3* db, const char*, int pages)
   // The log holds `pages` frames after this commit: fewer than before means it started over.
   self->activity_.wal_frames += pages >= self->wal_pages_ ? pages - self->wal_pages_ : pages;
   self->wal_pages_ = pages;
-  if (pages >= self->writer_checkpoint_pages_) {
+  if (pages >= kWriterCheckpointPages) {
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  } else if (pages >= self->checkpoint_pages_) {
+  } else if (pages >= kCheckpointPages) {
     {
       std::lock_guard lock(self->checkpoint_mu_);
       self->checkpoint_wanted_ = true;

@@ -98,9 +98,6 @@ class SqliteStore final : public Store {
   bool checkpoint_stopping_ = false;
   std::function<void(ChangeBatch)> listener_;
   int64_t last_commit_us_ = 0;
-  // The log sizes (in pages) that start a checkpoint by the checkpointer and by the writer itself.
-  int checkpoint_pages_ = 1000;
-  int writer_checkpoint_pages_ = 20000;
   // The writer's work since the last report (writer thread only).
   struct Activity {
     uint64_t groups = 0, commits = 0, largest_group = 0, wal_frames = 0, sync_us = 0;
