@@ -123,11 +123,7 @@ class WsSession : public WsOutput, public std::enable_shared_from_this<WsSession
                      }));
   }
 
-  void send(std::string text) override { send_timed(std::move(text), 0); }
-
-  void send_timed(std::string text, int64_t commit_time_us) override {
-    send_shared(std::make_shared<const std::string>(std::move(text)), commit_time_us);
-  }
+  void send(std::string text) override { send_shared(std::make_shared<const std::string>(std::move(text)), 0); }
 
   void send_shared(std::shared_ptr<const std::string> text, int64_t commit_time_us) override {
     auto self = shared_from_this();

@@ -17,15 +17,11 @@ class WsOutput {
   virtual ~WsOutput() = default;
   // Queues a text frame; a connection whose queue grows past its limit is closed (slow client).
   virtual void send(std::string text) = 0;
-  // As send, for a frame carrying the changes of the commit that started at `commit_time_us` (its writing
-  // is timed when delivery timing is on).
-  virtual void send_timed(std::string text, int64_t commit_time_us) {
-    (void)commit_time_us;
-    send(std::move(text));
-  }
-  // As send_timed, for bytes that other connections' frames share (kept, not copied).
+  // As send, for bytes that other connections' frames share (kept, not copied), carrying the changes of the
+  // commit that started at `commit_time_us` (0: none; its writing is timed when delivery timing is on).
   virtual void send_shared(std::shared_ptr<const std::string> text, int64_t commit_time_us) {
-    send_timed(std::string(*text), commit_time_us);
+    (void)commit_time_us;
+    send(std::string(*text));
   }
   // Closes the connection (policy violation) with a reason.
   virtual void close(std::string reason) = 0;
