@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -60,14 +62,12 @@ Result<std::string> decode_base64(std::string_view text) {
 }
 
 std::string MinisignPublicKey::key_id_hex() const {
-  // minisign stores the id little-endian and prints it as one 64-bit number.
-  std::string hex;
-  for (int i = 7; i >= 0; --i) {
-    char buf[3];
-    std::snprintf(buf, sizeof buf, "%02X", key_id[static_cast<std::size_t>(i)]);
-    hex += buf;
-  }
-  return hex;
+  // minisign stores the id little-endian and prints it as one 64-bit number, without leading zeros.
+  std::uint64_t id = 0;
+  for (int i = 7; i >= 0; --i) id = (id << 8) | key_id[static_cast<std::size_t>(i)];
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%" PRIX64, id);
+  return buf;
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {

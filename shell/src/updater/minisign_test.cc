@@ -34,6 +34,14 @@ TEST_F(MinisignTest, KeySettingIsBase64OfTheTwoLineKeyFile) {
   EXPECT_NE(key_->public_key_text().find(key.value().key_id_hex()), std::string::npos);
 }
 
+TEST(MinisignKeyIdTest, PrintsAsOneNumberLikeTheTool) {
+  MinisignPublicKey key;
+  key.key_id = {0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
+  EXPECT_EQ(key.key_id_hex(), "123456789ABCDEF");
+  key.key_id = {0x2A, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(key.key_id_hex(), "2A");
+}
+
 TEST_F(MinisignTest, AcceptsSignaturesOfTheToolInBothForms) {
   auto key = parse_minisign_public_key(key_->public_key_text()).value();
   const std::string data = std::string("release archive bytes\0with a zero", 33);

@@ -15,7 +15,7 @@ struct MinisignPublicKey {
   std::array<unsigned char, 8> key_id{};
   std::array<unsigned char, 32> key{};
 
-  // The key id as minisign prints it: 16 upper-case hex digits.
+  // The key id as minisign prints it: upper-case hex of one 64-bit number, without leading zeros.
   std::string key_id_hex() const;
 };
 
