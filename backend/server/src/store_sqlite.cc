@@ -194,7 +194,9 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
            "CREATE TABLE IF NOT EXISTS docs(path TEXT PRIMARY KEY, coll TEXT NOT NULL, grp TEXT NOT NULL,"
            " data TEXT NOT NULL, ctime INTEGER NOT NULL, utime INTEGER NOT NULL) WITHOUT ROWID",
            "CREATE INDEX IF NOT EXISTS docs_coll ON docs(coll, path)",
-           "CREATE INDEX IF NOT EXISTS docs_grp ON docs(grp)",
+           // Only a start that builds new index entries looks documents up by collection group: a scan of
+           // the table then costs less than an index every write has to keep up to date.
+           "DROP INDEX IF EXISTS docs_grp",
            "CREATE TABLE IF NOT EXISTS idx(k BLOB PRIMARY KEY, path TEXT NOT NULL) WITHOUT ROWID",
            "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
        }) {
