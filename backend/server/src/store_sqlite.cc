@@ -21,6 +21,7 @@
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "paths.h"
+#include "store_sqlite_schema.h"
 #include "value_json.h"
 #include "write_application.h"
 
@@ -101,10 +102,11 @@ void SqliteStoreReader::begin() { exec(db_, "BEGIN"); }
 void SqliteStoreReader::end() { exec(db_, "COMMIT"); }
 
 Result<std::optional<Document>> SqliteStoreReader::get(const std::string& path) {
-  if (!get_) get_ = prepare("SELECT data, ctime, utime FROM docs WHERE path = ?1");
+  if (!get_) get_ = prepare("SELECT data, ctime, utime FROM docs WHERE coll = ?1 AND path = ?2");
   if (!get_) return sql_error(db_, "prepare");
   sqlite3_reset(get_);
-  bind_text(get_, 1, path);
+  bind_text(get_, 1, parent_collection(path));
+  bind_text(get_, 2, path);
   int rc = sqlite3_step(get_);
   if (rc == SQLITE_DONE) return std::optional<Document>();
   if (rc != SQLITE_ROW) return sql_error(db_, "read");
@@ -191,24 +193,17 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
            // FULL: the WAL is synced at every commit, so an acknowledged write survives power loss too.
            "PRAGMA synchronous=FULL",
            "PRAGMA cache_size=-65536",
-           "CREATE TABLE IF NOT EXISTS docs(path TEXT PRIMARY KEY, coll TEXT NOT NULL, grp TEXT NOT NULL,"
-           " data TEXT NOT NULL, ctime INTEGER NOT NULL, utime INTEGER NOT NULL) WITHOUT ROWID",
-           "CREATE INDEX IF NOT EXISTS docs_coll ON docs(coll, path)",
-           // Only a start that builds new index entries looks documents up by collection group: a scan of
-           // the table then costs less than an index every write has to keep up to date.
-           "DROP INDEX IF EXISTS docs_grp",
-           "CREATE TABLE IF NOT EXISTS idx(k BLOB PRIMARY KEY, path TEXT NOT NULL) WITHOUT ROWID",
-           "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
        }) {
     if (auto s = exec(db, sql); !s.ok()) return s;
   }
+  if (auto s = prepare_document_tables(db); !s.ok()) return s;
   auto prep = [&](const char* sql, sqlite3_stmt** out) {
     return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
   };
-  if (!prep("SELECT data, ctime, utime FROM docs WHERE path = ?1", &store->w_get_) ||
+  if (!prep("SELECT data, ctime, utime FROM docs WHERE coll = ?1 AND path = ?2", &store->w_get_) ||
       !prep("INSERT OR REPLACE INTO docs(path, coll, grp, data, ctime, utime) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
             &store->w_put_) ||
-      !prep("DELETE FROM docs WHERE path = ?1", &store->w_del_) ||
+      !prep("DELETE FROM docs WHERE coll = ?1 AND path = ?2", &store->w_del_) ||
       !prep("INSERT OR REPLACE INTO idx(k, path) VALUES(?1, ?2)", &store->w_idx_put_) ||
       !prep("DELETE FROM idx WHERE k = ?1", &store->w_idx_del_) ||
       !prep("SELECT COUNT(*) FROM docs WHERE coll = ?1", &store->w_count_) ||
@@ -454,8 +449,10 @@ Result<CommitResult> SqliteStore::apply(Pending& p, std::vector<Change>& changes
   for (auto& w : p.writes) {
     if (auto s = check_document_path(w.path); !s.ok()) return s;
     std::optional<Document> before;
+    const std::string collection = parent_collection(w.path);
     sqlite3_reset(w_get_);
-    bind_text(w_get_, 1, w.path);
+    bind_text(w_get_, 1, collection);
+    bind_text(w_get_, 2, w.path);
     int rc = sqlite3_step(w_get_);
     if (rc == SQLITE_ROW) {
       auto d = decode_document(w.path, column_string(w_get_, 0), sqlite3_column_int64(w_get_, 1),
@@ -489,7 +486,6 @@ Result<CommitResult> SqliteStore::apply(Pending& p, std::vector<Change>& changes
     if (new_keys.size() > kMaxIndexEntries) {
       return error(Code::kInvalidArgument, "Document " + w.path + " has too many index entries (at most 40000).");
     }
-    std::string collection = parent_collection(w.path);
     if (after) {
       std::string data = json::serialize(map_to_json(after->fields));
       sqlite3_reset(w_put_);
@@ -502,7 +498,8 @@ Result<CommitResult> SqliteStore::apply(Pending& p, std::vector<Change>& changes
       if (sqlite3_step(w_put_) != SQLITE_DONE) return sql_error(writer_, "write");
     } else {
       sqlite3_reset(w_del_);
-      bind_text(w_del_, 1, w.path);
+      bind_text(w_del_, 1, collection);
+      bind_text(w_del_, 2, w.path);
       if (sqlite3_step(w_del_) != SQLITE_DONE) return sql_error(writer_, "delete");
     }
     // Both key lists are sorted: remove the keys that went away, add the new ones.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "query_engine.h"
+#include "store_sqlite_schema.h"
 
 namespace uvo::backend {
 namespace {
@@ -166,6 +168,160 @@ TEST(Store, FieldOverrideChangesRewriteStoredEntries) {
       EXPECT_EQ(static_cast<int>(found->size()), step.history_entries);
     }
   }
+  fs::remove_all(dir);
+}
+
+// Runs `sql` on a file of its own (not through the store); false when SQLite refuses it.
+bool run_sql(const std::string& file, const std::vector<std::string>& statements) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
+  for (const auto& sql : statements) ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// The first column of the first row of `sql` on `file`, as text ("" when there is none).
+std::string sql_text(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* s = nullptr;
+  std::string out;
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+      sqlite3_column_text(s, 0)) {
+    out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// A file written in the first layout (documents by path, with indexes by collection and by collection group)
+// opens with every document, listing, count and query as before, takes new writes, and keeps the new layout
+// when opened again.
+TEST(Store, ConvertsFilesOfTheFirstLayout) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-layout-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "documents.sqlite").string();
+  struct Stored {
+    std::string path, json;
+    Map fields;
+  };
+  const std::vector<Stored> stored = {
+      {"songs/a", R"({"title":"Alpha","rank":2})", Map{{"title", Value("Alpha")}, {"rank", Value(int64_t{2})}}},
+      {"songs/b", R"({"title":"Beta","rank":1})", Map{{"title", Value("Beta")}, {"rank", Value(int64_t{1})}}},
+      {"songs/a/parts/p1", R"({"rank":1})", Map{{"rank", Value(int64_t{1})}}},
+      {"users/u1", R"({"name":"Ann"})", Map{{"name", Value("Ann")}}},
+      {"users/u1/songs/s1", R"({"title":"Gamma","rank":3})",
+       Map{{"title", Value("Gamma")}, {"rank", Value(int64_t{3})}}},
+  };
+  std::vector<std::string> old_layout = {
+      "PRAGMA journal_mode=WAL",
+      "CREATE TABLE docs(path TEXT PRIMARY KEY, coll TEXT NOT NULL, grp TEXT NOT NULL, data TEXT NOT NULL,"
+      " ctime INTEGER NOT NULL, utime INTEGER NOT NULL) WITHOUT ROWID",
+      "CREATE INDEX docs_coll ON docs(coll, path)",
+      "CREATE INDEX docs_grp ON docs(grp)",
+      "CREATE TABLE idx(k BLOB PRIMARY KEY, path TEXT NOT NULL) WITHOUT ROWID",
+      "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+  };
+  int64_t time = 1000;
+  for (const auto& d : stored) {
+    const std::string coll = d.path.substr(0, d.path.rfind('/'));
+    const std::string grp = coll.substr(coll.rfind('/') + 1);
+    old_layout.push_back("INSERT INTO docs VALUES('" + d.path + "', '" + coll + "', '" + grp + "', '" + d.json + "', " +
+                         std::to_string(time) + ", " + std::to_string(time + 1) + ")");
+    time += 10;
+    for (const auto& k : index_keys(d.path, d.fields, {})) {
+      std::string hex;
+      for (unsigned char c : k) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+      }
+      old_layout.push_back("INSERT INTO idx VALUES(x'" + hex + "', '" + d.path + "')");
+    }
+  }
+  ASSERT_TRUE(run_sql(file, old_layout));
+
+  auto listing = [](Store& store, const std::string& collection, bool reverse) {
+    std::vector<std::string> paths;
+    EXPECT_TRUE(store.reader()
+                    .scan_collection(collection, reverse,
+                                     [&](const std::string& p) {
+                                       paths.push_back(p);
+                                       return true;
+                                     })
+                    .ok());
+    return paths;
+  };
+  auto by_rank = [](Store& store, const std::string& collection) {
+    QueryEngine engine(store, "http://console");
+    auto found = engine.run(Query{collection, {}, {OrderBy{{"rank"}, false}}, std::nullopt});
+    std::vector<std::string> paths;
+    EXPECT_TRUE(found.ok()) << found.status().message;
+    if (found.ok()) {
+      for (const auto& d : *found) paths.push_back(d.path);
+    }
+    return paths;
+  };
+  {
+    auto store = SqliteStore::open(dir.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    int64_t at = 1000;
+    for (const auto& d : stored) {
+      SCOPED_TRACE(d.path);
+      auto doc = store.value()->reader().get(d.path);
+      ASSERT_TRUE(doc.ok() && doc.value());
+      EXPECT_TRUE(doc.value()->fields == d.fields);
+      EXPECT_EQ(doc.value()->create_time_us, at);
+      EXPECT_EQ(doc.value()->update_time_us, at + 1);
+      at += 10;
+    }
+    EXPECT_EQ(listing(*store.value(), "songs", false), (std::vector<std::string>{"songs/a", "songs/b"}));
+    EXPECT_EQ(listing(*store.value(), "songs", true), (std::vector<std::string>{"songs/b", "songs/a"}));
+    EXPECT_EQ(listing(*store.value(), "users", false), (std::vector<std::string>{"users/u1"}));
+    EXPECT_EQ(by_rank(*store.value(), "songs"), (std::vector<std::string>{"songs/b", "songs/a"}));
+
+    // Writes after the conversion: a change, a removal and a new document.
+    Write change;
+    change.path = "songs/a";
+    change.fields = Map{{"title", Value("Alpha")}, {"rank", Value(int64_t{0})}};
+    Write removal;
+    removal.kind = Write::Kind::kDelete;
+    removal.path = "songs/b";
+    Write added;
+    added.path = "songs/c";
+    added.fields = Map{{"rank", Value(int64_t{5})}};
+    auto r = store.value()->commit({change, removal, added});
+    ASSERT_TRUE(r.ok()) << r.status().message;
+    EXPECT_FALSE(store.value()->reader().get("songs/b").value());
+  }
+  EXPECT_EQ(sql_text(file, "PRAGMA user_version"), std::to_string(kDocumentStoreLayout));
+  EXPECT_EQ(sql_text(file, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND name LIKE 'docs%'"),
+            "");
+  {
+    auto store = SqliteStore::open(dir.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    EXPECT_EQ(listing(*store.value(), "songs", false), (std::vector<std::string>{"songs/a", "songs/c"}));
+    EXPECT_EQ(by_rank(*store.value(), "songs"), (std::vector<std::string>{"songs/a", "songs/c"}));
+    EXPECT_EQ(store.value()->reader().get("users/u1/songs/s1").value()->fields.at("title"), Value("Gamma"));
+    EXPECT_EQ(store.value()->reader().get("songs/a/parts/p1").value()->create_time_us, 1020);
+  }
+  fs::remove_all(dir);
+}
+
+// A file whose layout is newer than this version knows is left alone, with an error that says why.
+TEST(Store, RefusesFilesOfANewerLayout) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-newer-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "documents.sqlite").string();
+  ASSERT_TRUE(
+      run_sql(file, {"CREATE TABLE future(x)", "PRAGMA user_version = " + std::to_string(kDocumentStoreLayout + 1)}));
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_FALSE(store.ok());
+  EXPECT_NE(store.status().message.find("newer version of uvo-backend"), std::string::npos) << store.status().message;
+  EXPECT_EQ(sql_text(file, "SELECT group_concat(name) FROM sqlite_master"), "future");
   fs::remove_all(dir);
 }
 
