@@ -32,6 +32,7 @@ namespace {
 
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
+constexpr size_t kMaxCountedCollections = 100000;
 // The checkpointer copies the log back once it holds this many pages (16 MiB of 4 KiB pages; a page rewritten
 // by many commits in between is copied once); should it fall behind this far (64 MiB), the writer does it itself
 // so the log stays bounded.
@@ -431,6 +432,7 @@ int64_t SqliteStore::next_commit_time() {
 }
 
 Result<int64_t> SqliteStore::count_in_write(const std::string& collection) {
+  if (auto it = counts_.find(collection); it != counts_.end()) return it->second;
   sqlite3_reset(w_count_);
   bind_text(w_count_, 1, collection);
   if (sqlite3_step(w_count_) != SQLITE_ROW) {
@@ -439,7 +441,21 @@ Result<int64_t> SqliteStore::count_in_write(const std::string& collection) {
   }
   int64_t n = sqlite3_column_int64(w_count_, 0);
   sqlite3_reset(w_count_);
+  counts_.emplace(collection, n);
+  counted_in_commit_.push_back(collection);
   return n;
+}
+
+void SqliteStore::adjust_count(const std::string& collection, int64_t by) {
+  auto it = counts_.find(collection);
+  if (it == counts_.end()) return;
+  it->second += by;
+  counted_in_commit_.push_back(collection);
+}
+
+void SqliteStore::forget_counts_of_commit() {
+  for (const auto& collection : counted_in_commit_) counts_.erase(collection);
+  counted_in_commit_.clear();
 }
 
 Result<CommitResult> SqliteStore::apply(Pending& p, std::vector<Change>& changes) {
@@ -496,11 +512,13 @@ Result<CommitResult> SqliteStore::apply(Pending& p, std::vector<Change>& changes
       sqlite3_bind_int64(w_put_, 5, after->create_time_us);
       sqlite3_bind_int64(w_put_, 6, after->update_time_us);
       if (sqlite3_step(w_put_) != SQLITE_DONE) return sql_error(writer_, "write");
+      if (!before) adjust_count(collection, 1);
     } else {
       sqlite3_reset(w_del_);
       bind_text(w_del_, 1, collection);
       bind_text(w_del_, 2, w.path);
       if (sqlite3_step(w_del_) != SQLITE_DONE) return sql_error(writer_, "delete");
+      adjust_count(collection, -1);
     }
     // Both key lists are sorted: remove the keys that went away, add the new ones.
     size_t i = 0, j = 0;
@@ -542,6 +560,8 @@ void SqliteStore::writer_loop() {
     std::vector<Result<CommitResult>> results;
     results.reserve(batch.size());
     auto changes = std::make_shared<std::vector<Change>>();
+    // Counts stay for the collections written lately; far more than that is the memory of a long-gone load.
+    if (counts_.size() > kMaxCountedCollections) counts_.clear();
     Status begin = exec(writer_, "BEGIN IMMEDIATE");
     for (auto& p : batch) {
       if (!begin.ok()) {
@@ -550,6 +570,7 @@ void SqliteStore::writer_loop() {
       }
       step_once(w_savepoint_);
       const size_t first_change = changes->size();
+      counted_in_commit_.clear();
       auto r = apply(p, *changes);
       if (r.ok()) {
         step_once(w_release_);
@@ -557,6 +578,7 @@ void SqliteStore::writer_loop() {
         step_once(w_rollback_to_);
         step_once(w_release_);
         changes->resize(first_change);
+        forget_counts_of_commit();
       }
       results.push_back(std::move(r));
     }
@@ -570,6 +592,7 @@ void SqliteStore::writer_loop() {
       activity_.largest_group = std::max<uint64_t>(activity_.largest_group, batch.size());
       if (!commit.ok()) {
         exec(writer_, "ROLLBACK");
+        counts_.clear();
         changes->clear();
         for (auto& r : results) {
           if (r.ok()) r = error(Code::kUnavailable, "The commit failed: " + commit.message);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "store.h"
@@ -106,6 +107,12 @@ class SqliteStore final : public Store {
   int wal_pages_ = 0;
   std::chrono::steady_clock::time_point activity_since_ = std::chrono::steady_clock::now();
   std::function<void(const std::string&)> activity_log_;
+  // Documents per collection, counted once and then kept up to date by every write (writer thread only). The
+  // collections whose count a commit touched are forgotten when that commit is rolled back.
+  std::unordered_map<std::string, int64_t> counts_;
+  std::vector<std::string> counted_in_commit_;
+  void adjust_count(const std::string& collection, int64_t by);
+  void forget_counts_of_commit();
   // Prepared writer statements.
   sqlite3_stmt* w_get_ = nullptr;
   sqlite3_stmt* w_put_ = nullptr;

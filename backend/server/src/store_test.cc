@@ -8,6 +8,7 @@
 
 #include "index_keys.h"
 #include "key_encoding.h"
+#include "paths.h"
 #include "query_engine.h"
 #include "store_sqlite_schema.h"
 
@@ -168,6 +169,73 @@ TEST(Store, FieldOverrideChangesRewriteStoredEntries) {
       EXPECT_EQ(static_cast<int>(found->size()), step.history_entries);
     }
   }
+  fs::remove_all(dir);
+}
+
+// The number of documents a write check sees in a collection follows every commit: new documents, removals,
+// writes of documents that exist already, commits that fail part-way and commits that fail at their check.
+TEST(Store, CountsInWritesFollowEveryCommit) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-counts-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_TRUE(store.ok()) << store.status().message;
+  Store& db = *store.value();
+  auto put = [](const std::string& path) {
+    Write w;
+    w.path = path;
+    w.fields = Map{{"n", Value(int64_t{1})}};
+    return w;
+  };
+  auto removal = [](const std::string& path) {
+    Write w;
+    w.kind = Write::Kind::kDelete;
+    w.path = path;
+    return w;
+  };
+  // Each write of a commit sees the count after the writes before it; `fail_at` makes the check refuse a write.
+  auto commit = [&](std::vector<Write> writes, int fail_at = -1) {
+    std::vector<int64_t> seen;
+    int at = 0;
+    auto r = db.commit(std::move(writes),
+                       [&](const Write& w, const Document*, const Document*, const std::vector<Write>&) -> Status {
+                         auto n = db.count_in_write(parent_collection(w.path));
+                         seen.push_back(n.ok() ? n.value() : -1);
+                         if (at++ == fail_at) return error(Code::kPermissionDenied, "refused");
+                         return Status::Ok();
+                       });
+    EXPECT_EQ(r.ok(), fail_at < 0) << (r.ok() ? "" : r.status().message);
+    return seen;
+  };
+  struct Step {
+    const char* name;
+    std::vector<Write> writes;
+    int fail_at;
+    std::vector<int64_t> seen;
+  };
+  const std::vector<Step> steps = {
+      {"two new documents", {put("c/a"), put("c/b")}, -1, {0, 1}},
+      {"a new one, then a refused one", {put("c/c"), put("c/d")}, 1, {2, 3}},
+      {"after the refused commit", {put("c/e")}, -1, {2}},
+      {"writes to existing documents", {put("c/a"), put("c/e")}, -1, {3, 3}},
+      {"a removal and a missing one", {removal("c/b"), removal("c/zz"), put("c/f")}, -1, {3, 2, 2}},
+      {"another collection", {put("d/a"), put("c/g")}, -1, {0, 3}},
+      {"a removal that is then refused", {removal("c/a"), put("c/h")}, 1, {4, 3}},
+      {"after it", {put("c/i")}, -1, {4}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(commit(step.writes, step.fail_at), step.seen);
+  }
+  int listed = 0;
+  ASSERT_TRUE(db.reader()
+                  .scan_collection("c", false,
+                                   [&](const std::string&) {
+                                     ++listed;
+                                     return true;
+                                   })
+                  .ok());
+  EXPECT_EQ(listed, 5);  // a, e, f, g and i
+  store.value().reset();
   fs::remove_all(dir);
 }
 
