@@ -78,7 +78,11 @@ Result<Document> decode_document(const std::string& path, std::string_view data,
   boost::system::error_code ec;
   json::parse_options opts;
   opts.max_depth = 64;
-  json::value j = json::parse(data, ec, {}, opts);
+  // The parsed text only lives until it is converted: its nodes come from a buffer on the stack (and the heap
+  // beyond it) that is let go of at once, instead of one allocation and one release per node.
+  unsigned char scratch_buffer[8192];
+  json::monotonic_resource scratch(scratch_buffer, sizeof scratch_buffer);
+  json::value j = json::parse(data, ec, json::storage_ptr(&scratch), opts);
   if (ec) return error(Code::kInternal, "Stored document " + path + " is damaged.");
   auto fields = map_from_json(j);
   if (!fields.ok()) return error(Code::kInternal, "Stored document " + path + " is damaged.");
