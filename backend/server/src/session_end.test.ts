@@ -93,7 +93,9 @@ describe.skipIf(backendMissing)("an open session ends when it no longer holds", 
       {
         name: "disabled",
         end: async (a) => {
-          const r = spawnSync(BACKEND_BINARY, ["users", "disable", a.email, "--data-dir", server.dataDir], { encoding: "utf8" });
+          const r = spawnSync(BACKEND_BINARY, ["users", "disable", a.email, "--data-dir", server.dataDir], {
+            encoding: "utf8",
+          });
           expect(r.status, r.stderr).toBe(0);
         },
       },
@@ -107,8 +109,12 @@ describe.skipIf(backendMissing)("an open session ends when it no longer holds", 
         name: "reset",
         end: async (a) => {
           const before = outbox(server.dataDir).length;
-          expect((await call(server.origin, "POST", "/v1/auth/sendPasswordResetEmail", { email: a.email })).status).toBe(200);
-          const mail = outbox(server.dataDir).slice(before).find((m) => m.includes(a.email))!;
+          expect(
+            (await call(server.origin, "POST", "/v1/auth/sendPasswordResetEmail", { email: a.email })).status,
+          ).toBe(200);
+          const mail = outbox(server.dataDir)
+            .slice(before)
+            .find((m) => m.includes(a.email))!;
           const oobCode = /mode=resetPassword&oobCode=([A-Za-z0-9]+)/.exec(mail)![1];
           const r = await call(server.origin, "POST", "/v1/auth/resetPassword", { oobCode, newPassword: "new-secret" });
           expect(r.status).toBe(200);
