@@ -85,11 +85,12 @@ describe.skipIf(backendMissing)("an open session ends when it no longer holds", 
   });
 
   it("on expiry, disabling, deletion and a password reset; other accounts' sessions stay", async () => {
-    const hour = Math.floor(Date.now() / 1000) + 3600;
+    const inSeconds = (s: number) => Math.floor(Date.now() / 1000) + s;
     const bystander = await signUp("bystander");
-    const kept = await openSession(server.origin, tokenOf(bystander, hour), bystander.uid);
-    const cases: { name: string; exp?: number; end: (a: Account) => Promise<void> }[] = [
-      { name: "expiring", exp: Math.floor(Date.now() / 1000) + 3, end: async () => {} },
+    const kept = await openSession(server.origin, tokenOf(bystander, inSeconds(3600)), bystander.uid);
+    // `expiresIn`: the session's token ends that many seconds after it is made; the others end in an hour.
+    const cases: { name: string; expiresIn?: number; end: (a: Account) => Promise<void> }[] = [
+      { name: "expiring", expiresIn: 5, end: async () => {} },
       {
         name: "disabled",
         end: async (a) => {
@@ -124,8 +125,8 @@ describe.skipIf(backendMissing)("an open session ends when it no longer holds", 
     let pings = 1;
     for (const c of cases) {
       const account = await signUp(c.name);
-      const session = await openSession(server.origin, tokenOf(account, c.exp ?? hour), account.uid);
-      if (!c.exp) {
+      const session = await openSession(server.origin, tokenOf(account, inSeconds(c.expiresIn ?? 3600)), account.uid);
+      if (!c.expiresIn) {
         // Still open after a sweep or two while nothing changed.
         await new Promise((r) => setTimeout(r, 1500));
         expect(session.open(), c.name).toBe(true);
