@@ -52,6 +52,7 @@ class SqliteAccountStore final : public AccountStore {
   Status update(const Account& account) override;
   Status remove(const std::string& uid) override;
   std::optional<Account> by_uid(const std::string& uid) override;
+  std::optional<uint64_t> change_generation() override;
   std::optional<Account> by_email(const std::string& email) override;
   std::optional<Account> by_identity(const std::string& provider, const std::string& subject) override;
   std::vector<Account> list() override;
@@ -68,6 +69,7 @@ class SqliteAccountStore final : public AccountStore {
  private:
   std::mutex mu_;
   sqlite3* db_;
+  uint64_t own_changes_ = 0;  // accounts updated or removed through this connection
 };
 
 }  // namespace
@@ -154,6 +156,7 @@ Status SqliteAccountStore::create(const Account& a) {
 
 Status SqliteAccountStore::update(const Account& a) {
   std::lock_guard lock(mu_);
+  ++own_changes_;
   Stmt s(db_,
          "UPDATE accounts SET email=?, email_verified=?, password_hash=?, display_name=?, photo_url=?, disabled=?, "
          "last_sign_in_at=?, valid_after=? WHERE uid=?");
@@ -171,6 +174,7 @@ Status SqliteAccountStore::update(const Account& a) {
 
 Status SqliteAccountStore::remove(const std::string& uid) {
   std::lock_guard lock(mu_);
+  ++own_changes_;
   Stmt s(db_, "DELETE FROM accounts WHERE uid=?");
   s.bind(1, uid);
   if (s.step() != SQLITE_DONE) return db_error(db_);
@@ -183,6 +187,15 @@ std::optional<Account> SqliteAccountStore::by_uid(const std::string& uid) {
   s.bind(1, uid);
   if (s.step() != SQLITE_ROW) return std::nullopt;
   return read_account(s);
+}
+
+std::optional<uint64_t> SqliteAccountStore::change_generation() {
+  std::lock_guard lock(mu_);
+  // SQLite's data version moves when another connection (another process) commits to the file; this
+  // connection's own writes are counted here.
+  Stmt s(db_, "PRAGMA data_version");
+  if (s.step() != SQLITE_ROW) return std::nullopt;
+  return (own_changes_ << 32) ^ static_cast<uint32_t>(s.integer(0));
 }
 
 std::optional<Account> SqliteAccountStore::by_email(const std::string& email) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "test_cluster.h"
 #include "uvo/auth/crypto.h"
@@ -174,6 +176,57 @@ TEST_P(AccountStoreTest, RemovingAnAccountRemovesWhatHangsOnIt) {
   EXPECT_FALSE(store_->get_refresh("d"));
   EXPECT_FALSE(store_->peek_reset("r"));
   EXPECT_TRUE(store_->create(account("u1", "a@x.com", 3)).ok()) << "the address is free again";
+}
+
+// Whoever caches what it learnt of accounts asks the change generation whether to look again: it must move
+// with every update and removal, through this store or another connection to the same accounts (on files:
+// another process). Reads leave it where it was on files, so an idle server looks at no account.
+TEST_P(AccountStoreTest, ChangeGenerationMovesWithEveryAccountChange) {
+  ASSERT_TRUE(store_->create(account("u1", "a@x.com", 1)).ok());
+  ASSERT_TRUE(store_->create(account("u2", "b@x.com", 2)).ok());
+  std::unique_ptr<AccountStore> other;
+  if (GetParam() == Engine::kPostgres) {
+    auto opened = open_pg_account_store(pg_->url());
+    ASSERT_TRUE(opened.ok()) << opened.status().message;
+    other = std::move(opened.value());
+  } else {
+    auto opened = AccountStore::open(dir_ / "accounts.db");
+    ASSERT_TRUE(opened.ok()) << opened.status().message;
+    other = std::move(opened.value());
+  }
+  auto moved = [](std::optional<uint64_t> before, std::optional<uint64_t> after) {
+    return !before || !after || *before != *after;
+  };
+  const auto start = store_->change_generation();
+  if (GetParam() == Engine::kFiles) {
+    ASSERT_TRUE(start.has_value());
+    EXPECT_TRUE(store_->by_uid("u1"));
+    EXPECT_TRUE(store_->by_email("b@x.com"));
+    EXPECT_EQ(store_->list().size(), 2U);
+    EXPECT_TRUE(other->by_uid("u2"));
+    EXPECT_EQ(store_->change_generation(), start) << "reads change nothing";
+  }
+  struct Step {
+    const char* name;
+    std::function<backend::Status()> change;
+  };
+  Account disabled = account("u1", "a@x.com", 1);
+  disabled.disabled = true;
+  Account signed_out = account("u2", "b@x.com", 2);
+  signed_out.valid_after = 50;
+  const std::vector<Step> steps = {
+      {"disabled here", [&] { return store_->update(disabled); }},
+      {"signed out everywhere by the other connection", [&] { return other->update(signed_out); }},
+      {"removed by the other connection", [&] { return other->remove("u1"); }},
+      {"removed here", [&] { return store_->remove("u2"); }},
+  };
+  auto last = start;
+  for (const auto& step : steps) {
+    ASSERT_TRUE(step.change().ok()) << step.name;
+    const auto now = store_->change_generation();
+    EXPECT_TRUE(moved(last, now)) << step.name;
+    last = now;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AccountStoreTest, ::testing::Values(Engine::kFiles, Engine::kPostgres),

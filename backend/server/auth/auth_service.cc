@@ -236,17 +236,22 @@ void AuthService::revoke(const std::string& refresh_token) {
 Result<TokenClaims> AuthService::verify_id_token(const std::string& id_token) {
   auto claims = tokens_.verify(id_token, clock_());
   if (!claims) return claims.status();
-  auto account = store_.by_uid(claims->uid);
+  if (auto s = check_account(claims->uid, claims->iat); !s.ok()) return s;
+  return claims;
+}
+
+Status AuthService::check_account(const std::string& uid, int64_t issued_at) {
+  auto account = store_.by_uid(uid);
   if (!account)
     return backend::error(backend::Code::kUnauthenticated, "The account of this token no longer exists.",
                           "auth/user-token-expired");
   if (account->disabled)
     return backend::error(backend::Code::kUnauthenticated, "This account has been disabled by an administrator.",
                           "auth/user-disabled");
-  if (claims->iat < account->valid_after)
+  if (issued_at < account->valid_after)
     return backend::error(backend::Code::kUnauthenticated, "This session was ended. Please sign in again.",
                           "auth/user-token-expired");
-  return claims;
+  return Status::Ok();
 }
 
 Result<Session> AuthService::lookup(const TokenClaims& caller) {

@@ -37,8 +37,16 @@ Status register_auth(Services& services) {
     c.email = claims->email;
     c.email_verified = claims->email_verified;
     c.sign_in_provider = claims->provider;
+    c.token_issued_at = claims->iat;
+    c.token_expires_at = claims->exp;
     return c;
   });
+  AccountChecker checker;
+  checker.still_valid = [&m](const Caller& caller) {
+    return m.service->check_account(caller.uid, caller.token_issued_at);
+  };
+  checker.generation = [&m] { return m.store->change_generation(); };
+  services.set_account_checker(std::move(checker));
 
   // Each module that keeps an account's data removes it through its account-deleted hook.
   m.service->on_account_deleted(services.account_deleted);

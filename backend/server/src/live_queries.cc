@@ -77,6 +77,47 @@ class ResultSet {
   Entries entries_;
 };
 
+// A document of a windowed query's result: its path, update time and the values it is ordered by.
+struct WindowEntry {
+  std::string path;
+  int64_t update_time = 0;
+  std::vector<Value> order;  // the ordered fields' values, the document id left out
+};
+
+// The window entry of a document that matches the normalized query `q` (so has every ordered field).
+WindowEntry window_entry(const Query& q, const Document& doc) {
+  WindowEntry e{doc.path, doc.update_time_us, {}};
+  for (const auto& o : q.order_by) {
+    if (o.field == document_id_path()) continue;
+    const Value* v = lookup(doc.fields, o.field);
+    e.order.push_back(v ? *v : Value());
+  }
+  return e;
+}
+
+// Orders two window entries as the normalized query `q` orders their documents (<0, 0, >0).
+int compare_entries(const Query& q, const WindowEntry& a, const WindowEntry& b) {
+  size_t k = 0;
+  for (const auto& o : q.order_by) {
+    int c;
+    if (o.field == document_id_path()) {
+      c = a.path.compare(b.path);
+      c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else {
+      c = compare(a.order[k], b.order[k]);
+      ++k;
+    }
+    if (c) return o.descending ? -c : c;
+  }
+  return 0;
+}
+
+void insert_sorted(const Query& q, std::vector<WindowEntry>& window, WindowEntry e) {
+  auto at = std::upper_bound(window.begin(), window.end(), e,
+                             [&](const WindowEntry& a, const WindowEntry& b) { return compare_entries(q, a, b) < 0; });
+  window.insert(at, std::move(e));
+}
+
 }  // namespace
 
 // One query (or document) as one caller sees it, and the listeners that share it.
@@ -91,6 +132,9 @@ struct LiveQueries::Group {
   std::string path;  // document groups
   Query query;       // query groups (normalized)
   ResultSet result;
+  // Queries with a limit: the result in query order, so that most changes update it without the query
+  // running again.
+  std::vector<WindowEntry> window;
   std::vector<Listener> listeners;
   uint64_t epoch = 0;  // the last commit that touched it
   uint32_t order = 0;  // its place among that commit's groups
@@ -442,6 +486,7 @@ void LiveQueries::start(uint64_t session, std::shared_ptr<WsOutput> out, const C
       msg += doc_json(*rules, caller, key, d, shared);
       msg += '}';
       fresh->result.put(d.path, d.update_time_us);
+      if (fresh->query.limit) fresh->window.push_back(window_entry(fresh->query, d));
     }
     msg += "]}";
   }
@@ -549,9 +594,12 @@ void LiveQueries::apply(const ChangeBatch& batch) {
           relevant = relevant || g->result.contains(c->path) || (c->after && QueryEngine::matches(q, *c->after));
         }
         if (!relevant) continue;
-        if (auto s = requery_tail(g, *rules, tail); !s.ok()) {
-          failures.emplace_back(g, s);
-          continue;
+        if (!window_tail(g, *rules, changes, shared, tail)) {
+          tail.clear();
+          if (auto s = requery_tail(g, *rules, tail); !s.ok()) {
+            failures.emplace_back(g, s);
+            continue;
+          }
         }
       }
       if (tail.empty()) continue;
@@ -583,14 +631,73 @@ bool LiveQueries::document_tail(Group* g, const Rules& rules, const Document* no
   return true;
 }
 
+bool LiveQueries::window_tail(Group* g, const Rules& rules, const std::vector<const Change*>& changes,
+                              std::unordered_map<const Change*, std::unordered_map<std::string, std::string>>& shared,
+                              std::string& tail) {
+  const Query& q = g->query;
+  if (!q.limit || *q.limit <= 0) return false;
+  const size_t limit = static_cast<size_t>(*q.limit);
+  const Caller& caller = g->identity->caller;
+  // While the window is not full it holds every document of the result; a full one holds the first `limit`.
+  std::vector<WindowEntry> window = g->window;
+  std::vector<std::pair<const std::string*, const Change*>> latest;  // each changed path's last change
+  for (const Change* c : changes) {
+    auto held = std::find_if(window.begin(), window.end(), [&](const WindowEntry& e) { return e.path == c->path; });
+    const bool now = c->after && QueryEngine::matches(q, *c->after) &&
+                     rules.allow(caller, Operation::kList, c->path, &*c->after, nullptr);
+    const bool full = window.size() >= limit;
+    if (held != window.end()) {
+      window.erase(held);
+      // Leaving a full window, or moving past the last of the others in it: a document outside may take its
+      // place.
+      if (!now && full) return false;
+      if (!now) continue;
+      WindowEntry e = window_entry(q, *c->after);
+      if (full && (window.empty() || compare_entries(q, e, window.back()) > 0)) return false;
+      insert_sorted(q, window, std::move(e));
+    } else if (now) {
+      WindowEntry e = window_entry(q, *c->after);
+      if (!full) {
+        insert_sorted(q, window, std::move(e));
+      } else if (compare_entries(q, e, window.back()) < 0) {
+        insert_sorted(q, window, std::move(e));
+        window.pop_back();
+      }
+    }
+    auto seen = std::find_if(latest.begin(), latest.end(), [&](const auto& l) { return *l.first == c->path; });
+    if (seen != latest.end())
+      seen->second = c;
+    else
+      latest.emplace_back(&c->path, c);
+  }
+  ResultSet next;
+  for (const auto& e : window) {
+    next.put(e.path, e.update_time);
+    const int64_t* held = g->result.find(e.path);
+    if (held && *held == e.update_time) continue;
+    auto changed = std::find_if(latest.begin(), latest.end(), [&](const auto& l) { return *l.first == e.path; });
+    if (changed == latest.end() || !changed->second->after) return false;  // not expected: run the query
+    const Change* c = changed->second;
+    append_change(tail, held ? "modified" : "added", doc_json(rules, caller, g->identity->key, *c->after, shared[c]));
+  }
+  for (const auto& [path, t] : g->result.entries()) {
+    if (!next.contains(path)) append_removed(tail, path);
+  }
+  g->result = std::move(next);
+  g->window = std::move(window);
+  return true;
+}
+
 Status LiveQueries::requery_tail(Group* g, const Rules& rules, std::string& tail) {
   const Caller& caller = g->identity->caller;
   auto docs = engine_.run(
       g->query, [&](const Document& d) { return rules.allow(caller, Operation::kList, d.path, &d, nullptr); });
   if (!docs.ok()) return docs.status();
   ResultSet next;
+  std::vector<WindowEntry> window;
   for (auto& d : docs.value()) {
     next.put(d.path, d.update_time_us);
+    window.push_back(window_entry(g->query, d));
     const int64_t* held = g->result.find(d.path);
     if (held && *held == d.update_time_us) continue;
     std::unordered_map<std::string, std::string> own;
@@ -600,6 +707,7 @@ Status LiveQueries::requery_tail(Group* g, const Rules& rules, std::string& tail
     if (!next.contains(path)) append_removed(tail, path);
   }
   g->result = std::move(next);
+  if (g->query.limit) g->window = std::move(window);
   return Status::Ok();
 }
 

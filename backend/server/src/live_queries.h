@@ -63,6 +63,12 @@ class LiveQueries {
   // remembers that version; false when the group already holds it.
   bool document_tail(Group* g, const Rules& rules, const Document* now,
                      std::unordered_map<std::string, std::string>& shared, std::string& tail);
+  // Brings a windowed query group's result up to date with `changes` (in commit order) without running its
+  // query and appends what entered, changed or left it to `tail`; false, with the group unchanged, when a
+  // document outside the window may now belong in it (the query must run again).
+  bool window_tail(Group* g, const Rules& rules, const std::vector<const Change*>& changes,
+                   std::unordered_map<const Change*, std::unordered_map<std::string, std::string>>& shared,
+                   std::string& tail);
   // Runs a query group's query again and appends what entered, changed or left its result to `tail`.
   Status requery_tail(Group* g, const Rules& rules, std::string& tail);
   // Adds a group's change message `tail` to the frame of each of its listeners' connections for commit

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <random>
+#include <set>
 
 #include "index_config.h"
 #include "store_testing.h"
@@ -363,6 +365,77 @@ TEST_F(LiveQueriesTest, ConnectionsWithTheSameMessagesShareOneFrameAndTheOthersG
   settle();
   EXPECT_EQ(by_target(out["d"]->take()), (Seen{{1, {"modified links/x"}}}));
   EXPECT_EQ(by_target(out["c"]->take()), (Seen{{7, {"modified links/x"}}, {2, {"doc links/x"}}}));
+}
+
+// Windowed listeners kept up to date change by change: through a long run of random commits (documents
+// entering, moving inside, leaving and pushing others out of the window, ties broken by the document id,
+// several changes in one commit, documents without the ordered field) each listener's result, as its
+// messages build it, stays what the query returns from the store, and every message fits what it held.
+TEST_F(LiveQueriesTest, WindowsStayTheQueryResultThroughRandomCommits) {
+  const std::vector<std::string> queries = {
+      R"("query":{"collection":"news","where":[{"field":"author","op":"==","value":"t1"}],)"
+      R"("orderBy":[{"field":"day","direction":"desc"}],"limit":3})",
+      R"("query":{"collection":"news","orderBy":[{"field":"day","direction":"desc"}],"limit":2})",
+      R"("query":{"collection":"news","orderBy":[{"field":"day","direction":"asc"}],"limit":3})",
+      R"("query":{"collection":"news","orderBy":[{"field":"day","direction":"desc"}],"limit":1})",
+      R"("query":{"collection":"news","where":[{"field":"author","op":"==","value":"t2"}],)"
+      R"("orderBy":[{"field":"day","direction":"desc"}],"limit":4})",
+  };
+  std::mt19937 random(20261217);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto write = [&] {
+    const std::string path = "news/n" + std::to_string(pick(12));
+    if (pick(6) == 0) return remove(path);
+    Map fields{{"author", Value(pick(2) ? "t1" : "t2")}};
+    if (pick(8) != 0) fields["day"] = Value(int64_t{pick(6)});
+    return set(path, std::move(fields));
+  };
+  for (int i = 0; i < 6; ++i) commit({write()});
+  auto out = std::make_shared<RecordingOutput>();
+  for (size_t t = 0; t < queries.size(); ++t) listen(1, out, static_cast<int64_t>(t + 1), queries[t]);
+  settle();
+  std::map<int64_t, std::set<std::string>> held;
+  auto follow = [&](const std::string& when) {
+    for (const auto& m : out->take()) {
+      ASSERT_EQ(m.at("type").as_string(), "snapshot") << json::serialize(m);
+      auto& mine = held[m.at("target").as_int64()];
+      for (const auto& change : changes_of(m)) {
+        const std::string type = change.substr(0, change.find(' '));
+        const std::string path = change.substr(change.find(' ') + 1);
+        if (type == "added") {
+          EXPECT_TRUE(mine.insert(path).second) << when << ": added twice " << path;
+        } else if (type == "modified") {
+          EXPECT_TRUE(mine.count(path)) << when << ": modified but not held " << path;
+        } else {
+          EXPECT_EQ(mine.erase(path), 1u) << when << ": removed but not held " << path;
+        }
+      }
+    }
+    for (size_t t = 0; t < queries.size(); ++t) {
+      auto request = decode_request_text(R"({"op":"listen","target":1,)" + queries[t] + "}");
+      ASSERT_TRUE(request.ok());
+      auto docs = engine_->run(*request.value().query);
+      ASSERT_TRUE(docs.ok()) << docs.status().message;
+      std::set<std::string> expected;
+      for (const auto& d : docs.value()) expected.insert(d.path);
+      EXPECT_EQ(held[static_cast<int64_t>(t + 1)], expected) << when << ", query " << t + 1;
+    }
+  };
+  follow("the first results");
+  for (int step = 0; step < 300 && !::testing::Test::HasFailure(); ++step) {
+    std::vector<Write> writes;
+    const int n = 1 + pick(3);
+    for (int i = 0; i < n; ++i) writes.push_back(write());
+    // One commit may write a document only once.
+    std::sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.path < b.path; });
+    writes.erase(
+        std::unique(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.path == b.path; }),
+        writes.end());
+    std::shuffle(writes.begin(), writes.end(), random);
+    commit(std::move(writes));
+    settle();
+    follow("after commit " + std::to_string(step));
+  }
 }
 
 }  // namespace

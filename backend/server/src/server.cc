@@ -2,8 +2,10 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio.hpp>
+#include <ctime>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "client_api.h"
@@ -26,13 +28,15 @@ json::object error_json(const Status& s) { return json::object{{"code", code_nam
 // read until one finishes, so a client that floods requests waits behind its own backlog, not others.
 // The session is checked again (expiry, revocation, a disabled or deleted account) before requests
 // once a second and by the server's periodic sweep; a session that no longer holds ends the connection.
+// A check costs only what can have changed: the token's expiry is compared with the clock, and its
+// account is looked at again only when the accounts changed since it was last looked at.
 class DbSocket : public WsConnectionHandler, public CheckedSession, public std::enable_shared_from_this<DbSocket> {
  public:
   static constexpr int kMaxInFlight = 8;
 
   DbSocket(uint64_t id, std::shared_ptr<WsOutput> out, Caller caller, ClientApi& api, LiveQueries& live,
            boost::asio::thread_pool& workers, std::function<Result<Caller>(const std::string&)> verify,
-           size_t signed_in_message_bytes)
+           const AccountChecker& accounts, size_t signed_in_message_bytes)
       : id_(id),
         out_(std::move(out)),
         caller_(std::move(caller)),
@@ -40,6 +44,7 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
         live_(live),
         workers_(workers),
         verify_(std::move(verify)),
+        accounts_(accounts),
         signed_in_message_bytes_(signed_in_message_bytes) {}
 
   bool on_message(std::string message) override {
@@ -68,6 +73,8 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
                         : std::string("{\"type\":\"pong\"}"));
         return true;
       case Request::Kind::kAuth: {
+        // Read before the token is verified: an account change after this makes the next check look again.
+        const std::optional<uint64_t> generation = account_generation();
         auto who = r.token.empty() ? Result<Caller>(Caller::anonymous()) : verify_(r.token);
         json::object answer{{"type", "auth"}};
         if (r.id) answer["id"] = *r.id;
@@ -80,6 +87,8 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
           caller_ = who.value();
           token_ = caller_.signed_in ? r.token : std::string();
           last_check_ = std::chrono::steady_clock::now();
+          checked_generation_ = generation;
+          ++signed_in_times_;
           answer["uid"] = caller_.signed_in ? json::value(caller_.uid) : json::value(nullptr);
           if (caller_.signed_in) out_->set_message_limit(signed_in_message_bytes_);
         }
@@ -103,12 +112,16 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
 
   void on_close() override { live_.drop_session(id_); }
 
-  void recheck() override { (void)session_holds(true); }
+  void recheck(std::optional<uint64_t> account_generation) override { (void)session_holds(true, account_generation); }
 
   // Checks the signed-in session again (at most once a second unless `force`); ends the connection and
-  // its listeners when it no longer holds.
-  bool session_holds(bool force) {
+  // its listeners when it no longer holds. `generation`: the accounts' change generation read just now by
+  // the caller; read here when not given.
+  bool session_holds(bool force, std::optional<std::optional<uint64_t>> generation = std::nullopt) {
     std::string token;
+    Caller who;
+    std::optional<uint64_t> checked;
+    uint64_t sign_in = 0;
     {
       std::lock_guard lock(mu_);
       if (!caller_.signed_in || ended_) return !ended_;
@@ -116,9 +129,11 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
       if (!force && now - last_check_ < std::chrono::seconds(1)) return true;
       last_check_ = now;
       token = token_;
+      who = caller_;
+      checked = checked_generation_;
+      sign_in = signed_in_times_;
     }
-    auto who = verify_(token);
-    if (who.ok() && who->signed_in) return true;
+    if (holds(token, who, sign_in, checked, generation ? *generation : account_generation())) return true;
     {
       std::lock_guard lock(mu_);
       ended_ = true;
@@ -138,6 +153,27 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
   Caller caller() {
     std::lock_guard lock(mu_);
     return caller_;
+  }
+
+  std::optional<uint64_t> account_generation() const {
+    return accounts_.generation ? accounts_.generation() : std::nullopt;
+  }
+
+  // Whether the session of `token` (its `sign_in`th, verified as `who`, its account last looked at in
+  // generation `checked`) still holds, the accounts being in `generation` now. Without the times of the
+  // token or a way to look at accounts, the token is verified again in full.
+  bool holds(const std::string& token, const Caller& who, uint64_t sign_in, std::optional<uint64_t> checked,
+             std::optional<uint64_t> generation) {
+    if (token.empty() || who.token_expires_at == 0 || !accounts_.still_valid) {
+      auto again = verify_(token);
+      return again.ok() && again->signed_in;
+    }
+    if (static_cast<int64_t>(std::time(nullptr)) >= who.token_expires_at) return false;
+    if (generation && checked == generation) return true;
+    if (!accounts_.still_valid(who).ok()) return false;
+    std::lock_guard lock(mu_);
+    if (signed_in_times_ == sign_in) checked_generation_ = generation;
+    return true;
   }
 
   void answer_with(Request r) {
@@ -162,12 +198,15 @@ class DbSocket : public WsConnectionHandler, public CheckedSession, public std::
   Caller caller_;
   std::string token_;
   std::chrono::steady_clock::time_point last_check_ = std::chrono::steady_clock::now();
+  std::optional<uint64_t> checked_generation_;  // the accounts' generation when the account last held
+  uint64_t signed_in_times_ = 0;                // successful auth requests so far
   bool ended_ = false;
   std::atomic<int> in_flight_{0};
   ClientApi& api_;
   LiveQueries& live_;
   boost::asio::thread_pool& workers_;
   std::function<Result<Caller>(const std::string&)> verify_;
+  const AccountChecker& accounts_;
   size_t signed_in_message_bytes_;
 };
 
@@ -305,6 +344,8 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
     std::lock_guard lock(verifier_mu_);
     verifier_ = std::move(v);
   };
+  // Installed before the server starts listening, so every connection sees it unchanged.
+  services_.set_account_checker = [this](AccountChecker checker) { account_checker_ = std::move(checker); };
   services_.set_rules = [this](std::shared_ptr<const Rules> r) { rules_->set(std::move(r)); };
   services_.resolve_caller = [this](const std::string& h) { return resolve_caller(h); };
   services_.keep = [this](std::shared_ptr<void> object) { module_objects_.push_back(std::move(object)); };
@@ -334,7 +375,7 @@ Result<unsigned short> Server::start(const std::function<Status(Services&)>& reg
                                                                          const Caller& caller) {
     auto socket = std::make_shared<DbSocket>(
         next_session_++, std::move(out), caller, *api_, *live_, loop_->workers,
-        [this](const std::string& token) { return verify_token(token); }, limit);
+        [this](const std::string& token) { return verify_token(token); }, account_checker_, limit);
     std::lock_guard lock(sockets_mu_);
     sockets_.push_back(socket);
     return socket;
@@ -375,9 +416,12 @@ void Server::sweep_sessions() {
       }
       sockets_.swap(kept);
     }
-    // Off the network threads: each check may read the account store.
-    boost::asio::post(loop_->call_workers, [live = std::move(live)] {
-      for (auto& s : live) s->recheck();
+    // Off the network threads: a check may read the account store. The accounts' generation is read once
+    // for every session.
+    boost::asio::post(loop_->call_workers, [this, live = std::move(live)] {
+      const std::optional<uint64_t> generation =
+          account_checker_.generation ? account_checker_.generation() : std::nullopt;
+      for (auto& s : live) s->recheck(generation);
     });
     sweep_sessions();
   });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ class ServerDatabase;
 class CheckedSession {
  public:
   virtual ~CheckedSession() = default;
-  // Verifies the connection's session again and ends the connection when it no longer holds.
-  virtual void recheck() = 0;
+  // Verifies the connection's session again and ends the connection when it no longer holds;
+  // `account_generation` is the accounts' change generation read just before (see AccountChecker).
+  virtual void recheck(std::optional<uint64_t> account_generation) = 0;
 };
 
 class Server {
@@ -70,6 +72,7 @@ class Server {
   Services services_;
   std::mutex verifier_mu_;
   TokenVerifier verifier_;
+  AccountChecker account_checker_;
   std::atomic<uint64_t> next_session_{1};
 };
 

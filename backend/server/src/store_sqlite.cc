@@ -92,14 +92,15 @@ Result<Document> decode_document(const std::string& path, std::string_view data,
 // ---- reader ----
 
 SqliteStoreReader::~SqliteStoreReader() {
+  for (auto& scan : scans_) sqlite3_finalize(scan.stmt);
   sqlite3_finalize(get_);
   sqlite3_finalize(next_);
   sqlite3_close_v2(db_);
 }
 
-sqlite3_stmt* SqliteStoreReader::prepare(const char* sql) {
+sqlite3_stmt* SqliteStoreReader::prepare(const char* sql, unsigned flags) {
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+  sqlite3_prepare_v3(db_, sql, -1, flags, &s, nullptr);
   return s;
 }
 
@@ -124,17 +125,36 @@ Result<std::optional<Document>> SqliteStoreReader::get(const std::string& path) 
 
 Status SqliteStoreReader::scan_index(const std::string& lower, const std::string& upper, bool reverse,
                                      const std::function<bool(const std::string&, const std::string&)>& visit) {
-  sqlite3_stmt* s = prepare(reverse ? "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k DESC"
-                                    : "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k");
+  // Each direction's statement is prepared once per connection; a scan started from inside another
+  // scan's visit (the cached one still stepping) uses a statement of its own.
+  ScanStatement& cached = scans_[reverse ? 1 : 0];
+  const char* sql = reverse ? "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k DESC"
+                            : "SELECT k, path FROM idx WHERE k >= ?1 AND k < ?2 ORDER BY k";
+  const bool own = cached.busy;
+  sqlite3_stmt* s = nullptr;
+  if (own) {
+    s = prepare(sql);
+  } else {
+    if (!cached.stmt) cached.stmt = prepare(sql, SQLITE_PREPARE_PERSISTENT);
+    s = cached.stmt;
+  }
   if (!s) return sql_error(db_, "prepare");
   bind_blob(s, 1, lower);
   bind_blob(s, 2, upper);
+  if (!own) cached.busy = true;
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     if (!visit(column_string(s, 0), column_string(s, 1))) break;
   }
   Status st = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? Status::Ok() : sql_error(db_, "scan");
-  sqlite3_finalize(s);
+  if (own) {
+    sqlite3_finalize(s);
+  } else {
+    // Reset at once: a statement left stepping would hold the connection's read snapshot open.
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    cached.busy = false;
+  }
   return st;
 }
 

@@ -5,6 +5,7 @@
 // only after the transaction holding it is durable (synchronous=FULL).
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -37,10 +38,16 @@ class SqliteStoreReader final : public StoreReader {
                          const std::function<bool(const std::string& path)>& visit) override;
 
  private:
-  sqlite3_stmt* prepare(const char* sql);
+  // One index scan's statement, kept prepared; busy while a scan steps through it.
+  struct ScanStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+  };
+  sqlite3_stmt* prepare(const char* sql, unsigned flags = 0);
   sqlite3* db_;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* next_ = nullptr;
+  std::array<ScanStatement, 2> scans_;  // forward, reverse
 };
 
 class SqliteStore final : public Store {

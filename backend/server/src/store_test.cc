@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "index_keys.h"
 #include "key_encoding.h"
@@ -235,6 +236,78 @@ TEST(Store, CountsInWritesFollowEveryCommit) {
                                    })
                   .ok());
   EXPECT_EQ(listed, 5);  // a, e, f, g and i
+  store.value().reset();
+  fs::remove_all(dir);
+}
+
+// Index scans on one thread's connection, again and again: each sees every entry in its range in order,
+// one stopped early leaves nothing behind for the next, a scan started inside another's visit runs whole
+// while the outer one carries on, and a later scan sees what was committed since.
+TEST(Store, RepeatedAndNestedIndexScans) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-scans-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_TRUE(store.ok()) << store.status().message;
+  auto put = [&](const std::string& id, const std::string& owner) {
+    Write w;
+    w.path = "songs/" + id;
+    w.fields = Map{{"owner", Value(owner)}};
+    ASSERT_TRUE(store.value()->commit({w}).ok());
+  };
+  for (const char* id : {"a", "b", "c"}) put(id, "ann");
+  for (const char* id : {"d", "e"}) put(id, "bob");
+  StoreReader& reader = store.value()->reader();
+  const auto prefix = [](const std::string& owner) {
+    std::string p = single_field_prefix("songs", {"owner"});
+    encode_key_value(Value(owner), p);
+    return p;
+  };
+  // The paths a scan of `owner`'s entries visits, stopping after `stop` of them (0: all).
+  std::function<std::vector<std::string>(const std::string&, bool, size_t)> scan = [&](const std::string& owner,
+                                                                                       bool reverse, size_t stop) {
+    std::vector<std::string> seen;
+    const std::string p = prefix(owner);
+    EXPECT_TRUE(reader
+                    .scan_index(p, prefix_successor(p), reverse,
+                                [&](const std::string&, const std::string& path) {
+                                  seen.push_back(path);
+                                  return stop == 0 || seen.size() < stop;
+                                })
+                    .ok());
+    return seen;
+  };
+  const std::vector<std::string> ann = {"songs/a", "songs/b", "songs/c"};
+  const std::vector<std::string> ann_reversed = {"songs/c", "songs/b", "songs/a"};
+  const std::vector<std::string> bob = {"songs/d", "songs/e"};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(scan("ann", false, 0), ann);
+    EXPECT_EQ(scan("ann", false, 1), std::vector<std::string>{"songs/a"});
+    EXPECT_EQ(scan("bob", false, 0), bob);
+    EXPECT_EQ(scan("ann", true, 0), ann_reversed);
+    EXPECT_EQ(scan("ann", true, 2), (std::vector<std::string>{"songs/c", "songs/b"}));
+    EXPECT_TRUE(scan("cy", false, 0).empty());
+  }
+  for (bool inner_reverse : {false, true}) {
+    std::vector<std::string> outer;
+    std::vector<std::vector<std::string>> inner;
+    const std::string p = prefix("ann");
+    ASSERT_TRUE(reader
+                    .scan_index(p, prefix_successor(p), false,
+                                [&](const std::string&, const std::string& path) {
+                                  outer.push_back(path);
+                                  inner.push_back(scan("bob", inner_reverse, 0));
+                                  return true;
+                                })
+                    .ok());
+    EXPECT_EQ(outer, ann);
+    const std::vector<std::string> expected = inner_reverse ? std::vector<std::string>{"songs/e", "songs/d"} : bob;
+    EXPECT_EQ(inner, std::vector<std::vector<std::string>>(3, expected));
+  }
+  put("f", "ann");
+  put("a", "bob");
+  EXPECT_EQ(scan("ann", false, 0), (std::vector<std::string>{"songs/b", "songs/c", "songs/f"}));
+  EXPECT_EQ(scan("bob", true, 0), (std::vector<std::string>{"songs/e", "songs/d", "songs/a"}));
   store.value().reset();
   fs::remove_all(dir);
 }

@@ -47,6 +47,9 @@ struct Services {
   Database* database = nullptr;  // rules-free server-side API
   // Installs the ID-token verifier (the auth module). Until then every caller is signed out.
   std::function<void(TokenVerifier)> set_token_verifier;
+  // Installs what re-checks the accounts of open sessions (the auth module): with it, a connection's session
+  // is verified again only when its token expires or an account changed; without it, every second.
+  std::function<void(AccountChecker)> set_account_checker;
   // Installs the access rules (the rules module). Ignored when --insecure-allow-all is on.
   std::function<void(std::shared_ptr<const Rules>)> set_rules;
   // Resolves an "Authorization" header value into a caller with the installed verifier

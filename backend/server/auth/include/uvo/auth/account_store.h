@@ -57,6 +57,9 @@ class AccountStore {
 
   // The account with `uid`, or nullopt.
   virtual std::optional<Account> by_uid(const std::string& uid) = 0;
+  // A number that changes whenever an account is updated or removed, through this store or by another
+  // process on the same accounts; nullopt when the store cannot tell.
+  virtual std::optional<uint64_t> change_generation() { return std::nullopt; }
   // The account with the (lower-cased) address `email`, or nullopt.
   virtual std::optional<Account> by_email(const std::string& email) = 0;
   // The account linked to `subject` of the identity provider `provider` ("google.com", "apple.com").

@@ -67,6 +67,9 @@ class AuthService {
 
   // Checks an ID token and that its account still exists, is enabled and was not revoked since.
   backend::Result<TokenClaims> verify_id_token(const std::string& id_token);
+  // Checks that the account `uid` still exists, is enabled and was not signed out everywhere since
+  // `issued_at` (what verify_id_token checks beyond the token itself).
+  backend::Status check_account(const std::string& uid, int64_t issued_at);
   // The account behind a verified ID token.
   backend::Result<Session> lookup(const TokenClaims& caller);
   // Sets display name and/or photo address (an empty optional leaves it, an empty string clears it).
