@@ -64,6 +64,9 @@ shell_ms=$(best "$WORK/shell"); bare_ms=$(best "$WORK/bare")
 shell_kib=$(median "$WORK/shell" 2); bare_kib=$(median "$WORK/bare" 2)
 echo "# first paint (best of $RUNS): shell ${shell_ms} ms, bare ${bare_ms} ms; RSS (median): shell ${shell_kib} KiB, bare ${bare_kib} KiB" >&2
 echo "# every run's first paint in ms: shell $(cut -d' ' -f1 "$WORK/shell" | tr '\n' ' ')| bare $(cut -d' ' -f1 "$WORK/bare" | tr '\n' ' ')" >&2
+# Each pair ran back to back, so its ratio is the least touched by load that comes and goes.
+paste -d' ' <(cut -d' ' -f1 "$WORK/shell") <(cut -d' ' -f1 "$WORK/bare") | awk '{printf "%.3f\n", $1 / $2}' > "$WORK/pairs"
+echo "# shell / bare of each pair: $(tr '\n' ' ' < "$WORK/pairs")(median $(median "$WORK/pairs" 1))" >&2
 awk -v a="$shell_ms" -v b="$bare_ms" 'BEGIN {printf "bench shell.start_to_first_paint.ratio_vs_bare %.3f x\n", a / b}'
 awk -v a="$shell_kib" -v b="$bare_kib" 'BEGIN {printf "bench shell.rss.ratio_vs_bare %.3f x\n", a / b}'
 
