@@ -28,7 +28,9 @@ gcc -O2 -o "$WORK/bare_webview" shell/bench/bare_webview.c $(pkg-config --cflags
 g++ -O2 -std=c++20 -o "$WORK/paint_probe" shell/bench/paint_probe.cc -lX11 -lXext -lXdamage
 
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: otherwise the server resets whenever its last client leaves (between two runs) and refuses
+# connections meanwhile, and the next run's probe fails with "no display".
+Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -u "$fd" display_number
 export DISPLAY=":$display_number"
