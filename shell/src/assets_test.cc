@@ -130,5 +130,34 @@ TEST(ContentType, ComesFromTheExtension) {
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
 }
 
+TEST(ContentType, OnlyThePageAndItsStyleSheetsHoldUpTheFirstPaint) {
+  const std::pair<const char*, bool> by_path[] = {
+      {"/index.html", true},
+      {"/dashboard/index.htm", true},
+      {"/_next/static/chunks/2jt2pzkf-r70a.css", true},
+      {"/_next/static/chunks/STYLE.CSS", true},
+      {"/_next/static/chunks/0cz1d0mv5g_q7.js", false},
+      {"/dashboard/index.txt", false},
+      {"/manifest.json", false},
+      {"/favicon.ico", false},
+      {"/fonts/inter.woff2", false},
+      {"/clapping.mp3", false},
+      {"/no-extension", false},
+  };
+  for (const auto& [path, holds] : by_path) EXPECT_EQ(holds_up_first_paint(content_type_for(path)), holds) << path;
+  // The type's essence decides, with or without parameters; look-alikes do not count.
+  const std::pair<const char*, bool> by_type[] = {
+      {"text/html", true},
+      {"text/css", true},
+      {"text/css; charset=utf-8", true},
+      {"text/html-sandboxed", false},
+      {"text/cssx", false},
+      {"text/x-component", false},
+      {"application/xhtml", false},
+      {"", false},
+  };
+  for (const auto& [type, holds] : by_type) EXPECT_EQ(holds_up_first_paint(type), holds) << type;
+}
+
 }  // namespace
 }  // namespace uvo::shell

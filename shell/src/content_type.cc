@@ -52,4 +52,9 @@ std::string content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
+bool holds_up_first_paint(std::string_view content_type) {
+  auto essence = content_type.substr(0, content_type.find(';'));
+  return essence == "text/html" || essence == "text/css";
+}
+
 }  // namespace uvo::shell

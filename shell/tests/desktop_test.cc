@@ -164,9 +164,12 @@ TEST_F(DesktopProgram, WindowOpensCentredWithItsTitleSizeAndMinimum) {
   EXPECT_NE(hints.find("minimum size: 900 by 640"), std::string::npos) << hints;
   EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints;
   EXPECT_NE(hints.find("\"Uvo Studio\""), std::string::npos) << hints;
-  // The default window icon, 128 x 128.
-  std::string icon = run_capture("DISPLAY=" + display_->name() + " xprop -id " + window + " _NET_WM_ICON | head -n 1");
-  EXPECT_NE(icon.find("Icon (128 x 128)"), std::string::npos) << icon;
+  // The default window icon, 128 x 128 (set once the first page has loaded).
+  std::string icon;
+  EXPECT_TRUE(eventually([&] {
+    icon = run_capture("DISPLAY=" + display_->name() + " xprop -id " + window + " _NET_WM_ICON | head -n 1");
+    return icon.find("Icon (128 x 128)") != std::string::npos;
+  })) << icon;
 
   // Asking for a smaller window than the minimum gives the minimum.
   session_->command("POST", "/session/" + session_->session_id() + "/window/rect",

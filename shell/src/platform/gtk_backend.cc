@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "uvo/shell/assets.h"
 #include "uvo/shell/permissions.h"
 #include "uvo/shell/platform.h"
 
@@ -195,6 +196,8 @@ class GtkNativeWindow : public NativeWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer self_ptr);
   static void on_destroy(GtkWidget*, gpointer self_ptr);
+  // Decodes the window icon and sets it once the main loop has nothing more urgent to do.
+  void set_icon_when_idle();
 
   GtkBackend* backend_;
   WindowConfig config_;
@@ -202,6 +205,7 @@ class GtkNativeWindow : public NativeWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool devtools_ = false;
+  bool icon_requested_ = false;
 };
 
 class GtkBackend : public PlatformRuntime {
@@ -413,8 +417,17 @@ void GtkBackend::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
   if (host != kAppHost || !plain_origin || self->assets_ == nullptr) {
     return finish_with(request, 404, "Not Found", "text/plain; charset=utf-8", "not found");
   }
-  // The page's files are decompressed on worker threads (several at once while the first page loads),
-  // so the main thread stays free for the window; each answer goes out on the main thread.
+  // The page itself and its style sheets, which its first picture waits for, are answered at once: they
+  // are small and decompress in well under a millisecond, while a worker would queue them behind the
+  // scripts requested with them. The other files are decompressed on worker threads (several at once while
+  // the first page loads), so the main thread stays free for the window; each answer goes out on the main
+  // thread.
+  auto key = self->assets_->resolve(path);
+  if (key && holds_up_first_paint(content_type_for(*key))) {
+    auto asset = self->assets_->load(*key);
+    if (!asset.ok()) return finish_with(request, 404, "Not Found", "text/plain; charset=utf-8", asset.error_message());
+    return finish_with(request, 200, "OK", asset.value().content_type, std::move(asset.value().body));
+  }
   struct Load {
     const AssetTable* assets;
     std::string path;
@@ -532,30 +545,6 @@ Status GtkNativeWindow::create(WebKitWebContext* context, bool automation, bool 
   gtk_window_set_deletable(w, config_.closable);
   gtk_window_set_keep_above(w, config_.always_on_top);
   if (config_.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
-  // The icon is decoded once the main loop has nothing more urgent to do (the page is loading by then), so
-  // it never delays the window's first picture.
-  if (!setup_.icon_png.empty()) {
-    auto* pending = new std::pair<GtkWidget*, std::string_view>(GTK_WIDGET(g_object_ref(window_)), setup_.icon_png);
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        +[](gpointer data) -> gboolean {
-          auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
-          GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-          if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->second.data()), icon->second.size(),
-                                      nullptr) &&
-              gdk_pixbuf_loader_close(loader, nullptr)) {
-            gtk_window_set_icon(GTK_WINDOW(icon->first), gdk_pixbuf_loader_get_pixbuf(loader));
-          }
-          g_object_unref(loader);
-          return G_SOURCE_REMOVE;
-        },
-        pending,
-        +[](gpointer data) {
-          auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
-          g_object_unref(icon->first);
-          delete icon;
-        });
-  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   webkit_web_view_load_uri(view_, setup_.start_uri.c_str());
@@ -622,6 +611,38 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
   auto* self = static_cast<GtkNativeWindow*>(self_ptr);
   if (event == WEBKIT_LOAD_COMMITTED && self->setup_.on_page_committed) self->setup_.on_page_committed();
+  // The window icon waits until the first page has loaded (or failed to), so decoding it never competes
+  // with the page's first picture.
+  if (event == WEBKIT_LOAD_FINISHED && !self->icon_requested_) {
+    self->icon_requested_ = true;
+    self->set_icon_when_idle();
+  }
+}
+
+void GtkNativeWindow::set_icon_when_idle() {
+  if (setup_.icon_png.empty()) return;
+  auto* pending = new std::pair<GtkWidget*, std::string_view>(GTK_WIDGET(g_object_ref(window_)), setup_.icon_png);
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      +[](gpointer data) -> gboolean {
+        auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
+        // The icon is a PNG: naming the format spares the loader guessing it from the system's type database.
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        if (loader == nullptr) loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->second.data()), icon->second.size(),
+                                    nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+          gtk_window_set_icon(GTK_WINDOW(icon->first), gdk_pixbuf_loader_get_pixbuf(loader));
+        }
+        g_object_unref(loader);
+        return G_SOURCE_REMOVE;
+      },
+      pending,
+      +[](gpointer data) {
+        auto* icon = static_cast<std::pair<GtkWidget*, std::string_view>*>(data);
+        g_object_unref(icon->first);
+        delete icon;
+      });
 }
 
 gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,

@@ -57,6 +57,10 @@ class AssetTable {
 // "text/x-component"); "application/octet-stream" when the extension is unknown.
 std::string content_type_for(std::string_view path);
 
+// Whether a page's first picture waits for a file of this content type: the page itself and its style
+// sheets. Scripts, payloads, images, fonts and the rest do not hold it up.
+bool holds_up_first_paint(std::string_view content_type);
+
 // Decompresses a Brotli stream of known original size; an error on corrupt input.
 Result<std::string> brotli_decompress(const std::uint8_t* data, std::size_t size, std::size_t original_size);
 
