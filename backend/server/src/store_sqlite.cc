@@ -218,6 +218,9 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
            // FULL: the WAL is synced at every commit, so an acknowledged write survives power loss too.
            "PRAGMA synchronous=FULL",
            "PRAGMA cache_size=-65536",
+           // A commit's savepoints keep their undo pages in memory, not in a temporary file opened and closed
+           // for every group commit.
+           "PRAGMA temp_store=MEMORY",
        }) {
     if (auto s = exec(db, sql); !s.ok()) return s;
   }
