@@ -14,14 +14,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
-#include "batched_wal_vfs.h"
 #include "index_keys.h"
 #include "key_encoding.h"
 #include "paths.h"
 #include "store_sqlite_schema.h"
+#include "store_vfs.h"
 #include "value_json.h"
 #include "write_application.h"
 
@@ -33,11 +34,17 @@ namespace {
 constexpr size_t kMaxIndexEntries = 40000;
 constexpr size_t kMaxGroup = 4096;
 constexpr size_t kMaxCountedCollections = 100000;
-// The checkpointer copies the log back once it holds this many pages (16 MiB of 4 KiB pages; a page rewritten
-// by many commits in between is copied once); should it fall behind this far (64 MiB), the writer does it itself
-// so the log stays bounded.
-constexpr int kCheckpointPages = 4096;
-constexpr int kWriterCheckpointPages = 16384;
+// The checkpointer copies the log back into the database file each time this many frames were added to it
+// (32 MiB of 4 KiB pages; a page rewritten by many commits in between is copied once); should the log reach
+// kWriterCheckpointPages (128 MiB), the writer copies it back itself so that it stays bounded.
+constexpr int kCheckpointPages = 8192;
+constexpr int kWriterCheckpointPages = 32768;
+// Commits go on adding frames while a checkpoint runs, so a checkpoint seldom copies the whole log, and only a
+// log copied back whole starts over. The checkpointer goes round again for the frames added meanwhile (each
+// round shorter than the last) while that leaves fewer behind, at most kCatchUpRounds times; the writer then
+// copies the rest itself before its next transaction, a short pause after which the log starts over.
+constexpr int kCatchUpRounds = 8;
+constexpr int kTopUpFrames = 64;
 // How often the writer reports its activity when asked to (set_activity_log).
 constexpr auto kActivityPeriod = std::chrono::seconds(10);
 
@@ -208,7 +215,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
   // The writer gathers each commit's log writes into one (the readers and the checkpointer never write it).
   if (sqlite3_open_v2(store->file_.c_str(), &store->writer_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      batched_wal_vfs_name()) != SQLITE_OK) {
+                      writer_vfs_name()) != SQLITE_OK) {
     return error(Code::kUnavailable, "Cannot open " + store->file_ + ".");
   }
   sqlite3* db = store->writer_;
@@ -258,9 +265,14 @@ int SqliteStore::on_wal_commit(void* store, sqlite3* db, const char*, int pages)
   // The log holds `pages` frames after this commit: fewer than before means it started over.
   self->activity_.wal_frames += pages >= self->wal_pages_ ? pages - self->wal_pages_ : pages;
   self->wal_pages_ = pages;
+  self->log_frames_.store(pages, std::memory_order_relaxed);
+  if (pages < self->checkpoint_asked_at_) self->checkpoint_asked_at_ = 0;
   if (pages >= kWriterCheckpointPages) {
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  } else if (pages >= kCheckpointPages) {
+  } else if (pages - self->checkpoint_asked_at_ >= kCheckpointPages) {
+    // Once per kCheckpointPages new frames: a log that could not start over (a reader still used it) is not
+    // copied back again after every commit.
+    self->checkpoint_asked_at_ = pages;
     {
       std::lock_guard lock(self->checkpoint_mu_);
       self->checkpoint_wanted_ = true;
@@ -272,20 +284,45 @@ int SqliteStore::on_wal_commit(void* store, sqlite3* db, const char*, int pages)
 
 void SqliteStore::checkpoint_loop() {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, checkpointer_vfs_name()) !=
+      SQLITE_OK) {
     sqlite3_close_v2(db);
     return;  // the writer's own bound still checkpoints
   }
   sqlite3_busy_timeout(db, 10000);
+  // A connection learns that the file is in WAL mode, and opens the log, only once it has read from it: until
+  // then a checkpoint call does nothing.
+  if (auto s = exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1"); !s.ok()) {
+    sqlite3_close_v2(db);
+    return;
+  }
   while (true) {
     {
       std::unique_lock lock(checkpoint_mu_);
-      checkpoint_cv_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_wanted_; });
+      // A top-up still to do comes first: the writer could not do it while a checkpoint runs here.
+      checkpoint_cv_.wait(lock, [&] { return checkpoint_stopping_ || (checkpoint_wanted_ && !top_up_wanted_); });
       if (checkpoint_stopping_) break;
       checkpoint_wanted_ = false;
     }
     // Passive: copies what no reader still needs, never blocking the writer or the readers.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    int behind_before = std::numeric_limits<int>::max();
+    for (int round = 0; round < kCatchUpRounds; ++round) {
+      int copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied) != SQLITE_OK ||
+          copied < 0) {
+        break;
+      }
+      const int behind = log_frames_.load(std::memory_order_relaxed) - copied;
+      // Even with none behind the writer is asked: a commit may have added frames that it has not counted yet,
+      // and its top-up costs nothing when there is nothing to copy.
+      if (behind < 0) break;  // the log started over meanwhile
+      if (behind <= kTopUpFrames || behind >= behind_before || round + 1 == kCatchUpRounds) {
+        std::lock_guard lock(checkpoint_mu_);
+        top_up_wanted_ = true;
+        break;
+      }
+      behind_before = behind;
+    }
   }
   sqlite3_close_v2(db);
 }
@@ -589,6 +626,15 @@ void SqliteStore::writer_loop() {
     auto changes = std::make_shared<std::vector<Change>>();
     // Counts stay for the collections written lately; far more than that is the memory of a long-gone load.
     if (counts_.size() > kMaxCountedCollections) counts_.clear();
+    // The last frames the checkpointer left, copied while no commit adds more: the log can then start over.
+    if (top_up_wanted_) {
+      sqlite3_wal_checkpoint_v2(writer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      {
+        std::lock_guard lock(checkpoint_mu_);
+        top_up_wanted_ = false;
+      }
+      checkpoint_cv_.notify_one();
+    }
     Status begin = exec(writer_, "BEGIN IMMEDIATE");
     for (auto& p : batch) {
       if (!begin.ok()) {

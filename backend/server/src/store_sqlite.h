@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -104,6 +105,12 @@ class SqliteStore final : public Store {
   std::condition_variable checkpoint_cv_;
   bool checkpoint_wanted_ = false;
   bool checkpoint_stopping_ = false;
+  // The frames in the log after the last commit (set by the writer, read by the checkpointer).
+  std::atomic<int> log_frames_{0};
+  // Set by the checkpointer when it has copied back what it can while commits go on: the writer copies the
+  // rest itself between two transactions, so that the log is whole in the database file and starts over, and
+  // then clears it (under checkpoint_mu_; the writer's unlocked read only decides whether to look).
+  std::atomic<bool> top_up_wanted_{false};
   std::function<void(ChangeBatch)> listener_;
   int64_t last_commit_us_ = 0;
   // The writer's work since the last report (writer thread only).
@@ -112,6 +119,7 @@ class SqliteStore final : public Store {
   };
   Activity activity_;
   int wal_pages_ = 0;
+  int checkpoint_asked_at_ = 0;  // the log's size when the checkpointer was last asked to run
   std::chrono::steady_clock::time_point activity_since_ = std::chrono::steady_clock::now();
   std::function<void(const std::string&)> activity_log_;
   // Documents per collection, counted once and then kept up to date by every write (writer thread only). The

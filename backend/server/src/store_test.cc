@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "index_keys.h"
 #include "key_encoding.h"
@@ -58,6 +60,64 @@ TEST(Store, KeepsEveryCommitThroughCheckpointsAndReopening) {
     ASSERT_TRUE(doc.ok() && doc.value());
     EXPECT_TRUE(doc.value()->fields.at("n") == Value(int64_t{n}));
     EXPECT_TRUE(doc.value()->fields.at("body") == Value(body));
+  }
+  store.value().reset();
+  fs::remove_all(dir);
+}
+
+// Commits that keep coming, in groups, for long enough to fill the write-ahead log several times over: the log
+// is copied back and started over while they come (its file never grows far past the size at which copying
+// back starts), and every document is there, at its last version, after the store is closed and opened again.
+TEST(Store, StartsTheLogOverWhileCommitsKeepComing) {
+  const fs::path dir = fs::temp_directory_path() / ("uvo-store-log-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  constexpr int kDocuments = 128;
+  constexpr int kCommitsPerWave = 16;  // each rewrites kDocuments / kCommitsPerWave documents
+  constexpr int kWaves = 150;
+  constexpr uintmax_t kFrameBytes = 4096 + 24;
+  // Copying back starts at 8,192 frames; a log that never started over would reach 32,768 and more.
+  constexpr uintmax_t kMostLogBytes = 16384 * kFrameBytes;
+  auto body = [](int wave, int doc) { return std::string(3000, static_cast<char>('a' + (wave + doc) % 26)); };
+  const fs::path log_file = dir / "documents.sqlite-wal";
+  uintmax_t largest_log = 0;
+  {
+    auto store = SqliteStore::open(dir.string(), {});
+    ASSERT_TRUE(store.ok()) << store.status().message;
+    for (int wave = 0; wave < kWaves; ++wave) {
+      std::mutex mu;
+      std::condition_variable cv;
+      int waiting = kCommitsPerWave;
+      std::string failure;
+      for (int c = 0; c < kCommitsPerWave; ++c) {
+        std::vector<Write> writes;
+        for (int doc = c; doc < kDocuments; doc += kCommitsPerWave) {
+          Write w;
+          w.path = "songs/s" + std::to_string(doc);
+          w.fields = Map{{"body", Value(body(wave, doc))}, {"wave", Value(int64_t{wave})}};
+          writes.push_back(std::move(w));
+        }
+        store.value()->commit_async(std::move(writes), nullptr, [&](Result<CommitResult> r) {
+          std::lock_guard lock(mu);
+          if (!r.ok()) failure = r.status().message;
+          if (--waiting == 0) cv.notify_one();
+        });
+      }
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return waiting == 0; });
+      ASSERT_EQ(failure, "");
+      std::error_code ec;
+      largest_log = std::max(largest_log, fs::file_size(log_file, ec));
+    }
+  }
+  EXPECT_GT(largest_log, 0u);
+  EXPECT_LT(largest_log, kMostLogBytes) << "the log grew to " << largest_log / kFrameBytes << " frames";
+  auto store = SqliteStore::open(dir.string(), {});
+  ASSERT_TRUE(store.ok()) << store.status().message;
+  for (int doc = 0; doc < kDocuments; ++doc) {
+    auto got = store.value()->reader().get("songs/s" + std::to_string(doc));
+    ASSERT_TRUE(got.ok() && got.value()) << doc;
+    EXPECT_TRUE(got.value()->fields.at("wave") == Value(int64_t{kWaves - 1})) << doc;
+    EXPECT_TRUE(got.value()->fields.at("body") == Value(body(kWaves - 1, doc))) << doc;
   }
   store.value().reset();
   fs::remove_all(dir);
