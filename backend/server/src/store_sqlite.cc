@@ -263,9 +263,8 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const std::string& data_d
 int SqliteStore::on_wal_commit(void* store, sqlite3* db, const char*, int pages) {
   auto* self = static_cast<SqliteStore*>(store);
   // The log holds `pages` frames after this commit: fewer than before means it started over.
-  self->activity_.wal_frames += pages >= self->wal_pages_ ? pages - self->wal_pages_ : pages;
-  self->wal_pages_ = pages;
-  self->log_frames_.store(pages, std::memory_order_relaxed);
+  const int before = self->log_frames_.exchange(pages, std::memory_order_relaxed);
+  self->activity_.wal_frames += pages >= before ? pages - before : pages;
   if (pages < self->checkpoint_asked_at_) self->checkpoint_asked_at_ = 0;
   if (pages >= kWriterCheckpointPages) {
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

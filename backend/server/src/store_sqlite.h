@@ -105,7 +105,7 @@ class SqliteStore final : public Store {
   std::condition_variable checkpoint_cv_;
   bool checkpoint_wanted_ = false;
   bool checkpoint_stopping_ = false;
-  // The frames in the log after the last commit (set by the writer, read by the checkpointer).
+  // The frames in the log after the last commit (set by the writer's commit hook, read by the checkpointer).
   std::atomic<int> log_frames_{0};
   // Set by the checkpointer when it has copied back what it can while commits go on: the writer copies the
   // rest itself between two transactions, so that the log is whole in the database file and starts over, and
@@ -118,7 +118,6 @@ class SqliteStore final : public Store {
     uint64_t groups = 0, commits = 0, largest_group = 0, wal_frames = 0, sync_us = 0;
   };
   Activity activity_;
-  int wal_pages_ = 0;
   int checkpoint_asked_at_ = 0;  // the log's size when the checkpointer was last asked to run
   std::chrono::steady_clock::time_point activity_since_ = std::chrono::steady_clock::now();
   std::function<void(const std::string&)> activity_log_;

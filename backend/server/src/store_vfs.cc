@@ -14,19 +14,21 @@ namespace {
 // The most bytes gathered before they are written anyway.
 constexpr size_t kMaxGathered = 8u << 20;
 
-// A log file: the platform's file (placed right after this struct) and the writes not yet handed to it.
-struct WalFile {
+// A file of ours: the platform's own file, placed right after the whole struct, that it passes calls on to.
+struct Wrapped {
   sqlite3_file base;
   sqlite3_file* real;
+};
+
+// A log file: the writes not yet handed to the platform's file.
+struct WalFile : Wrapped {
   std::string* gathered;  // consecutive bytes starting at `gathered_at`
   sqlite3_int64 gathered_at;
 };
 
-// A database file: the platform's file (placed right after this struct), a second descriptor of it to start
-// its write-back with, and the bytes written since the last write-back.
-struct DbFile {
-  sqlite3_file base;
-  sqlite3_file* real;
+// A database file: a second descriptor of it to start its write-back with, and the bytes written since the last
+// write-back.
+struct DbFile : Wrapped {
   int writeback_fd;
   sqlite3_int64 unflushed;
 };
@@ -43,6 +45,54 @@ sqlite3_io_methods g_methods;
 sqlite3_io_methods g_db_methods;
 
 WalFile* as_wal(sqlite3_file* f) { return reinterpret_cast<WalFile*>(f); }
+DbFile* as_db(sqlite3_file* f) { return reinterpret_cast<DbFile*>(f); }
+sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<Wrapped*>(f)->real; }
+
+// Calls passed on as they are, for either kind of file.
+int pass_read(sqlite3_file* file, void* out, int n, sqlite3_int64 at) {
+  return real_of(file)->pMethods->xRead(real_of(file), out, n, at);
+}
+int pass_truncate(sqlite3_file* file, sqlite3_int64 size) {
+  return real_of(file)->pMethods->xTruncate(real_of(file), size);
+}
+int pass_file_size(sqlite3_file* file, sqlite3_int64* size) {
+  return real_of(file)->pMethods->xFileSize(real_of(file), size);
+}
+int pass_lock(sqlite3_file* file, int level) { return real_of(file)->pMethods->xLock(real_of(file), level); }
+int pass_unlock(sqlite3_file* file, int level) { return real_of(file)->pMethods->xUnlock(real_of(file), level); }
+int pass_check_reserved(sqlite3_file* file, int* out) {
+  return real_of(file)->pMethods->xCheckReservedLock(real_of(file), out);
+}
+int pass_file_control(sqlite3_file* file, int op, void* arg) {
+  return real_of(file)->pMethods->xFileControl(real_of(file), op, arg);
+}
+int pass_sector_size(sqlite3_file* file) { return real_of(file)->pMethods->xSectorSize(real_of(file)); }
+int pass_device(sqlite3_file* file) { return real_of(file)->pMethods->xDeviceCharacteristics(real_of(file)); }
+int pass_shm_map(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
+  return real_of(file)->pMethods->xShmMap(real_of(file), region, size, extend, out);
+}
+int pass_shm_lock(sqlite3_file* file, int offset, int n, int flags) {
+  return real_of(file)->pMethods->xShmLock(real_of(file), offset, n, flags);
+}
+void pass_shm_barrier(sqlite3_file* file) { real_of(file)->pMethods->xShmBarrier(real_of(file)); }
+int pass_shm_unmap(sqlite3_file* file, int delete_flag) {
+  return real_of(file)->pMethods->xShmUnmap(real_of(file), delete_flag);
+}
+int pass_fetch(sqlite3_file* file, sqlite3_int64 at, int n, void** out) {
+  return real_of(file)->pMethods->xFetch(real_of(file), at, n, out);
+}
+int pass_unfetch(sqlite3_file* file, sqlite3_int64 at, void* p) {
+  return real_of(file)->pMethods->xUnfetch(real_of(file), at, p);
+}
+
+// Opens the platform's file behind one of ours whose struct takes `header` bytes; the file is ours once its
+// pMethods is set.
+int open_real(sqlite3_file* file, size_t header, const char* name, int flags, int* out_flags) {
+  auto* w = reinterpret_cast<Wrapped*>(file);
+  w->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + header);
+  w->base.pMethods = nullptr;
+  return g_platform->xOpen(g_platform, name, w->real, flags, out_flags);
+}
 
 // The platform VFS takes at most 128 KiB less one byte per write call (it masks larger lengths).
 constexpr size_t kMaxWriteCall = 64u << 10;
@@ -103,32 +153,17 @@ int wal_file_size(sqlite3_file* file, sqlite3_int64* size) {
   return f->real->pMethods->xFileSize(f->real, size);
 }
 
-int wal_lock(sqlite3_file* file, int level) { return as_wal(file)->real->pMethods->xLock(as_wal(file)->real, level); }
-int wal_unlock(sqlite3_file* file, int level) {
-  return as_wal(file)->real->pMethods->xUnlock(as_wal(file)->real, level);
-}
-int wal_check_reserved(sqlite3_file* file, int* out) {
-  return as_wal(file)->real->pMethods->xCheckReservedLock(as_wal(file)->real, out);
-}
 int wal_file_control(sqlite3_file* file, int op, void* arg) {
   WalFile* f = as_wal(file);
   if (int rc = flush(f); rc != SQLITE_OK) return rc;
   return f->real->pMethods->xFileControl(f->real, op, arg);
 }
-int wal_sector_size(sqlite3_file* file) { return as_wal(file)->real->pMethods->xSectorSize(as_wal(file)->real); }
-int wal_device(sqlite3_file* file) { return as_wal(file)->real->pMethods->xDeviceCharacteristics(as_wal(file)->real); }
-
-DbFile* as_db(sqlite3_file* f) { return reinterpret_cast<DbFile*>(f); }
-sqlite3_file* real_of(sqlite3_file* f) { return as_db(f)->real; }
 
 int db_close(sqlite3_file* file) {
   DbFile* f = as_db(file);
   if (f->writeback_fd >= 0) ::close(f->writeback_fd);
   f->writeback_fd = -1;
   return f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
-}
-int db_read(sqlite3_file* file, void* out, int n, sqlite3_int64 at) {
-  return real_of(file)->pMethods->xRead(real_of(file), out, n, at);
 }
 int db_write(sqlite3_file* file, const void* data, int n, sqlite3_int64 at) {
   DbFile* f = as_db(file);
@@ -144,49 +179,14 @@ int db_write(sqlite3_file* file, const void* data, int n, sqlite3_int64 at) {
   }
   return rc;
 }
-int db_truncate(sqlite3_file* file, sqlite3_int64 size) {
-  return real_of(file)->pMethods->xTruncate(real_of(file), size);
-}
 int db_sync(sqlite3_file* file, int flags) {
   as_db(file)->unflushed = 0;
   return real_of(file)->pMethods->xSync(real_of(file), flags);
 }
-int db_file_size(sqlite3_file* file, sqlite3_int64* size) {
-  return real_of(file)->pMethods->xFileSize(real_of(file), size);
-}
-int db_lock(sqlite3_file* file, int level) { return real_of(file)->pMethods->xLock(real_of(file), level); }
-int db_unlock(sqlite3_file* file, int level) { return real_of(file)->pMethods->xUnlock(real_of(file), level); }
-int db_check_reserved(sqlite3_file* file, int* out) {
-  return real_of(file)->pMethods->xCheckReservedLock(real_of(file), out);
-}
-int db_file_control(sqlite3_file* file, int op, void* arg) {
-  return real_of(file)->pMethods->xFileControl(real_of(file), op, arg);
-}
-int db_sector_size(sqlite3_file* file) { return real_of(file)->pMethods->xSectorSize(real_of(file)); }
-int db_device(sqlite3_file* file) { return real_of(file)->pMethods->xDeviceCharacteristics(real_of(file)); }
-int db_shm_map(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-  return real_of(file)->pMethods->xShmMap(real_of(file), region, size, extend, out);
-}
-int db_shm_lock(sqlite3_file* file, int offset, int n, int flags) {
-  return real_of(file)->pMethods->xShmLock(real_of(file), offset, n, flags);
-}
-void db_shm_barrier(sqlite3_file* file) { real_of(file)->pMethods->xShmBarrier(real_of(file)); }
-int db_shm_unmap(sqlite3_file* file, int delete_flag) {
-  return real_of(file)->pMethods->xShmUnmap(real_of(file), delete_flag);
-}
-int db_fetch(sqlite3_file* file, sqlite3_int64 at, int n, void** out) {
-  return real_of(file)->pMethods->xFetch(real_of(file), at, n, out);
-}
-int db_unfetch(sqlite3_file* file, sqlite3_int64 at, void* p) {
-  return real_of(file)->pMethods->xUnfetch(real_of(file), at, p);
-}
 
 int open_db(const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  if (int rc = open_real(file, sizeof(DbFile), name, flags, out_flags); rc != SQLITE_OK) return rc;
   DbFile* f = as_db(file);
-  f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(DbFile));
-  f->base.pMethods = nullptr;
-  int rc = g_platform->xOpen(g_platform, name, f->real, flags, out_flags);
-  if (rc != SQLITE_OK) return rc;
   if (f->real->pMethods->iVersion < 3) {  // a platform file without shared memory is used as it is
     f->real->pMethods->xClose(f->real);
     return g_platform->xOpen(g_platform, name, file, flags, out_flags);
@@ -203,11 +203,8 @@ int open_file(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
     return g_platform->xOpen(g_platform, name, file, flags, out_flags);
   }
   if (!(flags & SQLITE_OPEN_WAL)) return g_platform->xOpen(g_platform, name, file, flags, out_flags);
+  if (int rc = open_real(file, sizeof(WalFile), name, flags, out_flags); rc != SQLITE_OK) return rc;
   WalFile* f = as_wal(file);
-  f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(WalFile));
-  f->base.pMethods = nullptr;
-  int rc = g_platform->xOpen(g_platform, name, f->real, flags, out_flags);
-  if (rc != SQLITE_OK) return rc;
   f->gathered = new std::string();
   f->gathered_at = 0;
   f->base.pMethods = &g_methods;
@@ -255,33 +252,33 @@ bool register_vfs() {
   g_methods.xTruncate = wal_truncate;
   g_methods.xSync = wal_sync;
   g_methods.xFileSize = wal_file_size;
-  g_methods.xLock = wal_lock;
-  g_methods.xUnlock = wal_unlock;
-  g_methods.xCheckReservedLock = wal_check_reserved;
+  g_methods.xLock = pass_lock;
+  g_methods.xUnlock = pass_unlock;
+  g_methods.xCheckReservedLock = pass_check_reserved;
   g_methods.xFileControl = wal_file_control;
-  g_methods.xSectorSize = wal_sector_size;
-  g_methods.xDeviceCharacteristics = wal_device;
+  g_methods.xSectorSize = pass_sector_size;
+  g_methods.xDeviceCharacteristics = pass_device;
 
   std::memset(&g_db_methods, 0, sizeof g_db_methods);
   g_db_methods.iVersion = 3;
   g_db_methods.xClose = db_close;
-  g_db_methods.xRead = db_read;
+  g_db_methods.xRead = pass_read;
   g_db_methods.xWrite = db_write;
-  g_db_methods.xTruncate = db_truncate;
+  g_db_methods.xTruncate = pass_truncate;
   g_db_methods.xSync = db_sync;
-  g_db_methods.xFileSize = db_file_size;
-  g_db_methods.xLock = db_lock;
-  g_db_methods.xUnlock = db_unlock;
-  g_db_methods.xCheckReservedLock = db_check_reserved;
-  g_db_methods.xFileControl = db_file_control;
-  g_db_methods.xSectorSize = db_sector_size;
-  g_db_methods.xDeviceCharacteristics = db_device;
-  g_db_methods.xShmMap = db_shm_map;
-  g_db_methods.xShmLock = db_shm_lock;
-  g_db_methods.xShmBarrier = db_shm_barrier;
-  g_db_methods.xShmUnmap = db_shm_unmap;
-  g_db_methods.xFetch = db_fetch;
-  g_db_methods.xUnfetch = db_unfetch;
+  g_db_methods.xFileSize = pass_file_size;
+  g_db_methods.xLock = pass_lock;
+  g_db_methods.xUnlock = pass_unlock;
+  g_db_methods.xCheckReservedLock = pass_check_reserved;
+  g_db_methods.xFileControl = pass_file_control;
+  g_db_methods.xSectorSize = pass_sector_size;
+  g_db_methods.xDeviceCharacteristics = pass_device;
+  g_db_methods.xShmMap = pass_shm_map;
+  g_db_methods.xShmLock = pass_shm_lock;
+  g_db_methods.xShmBarrier = pass_shm_barrier;
+  g_db_methods.xShmUnmap = pass_shm_unmap;
+  g_db_methods.xFetch = pass_fetch;
+  g_db_methods.xUnfetch = pass_unfetch;
 
   std::memset(&g_writer_vfs, 0, sizeof g_writer_vfs);
   g_writer_vfs.iVersion = 2;
